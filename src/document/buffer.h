@@ -1,0 +1,44 @@
+// The document in memory: lines with their hard-return flags, the cursor, flat offsets and the
+// character helpers that keep byte offsets on character boundaries.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "shell/globals.h"
+
+// --- Lines and flags ------------------------------------------------------------------------
+std::string curLine();
+i64 lastRow();
+void clampCursor();
+void setDoc(std::string_view s);
+std::string joinDoc();
+void resetHard();
+void ensureHardLen();
+void hardInsertAt(i64 idx, bool v);
+void hardRemoveAt(i64 idx);
+bool hardAt(i64 i);
+void lineInsertAt(i64 idx, const std::string& s);
+void lineRemoveAt(i64 idx);
+
+// --- Flat offsets ---------------------------------------------------------------------------
+i64 offsetOf(i64 r, i64 c);
+void cursorFromOffset(i64 off);
+
+// --- Character helpers ----------------------------------------------------------------------
+i64 runeLenAt(std::string_view line, i64 pos);
+i64 nextRuneStart(std::string_view line, i64 pos);
+i64 prevRuneStart(std::string_view line, i64 pos);
+i64 snapToRune(std::string_view line, i64 pos);
+i64 runeIndexOf(std::string_view line, i64 bytePos);
+std::string runeAt(std::string_view line, i64 pos);
+bool isWordCh(std::string_view ch);
+
+// Print controls, in the order the program tests for them: bold, italic, underline, strike-out,
+// double-strike, superscript, subscript.
+inline constexpr unsigned char kPrintControls[] = {0x02, 0x19, 0x13, 0x18, 0x04, 0x14, 0x16};
+bool isPrintControl(std::string_view ch);
+
+// The document's invariants (at least one line, cursor in range, flags parallel after repair);
+// empty when they hold, else a description of the first one broken. For fuzz tests and checks.
+std::string documentInvariantError();

@@ -1,0 +1,22 @@
+// The model-update-view loop: waits on the terminal, signals and the wake channel, decodes input
+// into events, hands each to the program and draws the canvas the program returns.
+#pragma once
+
+#include <functional>
+
+#include "platform/event.h"
+#include "platform/styled.h"
+
+struct LoopProgram {
+    std::function<Event(const Event&)> filter;  // consulted for every event before update
+    std::function<bool(const Event&)> update;   // returns true when the loop must end
+    std::function<Canvas()> view;               // the whole screen after each event
+};
+
+// Runs until update asks to end, a hang-up, or a failure. Returns 0, or 1 when the terminal could
+// not be taken over or failed.
+int runEventLoop(const LoopProgram& program);
+
+// Callable from any thread: wakes the running loop with a Wake event. Returns false when no loop
+// runs (not started yet, or already ended).
+bool loopPostWake();

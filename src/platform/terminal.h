@@ -1,0 +1,28 @@
+// Owning the terminal: raw mode, the alternate screen, mouse and paste reporting, and putting
+// everything back on every way out (normal end, signals from outside, crashes).
+#pragma once
+
+struct TermSize {
+    int cols = 80;
+    int rows = 24;
+};
+
+// Raw mode, alternate screen, hidden cursor, all-motion SGR mouse, bracketed paste. Installs the
+// restoring handlers for fatal signals. False when standard input/output is not a terminal.
+bool terminalEnter();
+
+// Undoes everything terminalEnter did; harmless to call twice. Async-signal-safe.
+void terminalLeave();
+
+// After SIGCONT: takes the terminal over again.
+void terminalReenter();
+
+// The terminal's size; 0 from the kernel counts as 80x24.
+TermSize terminalSize();
+
+// Writes all of `data` to the terminal, coping with short writes and EAGAIN. False when the
+// terminal is gone.
+bool terminalWrite(const char* data, unsigned long size);
+
+// After a hang-up nothing may be written to the terminal any more.
+void terminalMarkGone();

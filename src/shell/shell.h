@@ -1,0 +1,51 @@
+// The shell: the model the event loop carries, turning loop events into handler calls, the
+// window frame around the content, and the two background timers with their wake-ups.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/event.h"
+#include "platform/styled.h"
+#include "shell/globals.h"
+
+struct Model {
+    i64 Width = 0;        // terminal columns from the last window-size event
+    i64 Height = 0;       // terminal rows, likewise
+    i64 Focus = 0;        // the window's one control
+    i64 Hover = -1;       // 0 while the pointer is inside the frame's content area
+    i64 HoverTab = -1;    // every motion event sets it to -1
+    i64 formW = 0;        // frame width in columns
+    i64 formH = 0;        // frame height in rows
+    bool maximized = false;
+    bool minimized = false;  // collapses the frame to its top row; nothing sets it
+};
+
+extern Model gModel;  // the model of the running (or next) loop
+
+enum class Command { None, Quit };
+
+int Main(int argc, char** argv);
+void applyRequestedSize(const std::vector<std::string>& args, std::string& out);
+void ConsumeKey();
+void RequestQuit();
+void postWake();
+Event dlgQuitFilter(Model& model, const Event& msg);
+void Terminal_Resize(i64 w, i64 h);
+void resizePopupTimer(i64 gen);
+void autoScrollTick();
+void formSize(Model& model);
+std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::string& vertical,
+                    const std::string& topLeft, const std::string& topRight,
+                    const std::string& bottomLeft, const std::string& bottomRight,
+                    std::string caption, const std::string& glyphs);
+std::string blankCanvas(i64 w, i64 h);
+Model initialModel();
+Command Update(Model& model, const Event& msg);
+Canvas View(const Model& model);
+
+// Wake step: what the loop does for a wake message.
+void Form_Wake();
+
+// Resets the shell's own state (model, flags) as well as every global; for tests.
+void resetShell();
