@@ -1,4 +1,6 @@
 // Pasted text. Inserting it arrives with the block and clipboard commands.
 #include "document/clipboard.h"
 
-void Form_Paste(const std::string& txt) { (void)txt; }
+void Form_Paste(const std::string& txt) {
+    (void)txt;
+}

@@ -48,5 +48,9 @@ static std::string mapCase(std::string_view s, Map map) {
     return out;
 }
 
-std::string utf8Lower(std::string_view s) { return mapCase(s, utf8proc_tolower); }
-std::string utf8Upper(std::string_view s) { return mapCase(s, utf8proc_toupper); }
+std::string utf8Lower(std::string_view s) {
+    return mapCase(s, utf8proc_tolower);
+}
+std::string utf8Upper(std::string_view s) {
+    return mapCase(s, utf8proc_toupper);
+}

@@ -14,31 +14,31 @@ using i64 = std::int64_t;
 using WallTime = std::chrono::system_clock::time_point;
 
 // --- Shell ----------------------------------------------------------------------------------
-extern bool keyConsumed;                // the current key was consumed by Form_Key
-extern bool quitRequested;              // a handler asked the loop to end after this event
-extern std::atomic<bool> gResizeShow;   // the window-size popup is showing (timer threads too)
-extern std::atomic<i64> gResizeGen;     // counter of window-size events (timer threads too)
-extern std::string gMode;               // top-level screen: "edit", "open", "preview", "config"
-extern std::string gMessage;            // the message line; cleared at the start of every key
-extern bool gNonDocument;               // non-document mode: dot commands not applied
+extern bool keyConsumed;               // the current key was consumed by Form_Key
+extern bool quitRequested;             // a handler asked the loop to end after this event
+extern std::atomic<bool> gResizeShow;  // the window-size popup is showing (timer threads too)
+extern std::atomic<i64> gResizeGen;    // counter of window-size events (timer threads too)
+extern std::string gMode;              // top-level screen: "edit", "open", "preview", "config"
+extern std::string gMessage;           // the message line; cleared at the start of every key
+extern bool gNonDocument;              // non-document mode: dot commands not applied
 
 // --- Document, cursor and view --------------------------------------------------------------
-extern std::vector<std::string> gLines;  // the document, one entry per line, no line feeds
-extern std::vector<bool> gHard;          // hard-return flag per line, parallel to gLines (lazily)
-extern i64 gRow;                         // cursor line index
-extern i64 gCol;                         // cursor byte offset in the cursor line
-extern bool gModified;                   // the document has unsaved changes
-extern bool gInsert;                     // insert mode (false: overtype)
-extern std::vector<i64> gTabStops;       // set tab stops, character columns from 0
-extern i64 gTop;                         // first document line on screen (hard wrap, no wrap)
-extern i64 gLeft;                        // horizontal scroll as a byte offset; 0 in soft wrap
-extern i64 gW;                           // width of the window content, stored by every redraw
-extern i64 gH;                           // height of the window content, stored by every redraw
-extern std::atomic<i64> gAutoScroll;     // auto-scroll: -1 up, 1 down, 0 off (ticker threads too)
-extern i64 gPrevRow;                     // line of the previous cursor position (-1: none)
-extern i64 gPrevCol;                     // byte offset of the previous cursor position
-extern std::vector<i64> gMarkRow;        // line of place markers 0-9 (-1: not set)
-extern std::vector<i64> gMarkCol;        // byte offset of place markers 0-9
+extern std::vector<std::string> gLines;    // the document, one entry per line, no line feeds
+extern std::vector<bool> gHard;            // hard-return flag per line, parallel to gLines (lazily)
+extern i64 gRow;                           // cursor line index
+extern i64 gCol;                           // cursor byte offset in the cursor line
+extern bool gModified;                     // the document has unsaved changes
+extern bool gInsert;                       // insert mode (false: overtype)
+extern std::vector<i64> gTabStops;         // set tab stops, character columns from 0
+extern i64 gTop;                           // first document line on screen (hard wrap, no wrap)
+extern i64 gLeft;                          // horizontal scroll as a byte offset; 0 in soft wrap
+extern i64 gW;                             // width of the window content, stored by every redraw
+extern i64 gH;                             // height of the window content, stored by every redraw
+extern std::atomic<i64> gAutoScroll;       // auto-scroll: -1 up, 1 down, 0 off (ticker threads too)
+extern i64 gPrevRow;                       // line of the previous cursor position (-1: none)
+extern i64 gPrevCol;                       // byte offset of the previous cursor position
+extern std::vector<i64> gMarkRow;          // line of place markers 0-9 (-1: not set)
+extern std::vector<i64> gMarkCol;          // byte offset of place markers 0-9
 extern std::vector<std::string> gUndoDoc;  // undo stack of whole texts, at most 200
 extern std::vector<i64> gUndoRow;          // cursor line stored with each undo text
 extern std::vector<i64> gUndoCol;          // cursor byte offset stored with each undo text
@@ -50,13 +50,13 @@ extern i64 gLastRow;                       // cursor line at the start of the la
 extern i64 gLastCol;                       // cursor byte offset at the start of the last key
 
 // --- Blocks, clipboard, find ----------------------------------------------------------------
-extern i64 gBBRow;            // line of the block begin mark (-1: not set)
-extern i64 gBBCol;            // byte offset of the block begin mark
-extern i64 gBERow;            // line of the block end mark (-1: not set)
-extern i64 gBECol;            // byte offset of the block end mark
-extern bool gBlockShow;       // the block is shown (not hidden)
-extern bool gColumnMode;      // block commands work on a rectangle of character columns
-extern std::string gClip;     // the program's own clipboard copy
+extern i64 gBBRow;               // line of the block begin mark (-1: not set)
+extern i64 gBBCol;               // byte offset of the block begin mark
+extern i64 gBERow;               // line of the block end mark (-1: not set)
+extern i64 gBECol;               // byte offset of the block end mark
+extern bool gBlockShow;          // the block is shown (not hidden)
+extern bool gColumnMode;         // block commands work on a rectangle of character columns
+extern std::string gClip;        // the program's own clipboard copy
 extern std::string gFindStr;     // search text
 extern std::string gReplaceStr;  // replacement text
 extern bool gFindIgnore;         // find option: ignore case
@@ -68,37 +68,37 @@ extern i64 gFindRow;             // line of the last successful find (-1: none)
 extern i64 gFindCol;             // byte offset of the last successful find
 
 // --- Input ----------------------------------------------------------------------------------
-extern std::string gPrefix;                // pending control prefix: "K", "Q", "O", "P", "J", ""
-extern i64 gRepeatNext;                    // repeat count for the next key
+extern std::string gPrefix;                  // pending control prefix: "K", "Q", "O", "P", "J", ""
+extern i64 gRepeatNext;                      // repeat count for the next key
 extern std::vector<std::string> gMacroKeys;  // recorded macro keys
-extern bool gMacroRecording;               // a macro is being recorded
-extern bool gMacroPlaying;                 // a macro is being played
-extern std::string gPromptMode;            // the open prompt's mode ("" none)
-extern std::string gPromptLabel;           // the open prompt's label
-extern std::string gPromptText;            // the answer typed so far
-extern i64 gMenuOpen;                      // open menu 0-7 (-1: none)
-extern i64 gMenuSel;                       // highlighted item of the open menu
-extern bool gMouseDown;                    // a left press in the text area is held
-extern bool gMouseMoved;                   // the pointer moved with the button held since then
-extern bool gDragDrop;                     // the press was inside the shown block
-extern i64 gDragAnchorRow;                 // line where a drag selection started
-extern i64 gDragAnchorCol;                 // byte offset where a drag selection started
-extern i64 gLastClickRow;                  // line of the previous press (-1: none)
-extern i64 gLastClickCol;                  // byte offset of the previous press
-extern WallTime gLastClickTime;            // time of the previous press
+extern bool gMacroRecording;                 // a macro is being recorded
+extern bool gMacroPlaying;                   // a macro is being played
+extern std::string gPromptMode;              // the open prompt's mode ("" none)
+extern std::string gPromptLabel;             // the open prompt's label
+extern std::string gPromptText;              // the answer typed so far
+extern i64 gMenuOpen;                        // open menu 0-7 (-1: none)
+extern i64 gMenuSel;                         // highlighted item of the open menu
+extern bool gMouseDown;                      // a left press in the text area is held
+extern bool gMouseMoved;                     // the pointer moved with the button held since then
+extern bool gDragDrop;                       // the press was inside the shown block
+extern i64 gDragAnchorRow;                   // line where a drag selection started
+extern i64 gDragAnchorCol;                   // byte offset where a drag selection started
+extern i64 gLastClickRow;                    // line of the previous press (-1: none)
+extern i64 gLastClickCol;                    // byte offset of the previous press
+extern WallTime gLastClickTime;              // time of the previous press
 
 // --- Screen ---------------------------------------------------------------------------------
-extern std::string gDialog;        // open dialog: "exit", "about", "softwrap" or ""
-extern i64 gDialogSel;             // highlighted dialog button
-extern i64 gDlgBtnRow;             // content row of the buttons of the last drawn dialog
+extern std::string gDialog;         // open dialog: "exit", "about", "softwrap" or ""
+extern i64 gDialogSel;              // highlighted dialog button
+extern i64 gDlgBtnRow;              // content row of the buttons of the last drawn dialog
 extern std::vector<i64> gDlgBtnLo;  // per button of the last drawn dialog: its first column
 extern std::vector<i64> gDlgBtnHi;  // per button: the column after its last
-extern bool gSoftWrapWarned;       // the soft-wrap question was accepted once
-extern bool gShowRuler;            // the ruler row shows the ruler
-extern bool gShowFlags;            // the flag column is shown
-extern bool gShowTags;             // print controls are shown as tag letters
-extern i64 gHelpLevel;             // help level 0-3
-extern i64 gPrevTop;               // first line shown in the print preview
+extern bool gSoftWrapWarned;        // the soft-wrap question was accepted once
+extern bool gShowRuler;             // the ruler row shows the ruler
+extern bool gShowFlags;             // the flag column is shown
+extern bool gShowTags;              // print controls are shown as tag letters
+extern i64 gHelpLevel;              // help level 0-3
+extern i64 gPrevTop;                // first line shown in the print preview
 
 // --- Wrapping -------------------------------------------------------------------------------
 extern std::string gWrapMode;       // "hard", "soft" or "off"
@@ -112,13 +112,13 @@ extern std::vector<i64> gVisEnd;    // soft wrap: byte after each visual row in 
 extern i64 gTopVis;                 // soft wrap: first visual row on screen
 
 // --- Files ----------------------------------------------------------------------------------
-extern std::string gFileName;               // path of the current document
-extern bool gIsUnicode;                     // LF line ends, no WordStar recognition (false: CR LF)
-extern std::string gOpenDir;                // directory listed by the opening menu
+extern std::string gFileName;                // path of the current document
+extern bool gIsUnicode;                      // LF line ends, no WordStar recognition (false: CR LF)
+extern std::string gOpenDir;                 // directory listed by the opening menu
 extern std::vector<std::string> gOpenFiles;  // entries of the opening menu
-extern i64 gOpenSel;                        // selected entry
-extern i64 gOpenTop;                        // first entry on screen
-extern std::string gOpFile;                 // entry a pending rename, copy or delete works on
+extern i64 gOpenSel;                         // selected entry
+extern i64 gOpenTop;                         // first entry on screen
+extern std::string gOpFile;                  // entry a pending rename, copy or delete works on
 
 // --- Printing -------------------------------------------------------------------------------
 extern i64 gPageLength;            // lines per page
@@ -133,35 +133,35 @@ extern std::string gPrintCommand;  // print command; empty: the system's default
 extern i64 gMergeRecords;          // number of records of the last merge
 
 // --- Writing tools --------------------------------------------------------------------------
-extern std::string gDictPath;                                // main dictionary: path or address
-extern std::unordered_set<std::string> gDict;                // every known word, lower case
-extern bool gDictLoaded;                                     // loaded (at most once per run)
-extern i64 gDictCount;                                       // number of words loaded
+extern std::string gDictPath;                                   // main dictionary: path or address
+extern std::unordered_set<std::string> gDict;                   // every known word, lower case
+extern bool gDictLoaded;                                        // loaded (at most once per run)
+extern i64 gDictCount;                                          // number of words loaded
 extern std::unordered_map<std::string, std::string> gAffRules;  // affix rules per flag
-extern std::string gSpellWord;                               // the misspelled word on offer
-extern i64 gSpellEnd;                                        // byte offset just after that word
-extern std::vector<std::string> gSpellSugg;                  // the suggestions on offer
-extern std::unordered_map<std::string, std::string> gThes;   // synonyms per word
-extern bool gThesInit;                    // the built-in synonym table is in gThes
-extern std::string gThesPath;             // thesaurus data file: path or address
-extern bool gThesLoaded;                  // the thesaurus file has been read
-extern std::string gThesWord;             // the word whose synonyms are on offer
-extern i64 gThesStart;                    // byte range of that word in the cursor line
+extern std::string gSpellWord;                                  // the misspelled word on offer
+extern i64 gSpellEnd;                                           // byte offset just after that word
+extern std::vector<std::string> gSpellSugg;                     // the suggestions on offer
+extern std::unordered_map<std::string, std::string> gThes;      // synonyms per word
+extern bool gThesInit;         // the built-in synonym table is in gThes
+extern std::string gThesPath;  // thesaurus data file: path or address
+extern bool gThesLoaded;       // the thesaurus file has been read
+extern std::string gThesWord;  // the word whose synonyms are on offer
+extern i64 gThesStart;         // byte range of that word in the cursor line
 extern i64 gThesEnd;
-extern std::vector<std::string> gThesSyn;  // the synonyms on offer
-extern bool gCalcOpen;                     // the calculator box is open
-extern std::string gCalcInput;             // the expression being typed
-extern std::string gCalcResult;            // the last result
+extern std::vector<std::string> gThesSyn;   // the synonyms on offer
+extern bool gCalcOpen;                      // the calculator box is open
+extern std::string gCalcInput;              // the expression being typed
+extern std::string gCalcResult;             // the last result
 extern std::vector<std::string> gCalcTape;  // the last calculations
-extern bool gCalcJustEval;                 // the last key evaluated the expression
-extern std::string gCalcSrc;               // the expression being parsed
-extern i64 gCalcPos;                       // the parser's byte position in it
+extern bool gCalcJustEval;                  // the last key evaluated the expression
+extern std::string gCalcSrc;                // the expression being parsed
+extern i64 gCalcPos;                        // the parser's byte position in it
 
 // --- Configuration --------------------------------------------------------------------------
-extern i64 gTabWidth;          // spacing of the default tab positions
-extern i64 gStartCols;         // start-up columns setting
-extern i64 gStartRows;         // start-up rows setting
-extern bool gDefaultUnicode;   // a new document is a Unicode document
+extern i64 gTabWidth;             // spacing of the default tab positions
+extern i64 gStartCols;            // start-up columns setting
+extern i64 gStartRows;            // start-up rows setting
+extern bool gDefaultUnicode;      // a new document is a Unicode document
 extern std::string gCfgReturn;    // screen to return to when the configuration screen closes
 extern std::string gCfgSnapshot;  // configuration text taken when that screen opened
 

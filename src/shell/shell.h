@@ -10,18 +10,28 @@
 #include "shell/globals.h"
 
 struct Model {
-    i64 Width = 0;        // terminal columns from the last window-size event
-    i64 Height = 0;       // terminal rows, likewise
-    i64 Focus = 0;        // the window's one control
-    i64 Hover = -1;       // 0 while the pointer is inside the frame's content area
-    i64 HoverTab = -1;    // every motion event sets it to -1
-    i64 formW = 0;        // frame width in columns
-    i64 formH = 0;        // frame height in rows
+    i64 Width = 0;      // terminal columns from the last window-size event
+    i64 Height = 0;     // terminal rows, likewise
+    i64 Focus = 0;      // the window's one control
+    i64 Hover = -1;     // 0 while the pointer is inside the frame's content area
+    i64 HoverTab = -1;  // every motion event sets it to -1
+    i64 formW = 0;      // frame width in columns
+    i64 formH = 0;      // frame height in rows
     bool maximized = false;
     bool minimized = false;  // collapses the frame to its top row; nothing sets it
 };
 
 extern Model gModel;  // the model of the running (or next) loop
+
+// The handlers Update hands events to. Tests put recorders in their place to see exactly which
+// handler an event reaches; resetShell puts the real ones back.
+struct ShellHandlers {
+    void (*key)(const std::string& key);
+    void (*mouse)(const std::string& kind, const std::string& button, i64 x, i64 y);
+    void (*click)(i64 x, i64 y);
+    void (*paste)(const std::string& text);
+};
+extern ShellHandlers gHandlers;
 
 enum class Command { None, Quit };
 

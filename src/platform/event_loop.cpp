@@ -1,0 +1,246 @@
+// The event loop: one poll over the terminal, a self-pipe for signals and a wake pipe for timer
+// threads. Signal handlers only write a byte; everything else happens here on the loop thread.
+#include "platform/event_loop.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/input_decoder.h"
+#include "platform/term_writer.h"
+#include "platform/terminal.h"
+
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
+static constexpr int kEscapeTimeoutMs = 30;
+
+static int gSignalPipe[2] = {-1, -1};
+static int gWakePipe[2] = {-1, -1};
+static std::atomic<bool> gLoopRunning{false};
+
+static const int kHandledSignals[] = {SIGWINCH, SIGTERM, SIGINT, SIGQUIT, SIGHUP, SIGTSTP, SIGCONT};
+
+static void onSignal(int sig) {
+    const int saved = errno;
+    const unsigned char b = static_cast<unsigned char>(sig);
+    if (gSignalPipe[1] >= 0) (void)!write(gSignalPipe[1], &b, 1);
+    errno = saved;
+}
+
+static bool makePipe(int fds[2]) {
+    if (fds[0] >= 0) return true;
+    if (pipe(fds) != 0) return false;
+    for (int i = 0; i < 2; ++i) {
+        fcntl(fds[i], F_SETFL, fcntl(fds[i], F_GETFL) | O_NONBLOCK);
+        fcntl(fds[i], F_SETFD, FD_CLOEXEC);
+    }
+    return true;
+}
+
+static void installSignalHandlers() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kHandledSignals) sigaction(sig, &sa, nullptr);
+}
+
+static void restoreSignalHandlers() {
+    for (int sig : kHandledSignals) signal(sig, SIG_DFL);
+}
+
+bool loopPostWake() {
+    if (!gLoopRunning.load()) return false;
+    const unsigned char b = 1;
+    // A full pipe already holds plenty of wake-ups for the loop to act on.
+    ssize_t n;
+    do n = write(gWakePipe[1], &b, 1);
+    while (n < 0 && errno == EINTR);
+    return true;
+}
+
+// The part of the canvas the terminal can show: writing past its edges would wrap and scroll.
+static Canvas clipToTerminal(const Canvas& c, TermSize size) {
+    if (c.width <= size.cols && c.height <= size.rows) return c;
+    Canvas out(std::min(c.width, size.cols), std::min(c.height, size.rows));
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x) out.at(x, y) = c.at(x, y);
+    return out;
+}
+
+namespace {
+struct LoopState {
+    explicit LoopState(const LoopProgram& p) : program(p) {}
+    const LoopProgram& program;
+    DecoderState decoder;
+    TermWriter writer;
+    TermSize size;
+    bool done = false;
+    bool failed = false;
+    bool dirty = true;
+    Canvas pending;
+};
+}  // namespace
+
+static Event eventOf(Event::Kind kind, int x = 0, int y = 0) {
+    Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    return e;
+}
+
+static void deliver(LoopState& st, const Event& raw) {
+    if (st.done) return;
+    Event e = st.program.filter ? st.program.filter(raw) : raw;
+    if (e.kind == Event::Kind::Quit || e.kind == Event::Kind::HangUp) {
+        st.done = true;
+        return;
+    }
+    if (st.program.update(e)) {
+        st.done = true;
+        return;
+    }
+    // The view is asked after every event: it also settles scroll positions the next event
+    // reads. Only the last one of a burst is written out.
+    st.pending = st.program.view();
+    st.dirty = true;
+}
+
+static void flushFrame(LoopState& st) {
+    if (!st.dirty || st.done) return;
+    st.dirty = false;
+    const std::string bytes = writerFrame(st.writer, clipToTerminal(st.pending, st.size));
+    if (!bytes.empty() && !terminalWrite(bytes.data(), bytes.size())) {
+        st.failed = true;
+        st.done = true;
+    }
+}
+
+static void resizeTo(LoopState& st, TermSize size) {
+    st.size = size;
+    writerInvalidate(st.writer);
+    deliver(st, eventOf(Event::Kind::Resize, size.cols, size.rows));
+}
+
+static void suspendSelf(LoopState& st) {
+    terminalLeave();
+    signal(SIGTSTP, SIG_DFL);
+    raise(SIGTSTP);
+    // Continued: take the terminal back and repaint everything.
+    installSignalHandlers();
+    terminalReenter();
+    resizeTo(st, terminalSize());
+}
+
+static void handleSignals(LoopState& st) {
+    unsigned char buf[64];
+    ssize_t n;
+    while ((n = read(gSignalPipe[0], buf, sizeof buf)) > 0) {
+        for (ssize_t i = 0; i < n && !st.done; ++i) {
+            switch (buf[i]) {
+                case SIGWINCH:
+                    resizeTo(st, terminalSize());
+                    break;
+                case SIGTERM:
+                case SIGINT:
+                case SIGQUIT:
+                    deliver(st, eventOf(Event::Kind::Quit));
+                    break;
+                case SIGHUP:
+                    terminalMarkGone();
+                    st.done = true;
+                    break;
+                case SIGTSTP:
+                    suspendSelf(st);
+                    break;
+                case SIGCONT:
+                    terminalReenter();
+                    resizeTo(st, terminalSize());
+                    break;
+            }
+        }
+    }
+}
+
+static void handleWakes(LoopState& st) {
+    unsigned char buf[256];
+    ssize_t n;
+    while ((n = read(gWakePipe[0], buf, sizeof buf)) > 0) {
+        for (ssize_t i = 0; i < n && !st.done; ++i) deliver(st, eventOf(Event::Kind::Wake));
+    }
+}
+
+static void deliverAll(LoopState& st, std::vector<Event>& events) {
+    for (const Event& e : events) {
+        if (st.done) break;
+        deliver(st, e);
+    }
+    events.clear();
+}
+
+static void handleInput(LoopState& st) {
+    char buf[65536];
+    ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+    if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
+    std::vector<Event> events;
+    if (n <= 0) {
+        // End of input or an error on the terminal: nobody is left to answer.
+        decodeEnd(st.decoder, events);
+        deliverAll(st, events);
+        terminalMarkGone();
+        st.done = true;
+        return;
+    }
+    decodeInput(st.decoder, std::string_view(buf, static_cast<size_t>(n)), events);
+    deliverAll(st, events);
+}
+
+int runEventLoop(const LoopProgram& program) {
+    if (!makePipe(gSignalPipe) || !makePipe(gWakePipe)) return 1;
+    if (!terminalEnter()) {
+        std::fprintf(stderr,
+                     "quillory: the editor needs a terminal on standard input and output\n");
+        return 1;
+    }
+    installSignalHandlers();
+    gLoopRunning = true;
+
+    LoopState st(program);
+    st.writer.trueColour = terminalHasTrueColour();
+    resizeTo(st, terminalSize());
+    flushFrame(st);
+
+    while (!st.done) {
+        pollfd fds[3] = {
+            {STDIN_FILENO, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
+        const int timeout =
+            decoderHasPending(st.decoder) && !st.decoder.inPaste ? kEscapeTimeoutMs : -1;
+        const int r = poll(fds, 3, timeout);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            st.failed = true;
+            break;
+        }
+        if (r == 0) {
+            std::vector<Event> events;
+            decodeTimeout(st.decoder, events);
+            deliverAll(st, events);
+        }
+        if (fds[1].revents & POLLIN) handleSignals(st);
+        if (!st.done && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) handleInput(st);
+        if (!st.done && (fds[2].revents & POLLIN)) handleWakes(st);
+        flushFrame(st);
+    }
+
+    gLoopRunning = false;
+    terminalLeave();
+    restoreSignalHandlers();
+    return st.failed ? 1 : 0;
+}

@@ -1,0 +1,253 @@
+// The shell between the event loop and the editor: it turns each loop event into a handler
+// call, draws the window frame around the content, and runs the two kinds of timer threads
+// that wake the loop.
+#include "shell/shell.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "document/clipboard.h"
+#include "document/movement.h"
+#include "input/keys.h"
+#include "input/mouse.h"
+#include "platform/event_loop.h"
+#include "screen/editor_screen.h"
+#include "shell/startup.h"
+
+Model gModel;
+
+static const ShellHandlers kRealHandlers = {Form_Key, Form_Mouse, qy_Click, Form_Paste};
+ShellHandlers gHandlers = kRealHandlers;
+
+static std::string trimSpace(const std::string& s) {
+    const char* ws = " \t\r\n\v\f";
+    size_t a = s.find_first_not_of(ws);
+    if (a == std::string::npos) return "";
+    size_t b = s.find_last_not_of(ws);
+    return s.substr(a, b - a + 1);
+}
+
+void applyRequestedSize(const std::vector<std::string>& args, std::string& out) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        if (args[i] != "--size" || i + 1 >= args.size()) continue;
+        const std::string& v = args[i + 1];
+        size_t comma = v.find(',');
+        if (comma == std::string::npos || v.find(',', comma + 1) != std::string::npos) continue;
+        out +=
+            "\x1b[8;" + trimSpace(v.substr(comma + 1)) + ";" + trimSpace(v.substr(0, comma)) + "t";
+    }
+}
+
+void ConsumeKey() {
+    keyConsumed = true;
+}
+
+void RequestQuit() {
+    quitRequested = true;
+}
+
+void postWake() {
+    loopPostWake();
+}
+
+Event dlgQuitFilter(Model& model, const Event& msg) {
+    (void)model;
+    if (msg.kind == Event::Kind::Quit && !quitRequested && gModified && gDialog.empty()) {
+        gDialog = "exit";
+        gDialogSel = 0;
+        Event wake;
+        wake.kind = Event::Kind::Wake;
+        return wake;
+    }
+    return msg;
+}
+
+void Terminal_Resize(i64 w, i64 h) {
+    (void)w;
+    (void)h;
+    gResizeShow = true;
+    const i64 gen = ++gResizeGen;
+    std::thread(resizePopupTimer, gen).detach();
+}
+
+void resizePopupTimer(i64 gen) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    if (gResizeGen.load() == gen) {
+        gResizeShow = false;
+        postWake();
+    }
+}
+
+void autoScrollTick() {
+    while (gAutoScroll.load() != 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(110));
+        postWake();
+    }
+}
+
+void formSize(Model& model) {
+    model.formW = model.Width < 60 ? 80 : model.Width;
+    model.formH = model.Height < 20 ? 24 : model.Height;
+    if (model.minimized) model.formH = 1;
+}
+
+// Display width of the frame's strings: each of their characters takes one column.
+static i64 glyphWidth(const std::string& s) {
+    i64 n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+static std::string repeatStr(const std::string& s, i64 n) {
+    std::string out;
+    for (i64 k = 0; k < n; ++k) out += s;
+    return out;
+}
+
+std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::string& vertical,
+                    const std::string& topLeft, const std::string& topRight,
+                    const std::string& bottomLeft, const std::string& bottomRight,
+                    std::string caption, const std::string& glyphs) {
+    if (!caption.empty()) caption = " " + caption + " ";
+    const i64 inner = fw - 2 < 0 ? 0 : fw - 2;
+    std::string box = topLeft + caption +
+                      repeatStr(horizontal, inner - glyphWidth(caption) - glyphWidth(glyphs)) +
+                      glyphs + topRight;
+    if (fh < 2) return box;
+    const std::string middle = vertical + std::string(static_cast<size_t>(inner), ' ') + vertical;
+    for (i64 r = 0; r < fh - 2; ++r) box += "\n" + middle;
+    box += "\n" + bottomLeft + repeatStr(horizontal, inner) + bottomRight;
+    return box;
+}
+
+std::string blankCanvas(i64 w, i64 h) {
+    std::string row(static_cast<size_t>(w < 0 ? 0 : w), ' ');
+    std::string out;
+    for (i64 r = 0; r < h; ++r) {
+        if (r > 0) out += "\n";
+        out += row;
+    }
+    return out;
+}
+
+Model initialModel() {
+    Model m;
+    m.Hover = -1;
+    m.HoverTab = -1;
+    formSize(m);
+    return m;
+}
+
+void Form_Wake() {
+    const i64 dir = gAutoScroll.load();
+    if (dir != 0) scrollView(dir);
+}
+
+static Command quitIfRequested() {
+    return quitRequested ? Command::Quit : Command::None;
+}
+
+static Command onClick(Model& model, const Event& msg) {
+    const i64 x = msg.x, y = msg.y;
+    const bool left = msg.button != "right" && msg.button != "middle";
+    gHandlers.mouse("click", msg.button == "right" ? "right" : "left", x, y);
+    if (quitRequested) return Command::Quit;
+    if (!left) return Command::None;
+    if (y == 0 && (x == model.formW - 3 || x == model.formW - 2)) {
+        if (gModified) {
+            gDialog = "exit";
+            gDialogSel = 0;
+        } else {
+            RequestQuit();
+        }
+        return quitIfRequested();
+    }
+    if (x >= 1 && x < model.formW - 1 && y >= 1 && y < model.formH - 1) {
+        model.Focus = 0;
+        const bool menuWasOpen = gMenuOpen >= 0;
+        gHandlers.click(x - 1, y - 1);
+        if (!menuWasOpen && y - 1 >= 3) gHandlers.mouse("press", "left", x, y);
+        return quitIfRequested();
+    }
+    return Command::None;
+}
+
+Command Update(Model& model, const Event& msg) {
+    switch (msg.kind) {
+        case Event::Kind::Wake:
+            Form_Wake();
+            return Command::None;
+        case Event::Kind::Resize:
+            model.Width = msg.x;
+            model.Height = msg.y;
+            formSize(model);
+            Terminal_Resize(model.Width, model.Height);
+            return Command::None;
+        case Event::Kind::Click:
+            return onClick(model, msg);
+        case Event::Kind::Motion:
+            gHandlers.mouse("motion", msg.button == "left" ? "left" : "", msg.x, msg.y);
+            model.Hover =
+                (msg.x > 0 && msg.x < model.formW - 1 && msg.y > 0 && msg.y < model.formH - 1) ? 0
+                                                                                               : -1;
+            model.HoverTab = -1;
+            return Command::None;
+        case Event::Kind::Wheel:
+            gHandlers.mouse("wheel", msg.button == "down" ? "down" : "up", msg.x, msg.y);
+            return Command::None;
+        case Event::Kind::Release:
+            gHandlers.mouse("release", "left", msg.x, msg.y);
+            return Command::None;
+        case Event::Kind::Paste:
+            gHandlers.paste(msg.text);
+            return Command::None;
+        case Event::Kind::Key:
+            keyConsumed = false;
+            gHandlers.key(msg.text);
+            return quitIfRequested();
+        default:
+            return Command::None;
+    }
+}
+
+Canvas View(const Model& model) {
+    const i64 cw = model.Width < 60 ? 80 : model.Width;
+    const i64 ch = model.Height < 20 ? 24 : model.Height;
+    std::vector<Layer> layers;
+    layers.push_back(Layer{0, 0, 0, plainRows(blankCanvas(cw, ch))});
+    layers.push_back(Layer{0, 0, 1,
+                           plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮", "╰", "╯",
+                                             "Quillory", "✕ "))});
+    if (!model.minimized) {
+        const i64 w = model.formW - 2, h = model.formH - 2;
+        Screen content = qy_Render(w, h);
+        padScreen(content, static_cast<int>(w), static_cast<int>(h));
+        layers.push_back(Layer{1, 1, 10, std::move(content)});
+    }
+    return composeLayers(static_cast<int>(cw), static_cast<int>(ch), std::move(layers));
+}
+
+void resetShell() {
+    resetGlobals();
+    gModel = initialModel();
+    gHandlers = kRealHandlers;
+}
+
+int Main(int argc, char** argv) {
+    std::vector<std::string> args(argv, argv + argc);
+    std::string request;
+    applyRequestedSize(args, request);
+    if (!request.empty()) {
+        std::fwrite(request.data(), 1, request.size(), stdout);
+        std::fflush(stdout);
+    }
+    gModel = initialModel();
+    Form_Load(args);
+
+    LoopProgram program;
+    program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };
+    program.update = [](const Event& e) { return Update(gModel, e) == Command::Quit; };
+    program.view = [] { return View(gModel); };
+    return runEventLoop(program);
+}

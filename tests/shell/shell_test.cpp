@@ -1,0 +1,275 @@
+#include "shell/shell.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/buffer.h"
+
+namespace {
+
+std::vector<std::string> gCalls;
+
+void recKey(const std::string& k) {
+    gCalls.push_back("key " + k + (keyConsumed ? " consumed" : ""));
+    ConsumeKey();
+}
+void recMouse(const std::string& kind, const std::string& button, i64 x, i64 y) {
+    gCalls.push_back("mouse " + kind + " " + button + " " + std::to_string(x) + "," +
+                     std::to_string(y));
+}
+void recClick(i64 x, i64 y) {
+    gCalls.push_back("click " + std::to_string(x) + "," + std::to_string(y));
+}
+void recPaste(const std::string& t) {
+    gCalls.push_back("paste " + t);
+}
+
+Event ev(Event::Kind kind, int x = 0, int y = 0, std::string button = "", std::string text = "") {
+    Event e;
+    e.kind = kind;
+    e.x = x;
+    e.y = y;
+    e.button = std::move(button);
+    e.text = std::move(text);
+    return e;
+}
+
+class ShellTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        resetShell();
+        setDoc("");
+        gHandlers = {recKey, recMouse, recClick, recPaste};
+        gCalls.clear();
+        gModel.Width = 80;
+        gModel.Height = 24;
+        formSize(gModel);
+    }
+    void TearDown() override { resetShell(); }
+};
+
+TEST(ShellFrame, FormSizeFallsBackToEightyByTwentyFour) {
+    struct Case {
+        i64 w, h;
+        bool minimized;
+        i64 fw, fh;
+    } cases[] = {{0, 0, false, 80, 24},   {50, 15, false, 80, 24},   {59, 19, false, 80, 24},
+                 {60, 20, false, 60, 20}, {132, 43, false, 132, 43}, {59, 30, false, 80, 30},
+                 {100, 30, true, 100, 1}};
+    for (const Case& c : cases) {
+        Model m;
+        m.Width = c.w;
+        m.Height = c.h;
+        m.minimized = c.minimized;
+        formSize(m);
+        EXPECT_EQ(m.formW, c.fw) << c.w << "x" << c.h;
+        EXPECT_EQ(m.formH, c.fh) << c.w << "x" << c.h;
+    }
+    Model start = initialModel();
+    EXPECT_EQ(start.Hover, -1);
+    EXPECT_EQ(start.HoverTab, -1);
+    EXPECT_EQ(start.formW, 80);
+    EXPECT_EQ(start.formH, 24);
+}
+
+TEST(ShellFrame, FormBoxRows) {
+    const std::string box = formBox(20, 4, "─", "│", "╭", "╮", "╰", "╯", "Quillory", "✕ ");
+    Screen rows = plainRows(box);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].plainText(), "╭ Quillory ──────✕ ╮");
+    EXPECT_EQ(rows[1].plainText(), "│                  │");
+    EXPECT_EQ(rows[3].plainText(), "╰──────────────────╯");
+    for (const StyledRow& r : rows) EXPECT_EQ(r.cellCount(), 20);
+
+    // The caption and glyphs do not fit: no filler, nothing negative repeated.
+    EXPECT_EQ(formBox(6, 1, "-", "|", "+", "+", "+", "+", "Quillory", "x "), "+ Quillory x +");
+    EXPECT_EQ(formBox(0, 2, "-", "|", "+", "+", "+", "+", "", ""), "++\n++");
+    EXPECT_EQ(blankCanvas(3, 2), "   \n   ");
+}
+
+TEST(ShellFrame, RequestedSizeWritesTerminalResizeRequests) {
+    struct Case {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"quillory", "--size", "100,30"}, "\x1b[8;30;100t"},
+        {{"quillory", "--size", " 100 , 30 "}, "\x1b[8;30;100t"},
+        {{"quillory", "--size", "wide,tall"}, "\x1b[8;tall;widet"},
+        {{"quillory", "--size", "100x30"}, ""},
+        {{"quillory", "--size", "1,2,3"}, ""},
+        {{"quillory", "--size"}, ""},
+        {{"quillory", "--SIZE", "100,30"}, ""},
+        {{"--size", "1,2"}, ""},  // the program name is never an option
+        {{"quillory", "--size", "1,2", "doc.txt", "--size", "3,4"}, "\x1b[8;2;1t\x1b[8;4;3t"},
+    };
+    for (const Case& c : cases) {
+        std::string out;
+        applyRequestedSize(c.args, out);
+        EXPECT_EQ(out, c.out) << c.args.back();
+    }
+}
+
+TEST_F(ShellTest, ClicksReachHandlersByPosition) {
+    struct Case {
+        int x, y;
+        std::string button;
+        i64 menuOpen;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {1, 1, "left", -1, {"mouse click left 1,1", "click 0,0"}},
+        {1, 4, "left", -1, {"mouse click left 1,4", "click 0,3", "mouse press left 1,4"}},
+        {1, 4, "left", 2, {"mouse click left 1,4", "click 0,3"}},
+        {10, 10, "right", -1, {"mouse click right 10,10"}},
+        {10, 10, "middle", -1, {"mouse click left 10,10"}},
+        {0, 5, "left", -1, {"mouse click left 0,5"}},    // the frame's left border
+        {79, 5, "left", -1, {"mouse click left 79,5"}},  // the right border
+        {5, 23, "left", -1, {"mouse click left 5,23"}},  // the bottom border
+        {76, 0, "left", -1, {"mouse click left 76,0"}},  // beside the close glyph
+        {79, 0, "left", -1, {"mouse click left 79,0"}},
+    };
+    for (const Case& c : cases) {
+        gCalls.clear();
+        gMenuOpen = c.menuOpen;
+        EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, c.x, c.y, c.button)), Command::None);
+        EXPECT_EQ(gCalls, c.calls) << c.x << "," << c.y << " " << c.button;
+        EXPECT_FALSE(quitRequested);
+    }
+}
+
+TEST_F(ShellTest, CloseGlyphQuitsOrAsksWhenModified) {
+    for (int x : {77, 78}) {
+        quitRequested = false;
+        gModified = false;
+        EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, x, 0, "left")), Command::Quit);
+
+        quitRequested = false;
+        gModified = true;
+        gDialog.clear();
+        EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, x, 0, "left")), Command::None);
+        EXPECT_EQ(gDialog, "exit");
+        EXPECT_EQ(gDialogSel, 0);
+    }
+    gModified = false;
+    gDialog.clear();
+    EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, 78, 0, "right")), Command::None);
+}
+
+TEST_F(ShellTest, MotionWheelReleaseAndPaste) {
+    Update(gModel, ev(Event::Kind::Motion, 5, 5, "left"));
+    EXPECT_EQ(gModel.Hover, 0);
+    Update(gModel, ev(Event::Kind::Motion, 0, 5, "right"));
+    EXPECT_EQ(gModel.Hover, -1);
+    Update(gModel, ev(Event::Kind::Motion, 79, 23, ""));
+    Update(gModel, ev(Event::Kind::Wheel, 3, 4, "down"));
+    Update(gModel, ev(Event::Kind::Wheel, 3, 4, "left"));
+    Update(gModel, ev(Event::Kind::Release, 3, 4, "right"));
+    Update(gModel, ev(Event::Kind::Paste, 0, 0, "", "a\r\nb"));
+    const std::vector<std::string> want = {"mouse motion left 5,5", "mouse motion  0,5",
+                                           "mouse motion  79,23",   "mouse wheel down 3,4",
+                                           "mouse wheel up 3,4",    "mouse release left 3,4",
+                                           "paste a\r\nb"};
+    EXPECT_EQ(gCalls, want);
+    EXPECT_EQ(gModel.HoverTab, -1);
+}
+
+TEST_F(ShellTest, KeysAreHandedOverWithConsumedFlagCleared) {
+    keyConsumed = true;
+    EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", "ctrl+c")), Command::None);
+    EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", "esc")), Command::None);
+    EXPECT_EQ(gCalls, (std::vector<std::string>{"key ctrl+c", "key esc"}));
+
+    gHandlers.key = [](const std::string&) { RequestQuit(); };
+    EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", "x")), Command::Quit);
+}
+
+TEST_F(ShellTest, RealKeyHandlerNeverEndsTheProgram) {
+    resetShell();
+    setDoc("");
+    for (const char* k : {"ctrl+c", "esc", "tab", "shift+tab", "ctrl+q"}) {
+        EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", k)), Command::None) << k;
+        EXPECT_TRUE(keyConsumed) << k;
+    }
+}
+
+TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
+    EXPECT_EQ(Update(gModel, ev(Event::Kind::Resize, 50, 15)), Command::None);
+    EXPECT_EQ(gModel.Width, 50);
+    EXPECT_EQ(gModel.formW, 80);
+    EXPECT_EQ(gModel.formH, 24);
+    EXPECT_TRUE(gResizeShow.load());
+    EXPECT_EQ(gResizeGen.load(), 1);
+}
+
+TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
+    const Event quit = ev(Event::Kind::Quit);
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // nothing to lose
+
+    gModified = true;
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
+    EXPECT_EQ(gDialog, "exit");
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // asked already
+
+    gDialog.clear();
+    quitRequested = true;
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);
+
+    quitRequested = false;
+    const Event key = ev(Event::Kind::Key, 0, 0, "", "a");
+    EXPECT_EQ(dlgQuitFilter(gModel, key), key);
+    EXPECT_TRUE(gDialog.empty());
+}
+
+TEST_F(ShellTest, PopupTimerClearsOnlyForTheLatestResize) {
+    gResizeShow = true;
+    gResizeGen = 2;
+    resizePopupTimer(1);
+    EXPECT_TRUE(gResizeShow.load());
+    resizePopupTimer(2);
+    EXPECT_FALSE(gResizeShow.load());
+}
+
+TEST_F(ShellTest, AutoScrollWakeScrollsInItsDirection) {
+    setDoc("1\n2\n3\n4\n5");
+    gAutoScroll = 1;
+    Update(gModel, ev(Event::Kind::Wake));
+    Update(gModel, ev(Event::Kind::Wake));
+    EXPECT_EQ(gTop, 2);
+    gAutoScroll = -1;
+    Update(gModel, ev(Event::Kind::Wake));
+    EXPECT_EQ(gTop, 1);
+    gAutoScroll = 0;
+    Update(gModel, ev(Event::Kind::Wake));
+    EXPECT_EQ(gTop, 1);
+    autoScrollTick();  // returns at once when scrolling is off
+}
+
+TEST_F(ShellTest, ViewFramesTheEditorScreen) {
+    Canvas c = View(gModel);
+    ASSERT_EQ(c.width, 80);
+    ASSERT_EQ(c.height, 24);
+    const std::string top = c.rowText(0);
+    EXPECT_EQ(top.rfind("╭ Quillory ─", 0), 0u);
+    EXPECT_EQ(c.at(77, 0).text(), "✕");
+    EXPECT_EQ(c.at(79, 0).text(), "╮");
+    EXPECT_EQ(c.at(0, 23).text(), "╰");
+    EXPECT_EQ(c.at(79, 23).text(), "╯");
+    EXPECT_EQ(c.at(0, 10).text(), "│");
+    EXPECT_EQ(c.at(79, 10).text(), "│");
+    EXPECT_EQ(c.rowText(1).substr(0, 10), "│ File  Ed");
+    EXPECT_EQ(c.rowText(2).rfind("│ Quillory    untitled.WSu", 0), 0u);
+    EXPECT_EQ(gW, 78);
+    EXPECT_EQ(gH, 22);
+
+    // A small terminal still gets the full 80 x 24 frame, cut off by the terminal.
+    gModel.Width = 50;
+    gModel.Height = 15;
+    formSize(gModel);
+    Canvas small = View(gModel);
+    EXPECT_EQ(small.width, 80);
+    EXPECT_EQ(small.height, 24);
+    EXPECT_EQ(small.at(79, 23).text(), "╯");
+}
+
+}  // namespace
