@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "document/undo.h"
 #include "platform/text.h"
 
 static bool isContinuationByte(unsigned char b) {
@@ -36,7 +37,10 @@ i64 lastRow() {
 }
 
 void clampCursor() {
-    if (gLines.empty()) gLines.emplace_back();
+    if (gLines.empty()) {
+        gLines.emplace_back();
+        touchLine(0);
+    }
     if (gRow < 0) gRow = 0;
     if (gRow > lastRow()) gRow = lastRow();
     if (gCol < 0) gCol = 0;
@@ -56,6 +60,7 @@ void setDoc(std::string_view s) {
         gLines[i].assign(s.data() + start, nl - start);
         start = nl + 1;
     }
+    noteLinesChanged(0, static_cast<i64>(n));
     resetHard();
 }
 
@@ -104,11 +109,13 @@ bool hardAt(i64 i) {
 void lineInsertAt(i64 idx, const std::string& s) {
     idx = std::clamp<i64>(idx, 0, lineCount());
     gLines.insert(gLines.begin() + idx, s);
+    noteLinesChanged(idx, idx + 1);
 }
 
 void lineRemoveAt(i64 idx) {
     if (idx < 0 || idx >= lineCount()) return;
     gLines.erase(gLines.begin() + idx);
+    noteLinesChanged(idx, idx);
 }
 
 // --- Flat offsets ---------------------------------------------------------------------------

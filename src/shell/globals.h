@@ -13,6 +13,16 @@
 using i64 = std::int64_t;
 using WallTime = std::chrono::system_clock::time_point;
 
+// A whole text stored as its difference from a neighbouring text: that text with lines
+// [lo, lo + refCount) replaced by `lines`. Undo and redo stacks chain these so each entry costs
+// the lines it changed; the top of each stack is relative to the baseline gLastDoc, every other
+// entry to the entry above it.
+struct LineDelta {
+    i64 lo = 0;
+    i64 refCount = 0;
+    std::vector<std::string> lines;
+};
+
 // --- Shell ----------------------------------------------------------------------------------
 extern bool keyConsumed;               // the current key was consumed by Form_Key
 extern bool quitRequested;             // a handler asked the loop to end after this event
@@ -39,15 +49,19 @@ extern i64 gPrevRow;                       // line of the previous cursor positi
 extern i64 gPrevCol;                       // byte offset of the previous cursor position
 extern std::vector<i64> gMarkRow;          // line of place markers 0-9 (-1: not set)
 extern std::vector<i64> gMarkCol;          // byte offset of place markers 0-9
-extern std::vector<std::string> gUndoDoc;  // undo stack of whole texts, at most 200
+extern std::vector<LineDelta> gUndoDoc;    // undo stack of whole texts, at most 200 (see LineDelta)
 extern std::vector<i64> gUndoRow;          // cursor line stored with each undo text
 extern std::vector<i64> gUndoCol;          // cursor byte offset stored with each undo text
-extern std::vector<std::string> gRedoDoc;  // redo stack of whole texts
+extern std::vector<LineDelta> gRedoDoc;    // redo stack of whole texts
 extern std::vector<i64> gRedoRow;          // cursor line stored with each redo text
 extern std::vector<i64> gRedoCol;          // cursor byte offset stored with each redo text
-extern std::string gLastDoc;               // undo baseline: the text at the last snapshot
+extern std::vector<std::string> gLastDoc;  // undo baseline: the lines at the last snapshot
+                                           // (empty stands for one empty line)
 extern i64 gLastRow;                       // cursor line at the start of the last key
 extern i64 gLastCol;                       // cursor byte offset at the start of the last key
+extern bool gDocDirty;  // gLines may differ from gLastDoc, within the range below
+extern i64 gDirtyLo;    // lines before this index are unchanged since the baseline
+extern i64 gDirtyTail;  // this many lines at the end are unchanged since the baseline
 
 // --- Blocks, clipboard, find ----------------------------------------------------------------
 extern i64 gBBRow;               // line of the block begin mark (-1: not set)

@@ -41,8 +41,8 @@ TEST_F(MenusTest, TitlesAndTheirColumns) {
     for (i64 i = 0; i < 8; ++i) EXPECT_EQ(menuTitleX(i), xs[i]) << menuTitle(i);
     struct Case {
         i64 x, menu;
-    } hits[] = {{0, -1}, {1, 0},  {4, 0},  {5, -1},  {6, -1},  {7, 1},
-                {52, 6}, {53, 7}, {56, 7}, {57, -1}, {200, -1}};
+    } hits[] = {{0, -1},  {1, 0},   {4, 0},  {5, -1}, {6, -1},  {7, 1},   {50, 6},
+                {51, -1}, {52, -1}, {53, 7}, {56, 7}, {57, -1}, {200, -1}};
     for (const Case& c : hits) EXPECT_EQ(menuAtX(c.x), c.menu) << c.x;
 }
 
@@ -89,7 +89,7 @@ TEST_F(MenusTest, BoxLinesHighlightTheItemLetter) {
     const i64 inner = menuBoxWidth(1);
     const StyledRow top = menuBoxLine(1, 0, inner, 0);
     EXPECT_EQ(top.cellCount(), inner + 4);
-    EXPECT_EQ(top.plainText().substr(0, 3), "╭─");
+    EXPECT_EQ(top.plainText().rfind("╭──", 0), 0u);
     const StyledRow bottom = menuBoxLine(1, 13, inner, 0);
     EXPECT_EQ(bottom.plainText().rfind("╰", 0), 0u);
 

@@ -257,7 +257,7 @@ TEST_F(ShellTest, ViewFramesTheEditorScreen) {
     EXPECT_EQ(c.at(79, 23).text(), "╯");
     EXPECT_EQ(c.at(0, 10).text(), "│");
     EXPECT_EQ(c.at(79, 10).text(), "│");
-    EXPECT_EQ(c.rowText(1).substr(0, 10), "│ File  Ed");
+    EXPECT_EQ(c.rowText(1).rfind("│ File  Edit", 0), 0u);
     EXPECT_EQ(c.rowText(2).rfind("│ Quillory    untitled.WSu", 0), 0u);
     EXPECT_EQ(gW, 78);
     EXPECT_EQ(gH, 22);
