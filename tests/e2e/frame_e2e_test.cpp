@@ -1,0 +1,236 @@
+// The window frame, the editor screen inside it, and the ways the program ends, as a real
+// terminal emulator shows them.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <vterm.h>
+
+#include <memory>
+
+#include "e2e/e2e_harness.h"
+
+namespace e2e {
+namespace {
+
+// The glyph the frame of size w x h puts at (x, y), or "" where the frame has none.
+std::string frameGlyph(int w, int h, int x, int y) {
+    static const char* const kCaption[] = {"╭", " ", "Q", "u", "i", "l", "l", "o", "r", "y", " "};
+    if (x < 0 || y < 0 || x >= w || y >= h) return "";
+    if (y == 0) {
+        if (x < 11) return kCaption[x];
+        if (x == w - 3) return "✕";
+        if (x == w - 2) return " ";
+        if (x == w - 1) return "╮";
+        return "─";
+    }
+    if (y == h - 1) return x == 0 ? "╰" : x == w - 1 ? "╯" : "─";
+    return x == 0 || x == w - 1 ? "│" : "";
+}
+
+// The first cell where the screen differs from a frame of w x h at the origin, "" when every
+// frame cell inside the terminal is right. Cells the terminal cuts off are not checked.
+std::string frameFault(const TerminalSession& s, int w, int h) {
+    for (int y = 0; y < std::min(h, s.rows()); ++y) {
+        for (int x = 0; x < std::min(w, s.cols()); ++x) {
+            std::string want = frameGlyph(w, h, x, y);
+            if (want.empty()) continue;
+            std::string got = s.cell(x, y).text;
+            if (got != want)
+                return "frame cell (" + std::to_string(x) + ", " + std::to_string(y) + "): want '" +
+                       want + "', got '" + got + "'";
+        }
+    }
+    return "";
+}
+
+bool frameShown(const TerminalSession& s, int w, int h) {
+    return s.altScreen() && frameFault(s, w, h).empty();
+}
+
+void expectTerminalRestored(const TerminalSession& s) {
+    EXPECT_FALSE(s.altScreen()) << s.dump();
+    EXPECT_TRUE(s.cursorVisible()) << s.dump();
+    EXPECT_EQ(s.mouseMode(), VTERM_PROP_MOUSE_NONE) << s.dump();
+}
+
+std::unique_ptr<TerminalSession> startProgram(int cols, int rows) {
+    auto s = std::make_unique<TerminalSession>(cols, rows);
+    s->start(quilloryArgv());
+    return s;
+}
+
+// The editor with `document` as its start text, through the test hook of start-up.
+std::unique_ptr<TerminalSession> startEditor(int cols, int rows, std::string_view document) {
+    auto s = std::make_unique<TerminalSession>(cols, rows);
+    auto path = s->writeFile("start.txt", document);
+    s->start(quilloryArgv(), {{"QY_TEST_DOCUMENT", path.string()}});
+    return s;
+}
+
+// A one-cell stand-in that the terminal shows, rather than a byte it acted on or dropped.
+bool isPlaceholder(const Cell& c) {
+    if (c.width != 1 || c.text.empty() || c.text == " ") return false;
+    unsigned char lead = static_cast<unsigned char>(c.text[0]);
+    bool c1 = lead == 0xC2 && c.text.size() > 1 &&
+              static_cast<unsigned char>(c.text[1]) < 0xA0;  // U+0080..U+009F
+    return lead >= 0x20 && lead != 0x7F && !c1;
+}
+
+TEST(FrameE2E, FrameFillsTerminalOnAlternateScreenWithMouseAndNoCursor) {
+    for (auto [w, h] : {std::pair{80, 24}, std::pair{132, 43}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        auto s = startProgram(w, h);
+        ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, w, h); }))
+            << frameFault(*s, w, h) << s->dump();
+        EXPECT_EQ(s->text(0, 0, 11), "╭ Quillory ");
+        EXPECT_EQ(s->text(w - 3, 0), "✕ ╮");
+        EXPECT_FALSE(s->cursorVisible()) << s->dump();
+        EXPECT_EQ(s->mouseMode(), VTERM_PROP_MOUSE_MOVE) << s->dump();
+    }
+}
+
+TEST(FrameE2E, SmallTerminalShowsTopLeftOfDefaultSizeFrame) {
+    auto s = startProgram(50, 15);
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
+        << frameFault(*s, 80, 24) << s->dump();
+    // Clamped cursor moves or line wrap would pull the cut-off right and bottom borders in.
+    for (const char* glyph : {"╮", "╰", "╯", "✕"})
+        EXPECT_FALSE(s->screenContains(glyph)) << glyph << s->dump();
+}
+
+TEST(FrameE2E, ResizeRedrawsAtNewSizeAndShowsSizePopupUntilItTimesOut) {
+    auto s = startEditor(80, 24, "");
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
+        << frameFault(*s, 80, 24) << s->dump();
+
+    s->resize(100, 30);
+    ASSERT_TRUE(s->waitFor([&] {
+        return frameShown(*s, 100, 30) && s->screenContains("Columns: 98");
+    })) << frameFault(*s, 100, 30)
+        << s->dump();
+    // Centred in the 98 x 28 content area: text rows 3..26 put its top at content row 13.
+    EXPECT_EQ(s->text(41, 14, 17), "╭───────────────╮") << s->dump();
+    EXPECT_EQ(s->text(41, 15, 17), "│  Columns: 98  │") << s->dump();
+    EXPECT_EQ(s->text(41, 16, 17), "│  Rows:    28  │") << s->dump();
+    EXPECT_EQ(s->text(41, 17, 17), "╰───────────────╯") << s->dump();
+    Cell popup = s->cell(45, 15);
+    EXPECT_EQ(popup.fg, (Rgb{0x10, 0x20, 0x4a}));
+    EXPECT_EQ(popup.bg, (Rgb{0xff, 0xd1, 0x66}));
+    EXPECT_TRUE(popup.bold);
+
+    ASSERT_TRUE(s->waitFor([&] { return !s->screenContains("Columns:"); })) << s->dump();
+    EXPECT_EQ(frameFault(*s, 100, 30), "") << s->dump();
+    for (int y = 1; y < 29; ++y)
+        EXPECT_NE(s->cell(79, y).text, "│") << "old right border left on row " << y << s->dump();
+}
+
+TEST(FrameE2E, LeftClickOnCloseGlyphEndsProgramAndRestoresTerminal) {
+    // The cross and the space after it are both the close target.
+    for (int fromRight : {3, 2}) {
+        SCOPED_TRACE("x = W-" + std::to_string(fromRight));
+        auto s = startProgram(80, 24);
+        ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
+            << frameFault(*s, 80, 24) << s->dump();
+        s->sendMouseClick(80 - fromRight, 0);
+        ExitStatus status;
+        ASSERT_TRUE(s->waitExit(status)) << "still running after the click" << s->dump();
+        EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
+        expectTerminalRestored(*s);
+    }
+}
+
+TEST(FrameE2E, ClicksBesideCloseGlyphOrWithOtherButtonsKeepProgramRunning) {
+    auto s = startProgram(80, 24);
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
+        << frameFault(*s, 80, 24) << s->dump();
+    s->sendMouseClick(76, 0);
+    s->sendMouseClick(79, 0);
+    s->sendMouseClick(77, 0, MouseButton::Right);
+    s->sendMouseClick(77, 0, MouseButton::Middle);
+    // Nothing on screen marks a handled click; give the program ample time to misbehave.
+    EXPECT_FALSE(s->waitFor([&] { return !s->running(); }, 2s)) << s->dump();
+    EXPECT_TRUE(frameShown(*s, 80, 24)) << s->dump();
+
+    // Input is read in order, so this exit also shows the clicks before it were handled.
+    s->sendMouseClick(77, 0);
+    ExitStatus status;
+    ASSERT_TRUE(s->waitExit(status)) << s->dump();
+    EXPECT_TRUE(status.isSuccess()) << status.describe();
+}
+
+TEST(FrameE2E, SigtermOnUnmodifiedDocumentEndsProgramAndRestoresTerminal) {
+    auto s = startProgram(80, 24);
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
+        << frameFault(*s, 80, 24) << s->dump();
+    s->signal(SIGTERM);
+    ExitStatus status;
+    ASSERT_TRUE(s->waitExit(status)) << s->dump();
+    EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
+    expectTerminalRestored(*s);
+}
+
+TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
+    auto s = startEditor(80, 24, "");
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24) && s->screenContains("Col 1"); }))
+        << frameFault(*s, 80, 24) << s->dump();
+
+    std::string menuBar = " File  Edit  View  Insert  Style  Layout  Utilities  Help";
+    EXPECT_EQ(s->text(1, 1, 78), menuBar + std::string(78 - menuBar.size(), ' ')) << s->dump();
+
+    std::string status = " Quillory    untitled.WSu    Line 1  Col 1    INSERT    UTF-8";
+    EXPECT_EQ(s->text(1, 2, 78), status + std::string(78 - status.size(), ' ')) << s->dump();
+    for (int x : {1, 40, 78}) {
+        Cell c = s->cell(x, 2);
+        EXPECT_EQ(c.fg, (Rgb{0xff, 0xff, 0xff})) << "status cell " << x;
+        EXPECT_EQ(c.bg, (Rgb{0x3b, 0x6f, 0xe0})) << "status cell " << x;
+        EXPECT_TRUE(c.bold) << "status cell " << x;
+    }
+
+    // Left margin 0 and right margin 65 mark ruler cells 0 and 65.
+    EXPECT_EQ(s->text(1, 3, 11), "L----!----!") << s->dump();
+    EXPECT_EQ(s->text(66, 3, 1), "R") << s->dump();
+
+    // The empty document's only cell is the program's own cursor.
+    Cell cursor = s->cell(1, 4);
+    EXPECT_EQ(cursor.bg, (Rgb{0x8a, 0xd0, 0xff}));
+    EXPECT_EQ(s->text(1, 22, 9), " ^J Help ") << s->dump();
+}
+
+TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
+    std::string document =
+        "A\x1b[2JB\x07"
+        "C\x01"
+        "D\x7f"
+        "E\xc2\x9b"
+        "2JF\n"     // ESC, BEL, SOH, DEL and U+009B (a CSI when acted on)
+        "\x9bX|\n"  // a stray continuation byte
+        "中x\n"
+        "e\xcc\x81x";
+    auto s = startEditor(80, 24, document);
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24) && s->screenContains("2JF"); }))
+        << frameFault(*s, 80, 24) << s->dump();
+    s->pump(500ms);  // whatever a raw byte would have set off has arrived by now
+
+    EXPECT_EQ(frameFault(*s, 80, 24), "") << s->dump();
+    EXPECT_EQ(s->text(1, 1, 5), " File") << s->dump();
+    EXPECT_EQ(s->text(1, 2, 12), " Quillory   ") << s->dump();
+    EXPECT_EQ(s->text(1, 22, 9), " ^J Help ") << s->dump();
+    EXPECT_EQ(s->bellCount(), 0);
+
+    const std::string layout = "A?[2JB?C?D?E?2JF";  // '?': one placeholder cell
+    for (size_t i = 0; i < layout.size(); ++i) {
+        Cell c = s->cell(1 + static_cast<int>(i), 4);
+        if (layout[i] == '?')
+            EXPECT_TRUE(isPlaceholder(c)) << "cell " << i << ": '" << c.text << "'" << s->dump();
+        else
+            EXPECT_EQ(c.text, std::string(1, layout[i])) << "cell " << i << s->dump();
+    }
+    EXPECT_TRUE(isPlaceholder(s->cell(1, 5))) << s->dump();
+    EXPECT_NE(s->rowText(5).find('|'), std::string::npos) << s->dump();
+    EXPECT_EQ(s->cell(1, 6).text, "中") << s->dump();
+    EXPECT_NE(s->text(2, 6, 2).find('x'), std::string::npos) << s->dump();
+    EXPECT_EQ(s->cell(1, 7).text.substr(0, 1), "e") << s->dump();
+    EXPECT_NE(s->text(2, 7, 2).find('x'), std::string::npos) << s->dump();
+}
+
+}  // namespace
+}  // namespace e2e
