@@ -8,10 +8,25 @@
 
 #include "platform/event.h"
 
+// Which kind of unfinished sequence the pending bytes belong to; only the decoder reads it.
+enum class DecodeStage : unsigned char {
+    Ground,    // between sequences
+    Utf8,      // inside a multi-byte character (after ESC when Alt is held)
+    Esc,       // after ESC
+    Csi,       // after ESC [, collecting parameters
+    CsiSkip,   // a CSI too long to keep: waiting for its final byte to drop it
+    LinuxFn,   // after ESC [ [ (Linux console F1-F5)
+    X10Mouse,  // after ESC [ M, collecting three raw bytes
+    Ss3,       // after ESC O
+    Str,       // inside an OSC, DCS or APC string
+    StrEsc,    // ESC inside such a string: maybe its terminator
+};
+
 struct DecoderState {
-    std::string pending;     // bytes of an unfinished sequence carried to the next read
-    bool inPaste = false;    // between ESC [200~ and ESC [201~
-    std::string pasteText;   // paste collected so far
+    std::string pending;    // bytes of an unfinished sequence carried to the next read
+    bool inPaste = false;   // between ESC [200~ and ESC [201~
+    std::string pasteText;  // paste collected so far
+    DecodeStage stage = DecodeStage::Ground;  // what the pending bytes are
 };
 
 // Longest paste kept when the end marker never arrives; the rest is dropped.
