@@ -1,12 +1,194 @@
-// Key dispatch. Every key counts as consumed so the shell applies no default handling of its own
-// ("ctrl+c" and "esc" are editor keys); the editing commands are bound on top of this.
+// Key dispatch. Every key counts as consumed, so the shell applies no default handling of its
+// own: "ctrl+c" and "esc" are editor keys like the others.
 #include "input/keys.h"
 
+#include <algorithm>
+#include <array>
+#include <string_view>
+
+#include "document/buffer.h"
+#include "document/editing.h"
+#include "document/movement.h"
+#include "document/undo.h"
+#include "platform/text.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 
+static constexpr std::array<std::string_view, 27> kNamedKeys = {
+    "enter", "esc",   "tab",  "backspace", "delete", "insert", "space", "up",  "down",
+    "left",  "right", "home", "end",       "pgup",   "pgdown", "f1",    "f2",  "f3",
+    "f4",    "f5",    "f6",   "f7",        "f8",     "f9",     "f10",   "f11", "f12"};
+
+bool isNamedKey(const std::string& key) {
+    return std::find(kNamedKeys.begin(), kNamedKeys.end(), key) != kNamedKeys.end();
+}
+
+bool isTextKey(const std::string& key) {
+    if (key.empty()) return false;
+    if (key.size() == 1) return true;
+    if (key.find('+') != std::string::npos) return false;
+    return !isNamedKey(key);
+}
+
+std::string secondKey(const std::string& key) {
+    std::string rest = key.rfind("ctrl+", 0) == 0 ? key.substr(5) : key;
+    return utf8Lower(rest);
+}
+
+// --- Macros -----------------------------------------------------------------------------------
+
+void macroPlay() {
+    gMacroPlaying = true;
+    // A copy: keys played back may not change the macro under our feet.
+    const std::vector<std::string> keys = gMacroKeys;
+    for (const std::string& k : keys) Form_Key(k);
+    gMacroPlaying = false;
+    gMessage = "Macro played (" + std::to_string(keys.size()) + " keys)";
+}
+
+void macroToggle() {
+    // A macro that reaches its own command while playing would start itself again without end.
+    if (gMacroPlaying) return;
+    if (gMacroRecording) {
+        gMacroRecording = false;
+        const size_t n = gMacroKeys.size();
+        if (n > 1 && gMacroKeys[n - 2] == "alt+u" && gMacroKeys[n - 1] == "m") {
+            gMacroKeys.resize(n - 2);
+        }
+        gMessage = "Macro recorded (" + std::to_string(gMacroKeys.size()) +
+                   " keys) — Utilities>Macros plays it";
+        return;
+    }
+    if (!gMacroKeys.empty()) {
+        macroPlay();
+        return;
+    }
+    gMacroKeys.clear();
+    gMacroRecording = true;
+    gMessage = "Recording macro… Utilities>Macros again to stop";
+}
+
+// --- Dispatch steps ---------------------------------------------------------------------------
+
+static void previewKey(const std::string& key) {
+    if (key == "up" || key == "ctrl+e") {
+        gPrevTop -= 1;
+    } else if (key == "down" || key == "ctrl+x") {
+        gPrevTop += 1;
+    } else if (key == "pgup" || key == "ctrl+r") {
+        gPrevTop -= gH - 2;
+    } else if (key == "pgdown" || key == "ctrl+c") {
+        gPrevTop += gH - 2;
+    } else {
+        gMode = "edit";
+        gMessage = "Left preview";
+    }
+    if (gPrevTop < 0) gPrevTop = 0;
+}
+
+// A prefix whose commands are not bound yet: the key only ends the prefix.
+static void prefixKey(const std::string& key) {
+    (void)key;
+    gPrefix.clear();
+}
+
+static void tabKey() {
+    const i64 t = runeIndexOf(curLine(), gCol);
+    const i64 target = nextTabStop(t);
+    for (i64 k = t; k < target; ++k) insertChar(" ");
+}
+
+static void typeText(const std::string& text) {
+    insertChar(text);
+}
+
+using KeyAction = void (*)();
+
+struct SingleKey {
+    std::string_view key;
+    KeyAction action;
+};
+
+static const SingleKey kSingleKeys[] = {
+    {"ctrl+k", [] { gPrefix = "K"; }},
+    {"ctrl+q", [] { gPrefix = "Q"; }},
+    {"ctrl+o", [] { gPrefix = "O"; }},
+    {"ctrl+p", [] { gPrefix = "P"; }},
+    {"ctrl+j", [] { gPrefix = "J"; }},
+    {"ctrl+w", [] { scrollView(-1); }},
+    {"ctrl+z", [] { scrollView(1); }},
+    {"ctrl+e", moveUp},
+    {"up", moveUp},
+    {"ctrl+x", moveDown},
+    {"down", moveDown},
+    {"ctrl+s", moveLeft},
+    {"left", moveLeft},
+    {"ctrl+d", moveRight},
+    {"right", moveRight},
+    {"ctrl+a", wordLeft},
+    {"ctrl+f", wordRight},
+    {"ctrl+r", pageUp},
+    {"pgup", pageUp},
+    {"ctrl+c", pageDown},
+    {"pgdown", pageDown},
+    {"home", homeKey},
+    {"end", endKey},
+    {"ctrl+g", deleteCharAt},
+    {"delete", deleteCharAt},
+    {"backspace", deleteCharLeft},
+    {"ctrl+h", deleteCharLeft},
+    {"ctrl+t", deleteWordRight},
+    {"ctrl+y", deleteLine},
+    {"ctrl+n", insertBlankLine},
+    {"ctrl+v", toggleInsert},
+    {"insert", toggleInsert},
+    {"enter", splitLine},
+    {"tab", tabKey},
+    {"ctrl+i", tabKey},
+    {"esc", [] { gMessage.clear(); }},
+    {"space", [] { typeText(" "); }},
+};
+
+static void singleKey(const std::string& key) {
+    for (const SingleKey& k : kSingleKeys) {
+        if (k.key == key) {
+            k.action();
+            return;
+        }
+    }
+    if (isTextKey(key)) typeText(key);
+}
+
 void Form_Key(const std::string& key) {
     ConsumeKey();
-    (void)key;
+    reconcileUndo();
+    if (gMacroRecording && !gMacroPlaying) gMacroKeys.push_back(key);
     gMessage.clear();
+
+    if (gAutoScroll.load() != 0) {
+        gAutoScroll = 0;
+        gMessage = "Scroll stopped";
+        return;
+    }
+    if (gMode == "preview") {
+        previewKey(key);
+        return;
+    }
+    if (gRepeatNext >= 1) {
+        const i64 n = gRepeatNext;
+        gRepeatNext = 0;
+        for (i64 k = 0; k < n; ++k) Form_Key(key);
+        return;
+    }
+    if (gPrefix.size() == 1) {
+        if (gPrefix == "J") {
+            gPrefix.clear();
+        } else if (key == "esc") {
+            gPrefix.clear();
+        } else {
+            prefixKey(key);
+        }
+        return;
+    }
+    singleKey(key);
 }

@@ -1,6 +1,5 @@
-// Start-up: what runs once before the event loop starts. The command line and the
-// configuration file are read by later additions; for now the editor starts with one empty
-// document.
+// Start-up: what runs once before the event loop starts. It prepares the place markers, opens
+// the document named on the command line and records the undo baseline.
 #include "shell/startup.h"
 
 #include <cstdlib>
@@ -8,10 +7,11 @@
 #include <sstream>
 
 #include "document/buffer.h"
+#include "document/undo.h"
+#include "files/document_files.h"
 #include "shell/globals.h"
 
-// End-to-end tests start the editor on a document of arbitrary bytes before documents can be
-// opened from the command line.
+// End-to-end tests can start the editor on a document of arbitrary bytes without a file name.
 static void loadTestDocument() {
     const char* path = std::getenv("QY_TEST_DOCUMENT");
     if (path == nullptr || *path == '\0') return;
@@ -22,12 +22,32 @@ static void loadTestDocument() {
     setDoc(bytes.str());
 }
 
+// The file argument: the first argument that is not an option. "--size" takes the argument
+// after it; other arguments beginning with "-", and two-byte "/x" switches, are options.
+static std::string fileArgument(const std::vector<std::string>& args) {
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& a = args[i];
+        if (a == "--size") {
+            ++i;
+            continue;
+        }
+        if (!a.empty() && a[0] == '-') continue;
+        if (a.size() == 2 && a[0] == '/') continue;
+        return a;
+    }
+    return "";
+}
+
 void Form_Load(const std::vector<std::string>& args) {
-    (void)args;
     gMarkRow.assign(10, -1);
     gMarkCol.assign(10, 0);
-    setDoc("");
-    loadTestDocument();
-    gRow = 0;
-    gCol = 0;
+    const std::string file = fileArgument(args);
+    if (!file.empty()) {
+        loadFile(file);
+        gMode = "edit";
+    } else {
+        setDoc("");
+        loadTestDocument();
+    }
+    syncUndoBaseline();
 }

@@ -1,0 +1,256 @@
+#include "input/keys.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/buffer.h"
+#include "document/undo.h"
+#include "screen/editor_screen.h"
+
+namespace {
+
+class KeysTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        resetGlobals();
+        setDoc("");
+        syncUndoBaseline();
+    }
+    static void press(std::initializer_list<const char*> keys) {
+        for (const char* k : keys) Form_Key(k);
+    }
+};
+
+TEST(KeyNames, TextNamedAndSecondKeys) {
+    struct Case {
+        const char* key;
+        bool text;
+    } cases[] = {{"a", true},      {"+", true},       {" ", true},      {"é", true},
+                 {"€", true},      {"🙂", true},    {"", false},      {"f5", false},
+                 {"pgup", false},  {"ctrl+t", false}, {"alt+u", false}, {"shift+tab", false},
+                 {"space", false}, {"enter", false},  {"f12", false},   {"weird", true}};
+    for (const Case& c : cases) EXPECT_EQ(isTextKey(c.key), c.text) << c.key;
+    EXPECT_TRUE(isNamedKey("pgdown"));
+    EXPECT_FALSE(isNamedKey("shift+tab"));
+    EXPECT_FALSE(isNamedKey("ctrl+k"));
+
+    struct Second {
+        const char* key;
+        const char* letter;
+    } seconds[] = {
+        {"ctrl+k", "k"}, {"k", "k"}, {"K", "k"}, {"ctrl+", ""}, {"ctrl+shift+x", "shift+x"},
+        {"É", "é"}};
+    for (const Second& s : seconds) EXPECT_EQ(secondKey(s.key), s.letter) << s.key;
+}
+
+TEST_F(KeysTest, SingleKeysEditAndMove) {
+    struct Case {
+        const char* doc;
+        i64 row, col;
+        std::vector<const char*> keys;
+        const char* want;
+        i64 wantRow, wantCol;
+    } cases[] = {
+        {"", 0, 0, {"a", "é", "+", "space", "b"}, "aé+ b", 0, 6},
+        {"", 0, 0, {"f5", "ctrl+t", "shift+tab", "alt+x", "ctrl+m", "ctrl+u"}, "", 0, 0},
+        {"abc", 0, 1, {"enter"}, "a\nbc", 1, 0},
+        {"abc", 0, 3, {"backspace", "ctrl+h"}, "a", 0, 1},
+        {"abc", 0, 0, {"delete", "ctrl+g"}, "c", 0, 0},
+        {"one\ntwo", 1, 2, {"home", "ctrl+y"}, "one", 0, 0},
+        {"one\ntwo", 1, 0, {"ctrl+e", "end", "ctrl+d", "ctrl+d"}, "one\ntwo", 1, 1},
+        {"one\ntwo", 0, 0, {"ctrl+x", "ctrl+s", "left", "right"}, "one\ntwo", 0, 3},
+        {"foo bar", 0, 0, {"ctrl+f", "ctrl+t"}, "foo ", 0, 4},
+        {"foo bar", 0, 7, {"ctrl+a", "ctrl+a"}, "foo bar", 0, 0},
+        {"ab", 0, 0, {"ctrl+v", "x", "insert", "y"}, "xyb", 0, 2},
+        {"ab", 0, 1, {"ctrl+n"}, "\nab", 0, 0},
+        {"ab", 0, 0, {"ctrl+k", "esc", "x"}, "xab", 0, 1},
+        {"ab", 0, 0, {"ctrl+j", "x"}, "ab", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        setDoc(c.doc);
+        gRow = c.row;
+        gCol = c.col;
+        for (const char* k : c.keys) Form_Key(k);
+        EXPECT_EQ(joinDoc(), c.want) << c.doc << " / " << c.keys.front();
+        EXPECT_EQ(gRow, c.wantRow) << c.doc << " / " << c.keys.front();
+        EXPECT_EQ(gCol, c.wantCol) << c.doc << " / " << c.keys.front();
+        EXPECT_TRUE(gPrefix.empty());
+    }
+}
+
+TEST_F(KeysTest, ControlCPagesDownAndEscOnlyClearsTheMessage) {
+    std::string doc;
+    for (int i = 0; i < 50; ++i) doc += "line\n";
+    setDoc(doc);
+    gH = 24;
+    press({"ctrl+c"});
+    EXPECT_EQ(gRow, 20);
+    gMessage = "something";
+    press({"esc"});
+    EXPECT_EQ(gMessage, "");
+    EXPECT_FALSE(quitRequested);
+}
+
+TEST_F(KeysTest, TabGoesToTheNextStop) {
+    gTabStops = {8, 16};
+    setDoc("12345678");
+    gCol = 8;
+    press({"tab"});
+    EXPECT_EQ(curLine(), "12345678" + std::string(8, ' '));
+
+    gTabStops.clear();
+    setDoc("1234567");
+    gCol = 7;
+    press({"ctrl+i"});
+    EXPECT_EQ(curLine(), "1234567   ");
+}
+
+TEST_F(KeysTest, RepeatCountRunsTheKeyAgain) {
+    setDoc("1\n2\n3\n4\n5");
+    gRepeatNext = 3;
+    press({"ctrl+y"});
+    EXPECT_EQ(joinDoc(), "4\n5");
+    EXPECT_EQ(gRepeatNext, 0);
+
+    // Each repetition sees the state the last one left: ^K, then a key for the K prefix, ^K.
+    gRepeatNext = 3;
+    press({"ctrl+k"});
+    EXPECT_EQ(gPrefix, "K");
+}
+
+TEST_F(KeysTest, AnyKeyStopsAutoScrollAndDoesNothingElse) {
+    gAutoScroll = 1;
+    press({"x"});
+    EXPECT_EQ(gAutoScroll.load(), 0);
+    EXPECT_EQ(gMessage, "Scroll stopped");
+    EXPECT_EQ(joinDoc(), "");
+}
+
+TEST_F(KeysTest, PreviewKeysScrollOrLeave) {
+    gMode = "preview";
+    gH = 24;
+    press({"ctrl+c", "down", "up", "ctrl+x"});
+    EXPECT_EQ(gPrevTop, 23);
+    press({"ctrl+r", "pgup"});
+    EXPECT_EQ(gPrevTop, 0);
+    press({"esc"});
+    EXPECT_EQ(gMode, "edit");
+    EXPECT_EQ(gMessage, "Left preview");
+}
+
+TEST_F(KeysTest, MacroRecordsAndPlays) {
+    macroToggle();
+    EXPECT_TRUE(gMacroRecording);
+    EXPECT_EQ(gMessage, "Recording macro… Utilities>Macros again to stop");
+    press({"a", "b"});
+    // Stopping through the Utilities menu records the two keys that reached the command.
+    gMacroKeys.push_back("alt+u");
+    gMacroKeys.push_back("m");
+    macroToggle();
+    EXPECT_EQ(gMacroKeys, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(gMessage, "Macro recorded (2 keys) — Utilities>Macros plays it");
+
+    macroToggle();
+    EXPECT_EQ(joinDoc(), "abab");
+    EXPECT_EQ(gMessage, "Macro played (2 keys)");
+    EXPECT_EQ(gMacroKeys.size(), 2u);  // played keys are not recorded again
+
+    // The macro command reached from inside a playing macro is ignored.
+    gMacroPlaying = true;
+    macroToggle();
+    EXPECT_EQ(joinDoc(), "abab");
+    gMacroPlaying = false;
+}
+
+TEST_F(KeysTest, EveryChangingKeyIsOneUndoStep) {
+    press({"a", "b", "c", "left"});
+    EXPECT_EQ(undoDepth(), 3);
+    press({"right"});
+    EXPECT_EQ(undoDepth(), 3);
+}
+
+// Thousands of random keys, each followed by a redraw as the event loop does, with the
+// document's invariants checked after every key and every change seen by undo.
+TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
+    const std::vector<std::string> keys = {"a",
+                                           "Z",
+                                           "é",
+                                           "€",
+                                           "🙂",
+                                           "+",
+                                           ".",
+                                           " ",
+                                           "\x02",
+                                           "\x19",
+                                           "space",
+                                           "enter",
+                                           "esc",
+                                           "tab",
+                                           "shift+tab",
+                                           "backspace",
+                                           "delete",
+                                           "insert",
+                                           "home",
+                                           "end",
+                                           "pgup",
+                                           "pgdown",
+                                           "up",
+                                           "down",
+                                           "left",
+                                           "right",
+                                           "f1",
+                                           "f12",
+                                           "ctrl+a",
+                                           "ctrl+b",
+                                           "ctrl+c",
+                                           "ctrl+d",
+                                           "ctrl+e",
+                                           "ctrl+f",
+                                           "ctrl+g",
+                                           "ctrl+h",
+                                           "ctrl+i",
+                                           "ctrl+j",
+                                           "ctrl+k",
+                                           "ctrl+l",
+                                           "ctrl+n",
+                                           "ctrl+o",
+                                           "ctrl+p",
+                                           "ctrl+q",
+                                           "ctrl+r",
+                                           "ctrl+s",
+                                           "ctrl+t",
+                                           "ctrl+v",
+                                           "ctrl+w",
+                                           "ctrl+x",
+                                           "ctrl+y",
+                                           "ctrl+z",
+                                           "ctrl+shift+c",
+                                           "ctrl+shift+x",
+                                           "ctrl+shift+v",
+                                           "alt+f",
+                                           "alt+u",
+                                           "m",
+                                           "x"};
+    for (unsigned seed = 1; seed <= 6; ++seed) {
+        SetUp();
+        setDoc("first line\nsecond é line\n\n.dot line\nlast");
+        syncUndoBaseline();
+        std::mt19937 rng(seed);
+        for (int i = 0; i < 1500; ++i) {
+            const std::string& k = keys[rng() % keys.size()];
+            Form_Key(k);
+            qy_Render(78, 22);
+            ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " key " << i << " " << k;
+            if (i % 50 == 0) {
+                reconcileUndo();
+                ASSERT_EQ(gLines, gLastDoc) << "a change was not reported, seed " << seed;
+            }
+        }
+    }
+}
+
+}  // namespace
