@@ -1,7 +1,37 @@
-// Cursor movement and scrolling.
+// Moving the cursor and the view without changing the text: characters, lines, words, pages,
+// scrolling, the previous position, the last find, place markers and go-to.
 #pragma once
+
+#include <string_view>
 
 #include "shell/globals.h"
 
-// Scrolls the view by delta rows (the auto-scroll wake step).
+// --- Characters, lines, words, pages --------------------------------------------------------
+void moveLeft();
+void moveRight();
+void moveUp();
+void moveDown();
+void wordLeft();
+void wordRight();
+void pageUp();
+void pageDown();
+// The Home and End keys: start and end of the cursor line.
+void homeKey();
+void endKey();
+
+// Scrolls the view by delta rows and pulls the cursor into it (also the auto-scroll wake step).
 void scrollView(i64 delta);
+
+// --- Remembered positions -------------------------------------------------------------------
+void savePrevPos();
+void gotoPrevPos();
+void gotoLastFind();
+void setPlaceMarker(i64 d);
+void gotoPlaceMarker(i64 d);
+// 0-9 for the one-character strings "0" to "9", else -1.
+i64 digitOf(std::string_view s);
+
+// --- Go to ----------------------------------------------------------------------------------
+void gotoLine(i64 n);
+// The answer of the go-to prompt: a line number, or "p" and a page number.
+void doGoto(std::string_view text);
