@@ -10,6 +10,8 @@
 #include "document/editing.h"
 #include "document/movement.h"
 #include "document/undo.h"
+#include "input/prefix_commands.h"
+#include "input/prompt.h"
 #include "platform/text.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
@@ -86,10 +88,17 @@ static void previewKey(const std::string& key) {
     if (gPrevTop < 0) gPrevTop = 0;
 }
 
-// A prefix whose commands are not bound yet: the key only ends the prefix.
 static void prefixKey(const std::string& key) {
-    (void)key;
-    gPrefix.clear();
+    if (gPrefix == "K")
+        handlePrefixK(key);
+    else if (gPrefix == "Q")
+        handlePrefixQ(key);
+    else if (gPrefix == "O")
+        handlePrefixO(key);
+    else if (gPrefix == "P")
+        handlePrefixP(key);
+    else
+        gPrefix.clear();
 }
 
 static void tabKey() {
@@ -172,6 +181,10 @@ void Form_Key(const std::string& key) {
     }
     if (gMode == "preview") {
         previewKey(key);
+        return;
+    }
+    if (!gPromptMode.empty()) {
+        handlePrompt(key);
         return;
     }
     if (gRepeatNext >= 1) {

@@ -1,0 +1,191 @@
+// The ^K, ^Q, ^O and ^P commands. Each handler reduces the second key to a letter (so ^K B,
+// ^K b and ^K ^B agree), acts by its table and always ends the prefix.
+#include "input/prefix_commands.h"
+
+#include <thread>
+
+#include "document/buffer.h"
+#include "document/editing.h"
+#include "document/movement.h"
+#include "files/document_files.h"
+#include "input/keys.h"
+#include "platform/text.h"
+#include "shell/globals.h"
+#include "shell/shell.h"
+
+void openPrompt(const std::string& mode, const std::string& label) {
+    gPromptMode = mode;
+    gPromptLabel = label;
+    gPromptText.clear();
+}
+
+static void notInThisBuild(const char* prefix, const std::string& letter) {
+    gMessage = std::string(prefix) + utf8Upper(letter) + " — not in this build";
+}
+
+static i64 digitLetter(const std::string& letter) {
+    return letter.size() == 1 && letter[0] >= '0' && letter[0] <= '9' ? letter[0] - '0' : -1;
+}
+
+static void bringColumnOntoLine() {
+    const std::string line = curLine();
+    if (gCol > static_cast<i64>(line.size())) gCol = static_cast<i64>(line.size());
+    gCol = snapToRune(line, gCol);
+}
+
+static void startAutoScroll(i64 direction, const char* message) {
+    gAutoScroll = direction;
+    std::thread(autoScrollTick).detach();
+    gMessage = message;
+}
+
+void handlePrefixK(const std::string& key) {
+    gPrefix.clear();
+    const std::string k = secondKey(key);
+    if (const i64 d = digitLetter(k); d >= 0) {
+        setPlaceMarker(d);
+    } else if (k == "b") {
+        gBBRow = gRow;
+        gBBCol = gCol;
+        gBlockShow = true;
+        gMessage = "Block begin marked";
+    } else if (k == "k") {
+        gBERow = gRow;
+        gBECol = gCol;
+        gBlockShow = true;
+        gMessage = "Block end marked";
+    } else if (k == "h") {
+        gBlockShow = !gBlockShow;
+        gMessage = "Block display toggled";
+    } else if (k == "<" || k == ",") {
+        gBBRow = -1;
+        gBERow = -1;
+        gMessage = "Block unmarked";
+    } else if (k == "s") {
+        saveFile();
+    } else if (k == "x") {
+        saveFile();
+        if (!gModified) RequestQuit();
+    } else if (k == "q" && !gModified) {
+        RequestQuit();
+    } else if (k == "n") {
+        gMessage =
+            gColumnMode ? "Column block mode OFF (stream)" : "Column (rectangular) block mode ON";
+        gColumnMode = !gColumnMode;
+    } else if (k == "r") {
+        openPrompt("insfile", "Read file into document: ");
+    } else {
+        notInThisBuild("^K", k);
+    }
+}
+
+void handlePrefixQ(const std::string& key) {
+    gPrefix.clear();
+    const std::string k = secondKey(key);
+    if (const i64 d = digitLetter(k); d >= 0) {
+        gotoPlaceMarker(d);
+    } else if (k == "s") {
+        gCol = 0;
+    } else if (k == "d") {
+        gCol = static_cast<i64>(curLine().size());
+    } else if (k == "e") {
+        gRow = gTop;
+        clampCursor();
+        bringColumnOntoLine();
+    } else if (k == "x") {
+        const i64 rows = gH - 4 < 1 ? 1 : gH - 4;
+        gRow = gTop + rows - 1;
+        if (gRow > lastRow()) gRow = lastRow();
+        clampCursor();
+        bringColumnOntoLine();
+    } else if (k == "r") {
+        gRow = 0;
+        gCol = 0;
+    } else if (k == "c") {
+        gRow = lastRow();
+        gCol = static_cast<i64>(curLine().size());
+    } else if (k == "b") {
+        if (gBBRow >= 0) {
+            gRow = gBBRow;
+            gCol = gBBCol;
+        }
+    } else if (k == "k") {
+        if (gBERow >= 0) {
+            gRow = gBERow;
+            gCol = gBECol;
+        }
+    } else if (k == "y") {
+        deleteToLineEnd();
+    } else if (k == "delete" || k == "backspace") {
+        deleteToLineStart();
+    } else if (k == "i") {
+        openPrompt("goto", "Go to line (P# = page): ");
+    } else if (k == "q") {
+        openPrompt("repeatcount", "Repeat next command how many times: ");
+    } else if (k == "p") {
+        gotoPrevPos();
+    } else if (k == "v") {
+        gotoLastFind();
+    } else if (k == "w") {
+        startAutoScroll(-1, "Auto-scroll up (any key stops)");
+    } else if (k == "z") {
+        startAutoScroll(1, "Auto-scroll down (any key stops)");
+    } else {
+        notInThisBuild("^Q", k);
+    }
+}
+
+void handlePrefixO(const std::string& key) {
+    gPrefix.clear();
+    const std::string k = secondKey(key);
+    if (k == "d") {
+        gShowTags = !gShowTags;
+        gMessage = "Command tags display toggled";
+    } else if (k == "i") {
+        setTabStop();
+    } else if (k == "n") {
+        clearTabStop();
+    } else if (k == "s") {
+        openPrompt("linespacing", "Line spacing (1=single, 2=double): ");
+    } else if (k == "c") {
+        centerLine();
+    } else if (k == "j") {
+        gJustify = !gJustify;
+        gMessage = "Justification toggled";
+    } else if (k == "l") {
+        openPrompt("lmargin", "Left margin: ");
+    } else if (k == "r") {
+        openPrompt("rmargin", "Right margin: ");
+    } else {
+        notInThisBuild("^O", k);
+    }
+}
+
+struct PrintControl {
+    const char* letter;
+    i64 code;
+    const char* message;
+};
+
+static const PrintControl kPrintControlKeys[] = {
+    {"b", 0x02, "Bold toggle inserted (^B)"},
+    {"y", 0x19, "Italic toggle inserted (^Y)"},
+    {"s", 0x13, "Underline toggle inserted (^S)"},
+    {"x", 0x18, "Strikeout toggle inserted (^X)"},
+    {"d", 0x04, "Double-strike toggle inserted (^D)"},
+    {"t", 0x14, "Superscript toggle inserted (^T)"},
+    {"v", 0x16, "Subscript toggle inserted (^V)"},
+};
+
+void handlePrefixP(const std::string& key) {
+    gPrefix.clear();
+    const std::string k = secondKey(key);
+    for (const PrintControl& pc : kPrintControlKeys) {
+        if (k == pc.letter) {
+            insertMarker(pc.code);
+            gMessage = pc.message;
+            return;
+        }
+    }
+    notInThisBuild("^P", k);
+}
