@@ -1,0 +1,30 @@
+// Document files: reading a file into the line buffer (recognising and decoding 8-bit WordStar
+// files), writing the buffer back with the line ends its name calls for, and inserting a second
+// file at the cursor.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// True when the name, lower-cased, ends in "u": such documents use LF line ends and are never
+// taken for WordStar files; all others use CR LF.
+bool detectUnicode(const std::string& path);
+
+// True when the bytes read as text once the top bit is dropped and enough of them carry it.
+bool looksLikeWordStar(std::string_view data);
+
+// WordStar bytes as the editor's text: top bits dropped, line ends as LF, print controls kept,
+// other control bytes dropped, ending at the first ^Z.
+std::string decodeWordStar(std::string_view data);
+
+// Replaces the document with the file's lines and sets gFileName and gIsUnicode; a path that does
+// not exist (or is a directory) gives a new, empty document under that name. A file that exists
+// but cannot be read leaves everything as it was. Cursor, gModified and undo history are kept.
+void loadFile(const std::string& path);
+
+// Writes the document to gFileName without ever leaving a half-written file: a temporary file
+// beside the target is flushed and renamed over it. Clears gModified on success.
+void saveFile();
+
+// Inserts the file's text at the cursor and moves the cursor to just after it.
+void doInsertFile(const std::string& path);
