@@ -92,9 +92,11 @@ TEST(FrameE2E, SmallTerminalShowsTopLeftOfDefaultSizeFrame) {
     auto s = startProgram(50, 15);
     ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
         << frameFault(*s, 80, 24) << s->dump();
-    // Clamped cursor moves or line wrap would pull the cut-off right and bottom borders in.
-    for (const char* glyph : {"╮", "╰", "╯", "✕"})
-        EXPECT_FALSE(s->screenContains(glyph)) << glyph << s->dump();
+    // Clamped cursor moves or line wrap would pull the cut-off right and bottom borders in;
+    // frameFault already holds the last visible row to a middle row of the frame.
+    EXPECT_EQ(s->rowText(0).find("╮"), std::string::npos) << s->dump();
+    EXPECT_EQ(s->rowText(0).find("✕"), std::string::npos) << s->dump();
+    for (int y = 1; y < 15; ++y) EXPECT_NE(s->cell(49, y).text, "│") << "row " << y << s->dump();
 }
 
 TEST(FrameE2E, ResizeRedrawsAtNewSizeAndShowsSizePopupUntilItTimesOut) {
@@ -202,8 +204,9 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
         "D\x7f"
         "E\xc2\x9b"
         "2JF\n"     // ESC, BEL, SOH, DEL and U+009B (a CSI when acted on)
-        "\x9bX|\n"  // a stray continuation byte
-        "中x\n"
+        "\x9bX|\n"  // a stray continuation byte, taken with the byte after it as one character
+        "中x\n"     // no room for the wide glyph: the x owns the next cell
+        "中 x\n"
         "e\xcc\x81x";
     auto s = startEditor(80, 24, document);
     ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24) && s->screenContains("2JF"); }))
@@ -224,12 +227,17 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
         else
             EXPECT_EQ(c.text, std::string(1, layout[i])) << "cell " << i << s->dump();
     }
+    // Every character keeps the one cell the editor gives it, whatever its terminal width.
     EXPECT_TRUE(isPlaceholder(s->cell(1, 5))) << s->dump();
-    EXPECT_NE(s->rowText(5).find('|'), std::string::npos) << s->dump();
-    EXPECT_EQ(s->cell(1, 6).text, "中") << s->dump();
-    EXPECT_NE(s->text(2, 6, 2).find('x'), std::string::npos) << s->dump();
-    EXPECT_EQ(s->cell(1, 7).text.substr(0, 1), "e") << s->dump();
-    EXPECT_NE(s->text(2, 7, 2).find('x'), std::string::npos) << s->dump();
+    EXPECT_EQ(s->cell(2, 5).text, "|") << s->dump();
+    Cell cramped = s->cell(1, 6);
+    EXPECT_TRUE(cramped.text == "中" || isPlaceholder(cramped)) << s->dump();
+    EXPECT_EQ(s->cell(2, 6).text, "x") << s->dump();
+    EXPECT_EQ(s->cell(1, 7).text, "中") << s->dump();
+    EXPECT_EQ(s->cell(1, 7).width, 2) << s->dump();
+    EXPECT_EQ(s->cell(3, 7).text, "x") << s->dump();
+    EXPECT_EQ(s->cell(1, 8).text.substr(0, 1), "e") << s->dump();
+    EXPECT_EQ(s->cell(3, 8).text, "x") << s->dump();
 }
 
 }  // namespace
