@@ -1,0 +1,223 @@
+#include "input/prefix_commands.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/buffer.h"
+#include "document/undo.h"
+#include "input/keys.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+class PrefixTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        resetGlobals();
+        gMarkRow.assign(10, -1);
+        gMarkCol.assign(10, 0);
+        setDoc("first line\nsecond line\nthird");
+        syncUndoBaseline();
+        gRow = 1;
+        gCol = 3;
+    }
+    static void keys(std::initializer_list<const char*> ks) {
+        for (const char* k : ks) Form_Key(k);
+    }
+};
+
+TEST_F(PrefixTest, KeysOutsideTheTablesAreNotInThisBuild) {
+    struct Case {
+        const char* prefix;
+        const char* key;
+        const char* message;
+    } cases[] = {
+        {"ctrl+k", "shift+x", "^KSHIFT+X — not in this build"},
+        {"ctrl+k", "f1", "^KF1 — not in this build"},
+        {"ctrl+o", "z", "^OZ — not in this build"},
+        {"ctrl+o", "ctrl+z", "^OZ — not in this build"},
+        {"ctrl+q", "j", "^QJ — not in this build"},
+        {"ctrl+p", "q", "^PQ — not in this build"},
+    };
+    for (const Case& c : cases) {
+        keys({c.prefix, c.key});
+        EXPECT_EQ(gMessage, c.message);
+        EXPECT_EQ(gPrefix, "");
+        EXPECT_EQ(joinDoc(), "first line\nsecond line\nthird");
+    }
+}
+
+TEST_F(PrefixTest, BlockMarksAndToggles) {
+    for (const char* second : {"b", "B", "ctrl+b"}) {
+        gBBRow = -1;
+        keys({"ctrl+k", second});
+        EXPECT_EQ(gBBRow, 1) << second;
+        EXPECT_EQ(gBBCol, 3);
+        EXPECT_EQ(gMessage, "Block begin marked");
+    }
+    gRow = 2;
+    gCol = 1;
+    gBlockShow = false;
+    keys({"ctrl+k", "k"});
+    EXPECT_EQ(gBERow, 2);
+    EXPECT_EQ(gBECol, 1);
+    EXPECT_TRUE(gBlockShow);
+    keys({"ctrl+k", "h"});
+    EXPECT_FALSE(gBlockShow);
+    EXPECT_EQ(gMessage, "Block display toggled");
+    keys({"ctrl+k", ","});
+    EXPECT_EQ(gBBRow, -1);
+    EXPECT_EQ(gBERow, -1);
+    EXPECT_EQ(gMessage, "Block unmarked");
+    keys({"ctrl+k", "n"});
+    EXPECT_EQ(gMessage, "Column (rectangular) block mode ON");
+    keys({"ctrl+k", "n"});
+    EXPECT_EQ(gMessage, "Column block mode OFF (stream)");
+    EXPECT_FALSE(gColumnMode);
+}
+
+TEST_F(PrefixTest, PlaceMarkersAndPrompts) {
+    keys({"ctrl+q", "5"});
+    EXPECT_EQ(gMessage, "Marker 5 not set");
+    keys({"ctrl+k", "5"});
+    EXPECT_EQ(gMessage, "Place marker 5 set");
+    gRow = 0;
+    gCol = 0;
+    keys({"ctrl+q", "5"});
+    EXPECT_EQ(gRow, 1);
+    EXPECT_EQ(gCol, 3);
+
+    struct Case {
+        const char* prefix;
+        const char* key;
+        const char* mode;
+        const char* label;
+    } prompts[] = {
+        {"ctrl+k", "r", "insfile", "Read file into document: "},
+        {"ctrl+q", "i", "goto", "Go to line (P# = page): "},
+        {"ctrl+q", "q", "repeatcount", "Repeat next command how many times: "},
+        {"ctrl+o", "s", "linespacing", "Line spacing (1=single, 2=double): "},
+        {"ctrl+o", "l", "lmargin", "Left margin: "},
+        {"ctrl+o", "r", "rmargin", "Right margin: "},
+    };
+    for (const Case& c : prompts) {
+        keys({c.prefix, c.key});
+        EXPECT_EQ(gPromptMode, c.mode);
+        EXPECT_EQ(gPromptLabel, c.label);
+        EXPECT_EQ(gPromptText, "");
+        keys({"esc"});
+    }
+}
+
+TEST_F(PrefixTest, QuickMoves) {
+    std::string doc;
+    for (int i = 0; i < 40; ++i) doc += "line " + std::to_string(i) + "\n";
+    setDoc(doc);
+    gH = 24;
+    gTop = 0;
+    gRow = 5;
+    gCol = 2;
+    struct Case {
+        const char* key;
+        i64 row, col;
+    } cases[] = {{"d", 5, 6}, {"s", 5, 0}, {"x", 19, 0}, {"c", 40, 0}, {"e", 0, 0}, {"r", 0, 0}};
+    for (const Case& c : cases) {
+        keys({"ctrl+q", c.key});
+        EXPECT_EQ(gRow, c.row) << c.key;
+        EXPECT_EQ(gCol, c.col) << c.key;
+    }
+    setDoc("1\n2\n3\n4\n5");
+    gTop = 0;
+    keys({"ctrl+q", "x"});
+    EXPECT_EQ(gRow, 4);
+
+    gBBRow = 2;
+    gBBCol = 1;
+    keys({"ctrl+q", "b", "ctrl+q", "k"});  // no end mark: stays at the begin mark
+    EXPECT_EQ(gRow, 2);
+    EXPECT_EQ(gCol, 1);
+}
+
+TEST_F(PrefixTest, QuickDeletesAndAutoScroll) {
+    keys({"ctrl+q", "y"});
+    EXPECT_EQ(gLines[1], "sec");
+    gCol = 1;
+    keys({"ctrl+q", "backspace"});
+    EXPECT_EQ(gLines[1], "ec");
+    EXPECT_EQ(gCol, 0);
+
+    keys({"ctrl+q", "z"});
+    EXPECT_EQ(gAutoScroll.load(), 1);
+    EXPECT_EQ(gMessage, "Auto-scroll down (any key stops)");
+    keys({"x"});
+    EXPECT_EQ(gAutoScroll.load(), 0);
+    EXPECT_EQ(gMessage, "Scroll stopped");
+    EXPECT_EQ(gLines[1], "ec");
+}
+
+TEST_F(PrefixTest, FormatAndPrintControls) {
+    keys({"ctrl+o", "d"});
+    EXPECT_TRUE(gShowTags);
+    EXPECT_EQ(gMessage, "Command tags display toggled");
+    keys({"ctrl+o", "j"});
+    EXPECT_FALSE(gJustify);
+    EXPECT_EQ(gMessage, "Justification toggled");
+    keys({"ctrl+o", "i"});
+    EXPECT_EQ(gMessage, "Tab stop set at column 4");
+
+    struct Case {
+        const char* key;
+        char byte;
+        const char* message;
+    } cases[] = {{"b", 0x02, "Bold toggle inserted (^B)"},
+                 {"ctrl+y", 0x19, "Italic toggle inserted (^Y)"},
+                 {"s", 0x13, "Underline toggle inserted (^S)"},
+                 {"x", 0x18, "Strikeout toggle inserted (^X)"},
+                 {"d", 0x04, "Double-strike toggle inserted (^D)"},
+                 {"t", 0x14, "Superscript toggle inserted (^T)"},
+                 {"v", 0x16, "Subscript toggle inserted (^V)"}};
+    for (const Case& c : cases) {
+        setDoc("ab");
+        gRow = 0;
+        gCol = 1;
+        keys({"ctrl+p", c.key});
+        EXPECT_EQ(curLine(), std::string("a") + c.byte + "b") << c.key;
+        EXPECT_EQ(gMessage, c.message);
+    }
+    // In overtype mode the control replaces the character under the cursor.
+    setDoc("ab");
+    gCol = 0;
+    gInsert = false;
+    keys({"ctrl+p", "b"});
+    EXPECT_EQ(curLine(),
+              "\x02"
+              "b");
+}
+
+TEST_F(PrefixTest, SaveAndQuit) {
+    ScratchDir dir;
+    gFileName = dir.file("out.txtu");
+    gIsUnicode = true;
+    gModified = true;
+    keys({"ctrl+k", "q"});  // unsaved work: no quitting from here
+    EXPECT_FALSE(quitRequested);
+    keys({"ctrl+k", "s"});
+    EXPECT_EQ(ScratchDir::read(gFileName), "first line\nsecond line\nthird");
+    EXPECT_FALSE(gModified);
+    keys({"ctrl+k", "q"});
+    EXPECT_TRUE(quitRequested);
+
+    quitRequested = false;
+    gFileName = dir.file("missing/dir/x.txt");
+    gModified = true;
+    keys({"ctrl+k", "x"});
+    EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(gMessage.rfind("Save FAILED: ", 0), 0u);
+    gFileName = dir.file("x.txt");
+    keys({"ctrl+k", "x"});
+    EXPECT_TRUE(quitRequested);
+}
+
+}  // namespace

@@ -1,0 +1,117 @@
+#include "input/prompt.h"
+
+#include <gtest/gtest.h>
+
+#include "document/buffer.h"
+#include "document/clipboard.h"
+#include "document/undo.h"
+#include "input/keys.h"
+#include "input/prefix_commands.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+class PromptTest : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        resetGlobals();
+        setDoc("");
+        syncUndoBaseline();
+    }
+    static void answer(const char* mode, const std::string& text) {
+        openPrompt(mode, "label: ");
+        for (const std::string& k : splitKeys(text)) Form_Key(k);
+        Form_Key("enter");
+    }
+    static std::vector<std::string> splitKeys(const std::string& text) {
+        std::vector<std::string> out;
+        for (size_t i = 0; i < text.size();) {
+            const size_t n = static_cast<size_t>(runeLenAt(text, static_cast<i64>(i)));
+            std::string k = text.substr(i, n);
+            out.push_back(k == " " ? "space" : k);
+            i += n;
+        }
+        return out;
+    }
+};
+
+TEST_F(PromptTest, EditsOnlyAtTheEnd) {
+    openPrompt("goto", "Go: ");
+    for (const char* k : {"a", "é", "backspace", "space", "left", "home", "tab", "f1", "ctrl+k",
+                          "b", "é", "ctrl+h"})
+        Form_Key(k);
+    EXPECT_EQ(gPromptText, "a b");
+    EXPECT_EQ(gPrefix, "");
+    Form_Paste("x\r\ny\n");
+    EXPECT_EQ(gPromptText, "a bxy");
+    Form_Key("esc");
+    EXPECT_EQ(gPromptMode, "");
+    EXPECT_EQ(gMessage, "Cancelled");
+}
+
+TEST_F(PromptTest, NumbersAreReadAndHeldInRange) {
+    struct Case {
+        const char* mode;
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"repeatcount", "3", "Repeat next command 3 times…"},
+        {"repeatcount", "0", "Repeat next command 1 times…"},
+        {"repeatcount", "-5", "Repeat next command 1 times…"},
+        {"repeatcount", "lots", "Repeat next command 1 times…"},
+        {"repeatcount", "20000", "Repeat next command 9999 times…"},
+        {"rmargin", "0", "Right margin = 65"},
+        {"rmargin", " 40 ", "Right margin = 40"},
+        {"lmargin", "-3", "Left margin = 0"},
+        {"lmargin", "7.9", "Left margin = 7"},
+        {"lmargin", "abc", "Left margin = 0"},
+        {"pagelen", "0", "Page length = 66"},
+        {"pagelen", "50", "Page length = 50"},
+        {"linespacing", "0", "Line spacing = 1"},
+        {"linespacing", "2", "Line spacing = 2"},
+    };
+    for (const Case& c : cases) {
+        resetGlobals();
+        setDoc("");
+        answer(c.mode, c.text);
+        EXPECT_EQ(gMessage, c.message) << c.mode << " " << c.text;
+        EXPECT_EQ(gPromptMode, "");
+    }
+    answer("repeatcount", "2");
+    setDoc("1\n2\n3");
+    Form_Key("ctrl+y");
+    EXPECT_EQ(joinDoc(), "3");
+}
+
+TEST_F(PromptTest, GotoLine) {
+    setDoc("a\nb\nc\nd");
+    answer("goto", "3");
+    EXPECT_EQ(gRow, 2);
+    EXPECT_EQ(gMessage, "Line 3");
+}
+
+TEST_F(PromptTest, FileAnswers) {
+    ScratchDir dir;
+    setDoc("text");
+    answer("saveas", dir.file("doc.txt"));
+    EXPECT_EQ(gFileName, dir.file("doc.txt"));
+    EXPECT_FALSE(gIsUnicode);
+    EXPECT_EQ(ScratchDir::read(dir.file("doc.txt")), "text");
+    EXPECT_EQ(gMessage, "Saved " + dir.file("doc.txt"));
+
+    dir.write("a.txt", "from docs");
+    gMode = "open";
+    gOpenDir = dir.path();
+    answer("open", "a.txt");
+    EXPECT_EQ(joinDoc(), "from docs");
+    EXPECT_EQ(gMode, "edit");
+
+    setDoc("keep");
+    answer("open", "");
+    EXPECT_EQ(joinDoc(), "keep");
+    answer("insfile", "");
+    EXPECT_EQ(joinDoc(), "keep");
+    EXPECT_EQ(gMessage, "");
+}
+
+}  // namespace
