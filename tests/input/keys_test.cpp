@@ -9,6 +9,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "screen/editor_screen.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -235,8 +236,10 @@ TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
                                            "alt+u",
                                            "m",
                                            "x"};
+    ScratchDir dir;  // ^K S and friends save somewhere harmless
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SetUp();
+        gFileName = dir.file("random.WSu");
         setDoc("first line\nsecond é line\n\n.dot line\nlast");
         syncUndoBaseline();
         std::mt19937 rng(seed);
