@@ -54,3 +54,11 @@ std::string utf8Lower(std::string_view s) {
 std::string utf8Upper(std::string_view s) {
     return mapCase(s, utf8proc_toupper);
 }
+
+bool isUnicodeSpace(int32_t cp) {
+    if (cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85) return true;
+    if (cp < 0xA0 || !utf8proc_codepoint_valid(cp)) return false;
+    auto cat = utf8proc_category(cp);
+    return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
+           cat == UTF8PROC_CATEGORY_ZP;
+}

@@ -29,3 +29,7 @@ std::string encodeUtf8(int32_t codepoint);
 // Unicode simple case mapping over a whole UTF-8 string; invalid bytes pass through unchanged.
 std::string utf8Lower(std::string_view s);
 std::string utf8Upper(std::string_view s);
+
+// Unicode white space: the separators (Zs, Zl, Zp), the C0 spaces tab to carriage return, and
+// NEL. Word splitting uses it.
+bool isUnicodeSpace(int32_t codepoint);

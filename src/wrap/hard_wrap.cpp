@@ -1,0 +1,224 @@
+// Hard wrap. Widths here count characters other than the print controls, never bytes or
+// terminal cells, so a line's layout does not depend on the terminal it is shown in.
+//
+// Undo finds changes from the ranges reported to it, so every in-place change of a line is
+// reported with touchLine and multi-line replacements with one noteLinesChanged.
+//
+// Keyboard macros replay keys without a redraw in between, so the cursor may stand beyond its
+// line or outside the document here; each operation bounds it for itself.
+#include "wrap/hard_wrap.h"
+
+#include <algorithm>
+#include <iterator>
+#include <utility>
+
+#include "document/buffer.h"
+#include "document/undo.h"
+#include "platform/text.h"
+
+static i64 byteLen(std::string_view s) {
+    return static_cast<i64>(s.size());
+}
+
+static bool isPrintControlByte(unsigned char b) {
+    return std::find(std::begin(kPrintControls), std::end(kPrintControls), b) !=
+           std::end(kPrintControls);
+}
+
+// Byte length of the white-space character at pos, 0 when the character there is anything else.
+static i64 spaceLenAt(std::string_view s, i64 pos) {
+    const unsigned char b = static_cast<unsigned char>(s[static_cast<size_t>(pos)]);
+    if (b < 0x80) return isUnicodeSpace(b) ? 1 : 0;
+    const i64 len = nextRuneStart(s, pos) - pos;
+    const int32_t cp = decodeUtf8Char(s.substr(static_cast<size_t>(pos), static_cast<size_t>(len)));
+    return cp >= 0 && isUnicodeSpace(cp) ? len : 0;
+}
+
+// The margin setters refuse negative values; a stray one must still not become a huge string.
+static i64 leftMargin() {
+    return std::max<i64>(gLeftMargin, 0);
+}
+
+static void appendWords(std::string_view line, std::vector<std::string>& words) {
+    const i64 len = byteLen(line);
+    i64 p = 0;
+    while (p < len) {
+        i64 sp = spaceLenAt(line, p);
+        if (sp > 0) {
+            p += sp;
+            continue;
+        }
+        const i64 start = p;
+        while (p < len && spaceLenAt(line, p) == 0) p = nextRuneStart(line, p);
+        words.emplace_back(line.substr(static_cast<size_t>(start), static_cast<size_t>(p - start)));
+    }
+}
+
+// Greedy fill: a word joins the current line while the line, one space per gap, stays within
+// maxW; a word wider than maxW stands alone and is never split.
+static std::vector<std::string> fillLines(std::vector<std::string>& words, i64 maxW) {
+    std::vector<std::string> out;
+    std::vector<std::string> cur;
+    i64 curW = 0;
+    for (std::string& word : words) {
+        const i64 w = dispWidth(word);
+        if (!cur.empty() && curW + 1 + w > maxW) {
+            out.push_back(buildWrapLine(cur, maxW, false));
+            cur.clear();
+        }
+        curW = cur.empty() ? w : curW + 1 + w;
+        cur.push_back(std::move(word));
+    }
+    out.push_back(buildWrapLine(cur, maxW, true));
+    return out;
+}
+
+// Flags ps..pe inclusive become count soft flags, the last of them taking lastFlag.
+static void replaceFlags(i64 ps, i64 pe, i64 count, bool lastFlag) {
+    const i64 oldCount = pe - ps + 1;
+    if (oldCount > count) {
+        gHard.erase(gHard.begin() + ps + count, gHard.begin() + pe + 1);
+    } else if (count > oldCount) {
+        gHard.insert(gHard.begin() + pe + 1, static_cast<size_t>(count - oldCount), false);
+    }
+    std::fill(gHard.begin() + ps, gHard.begin() + ps + count, false);
+    gHard[static_cast<size_t>(ps + count - 1)] = lastFlag;
+}
+
+// Byte offset of the space to cut an over-long line at, or -1 when the line fits within
+// rightMargin or has no place to cut. The walk stops once no later space could qualify, so a
+// very long line costs no more than a short one. Spaces before the first visible character are
+// no break: cutting there would leave a blank line and keep the line just as long.
+static i64 findWrapBreak(std::string_view line, i64 rightMargin) {
+    const i64 len = byteLen(line);
+    i64 col = 0, brk = -1;
+    bool exceeds = false, content = false;
+    for (i64 p = 0; p < len; p = nextRuneStart(line, p)) {
+        const unsigned char b = static_cast<unsigned char>(line[static_cast<size_t>(p)]);
+        if (isPrintControlByte(b)) {
+            content = true;
+            continue;
+        }
+        if (col >= rightMargin) exceeds = true;
+        if (col > rightMargin) break;
+        if (b == ' ') {
+            if (content) brk = p;
+        } else if (spaceLenAt(line, p) == 0) {
+            content = true;
+        }
+        ++col;
+    }
+    return exceeds ? brk : -1;
+}
+
+i64 dispWidth(std::string_view s) {
+    const i64 len = byteLen(s);
+    i64 width = 0;
+    for (i64 p = 0; p < len; p = nextRuneStart(s, p)) {
+        if (!isPrintControlByte(static_cast<unsigned char>(s[static_cast<size_t>(p)]))) ++width;
+    }
+    return width;
+}
+
+bool isTextLine(std::string_view s) {
+    if (s.empty() || s[0] == '.') return false;
+    const i64 len = byteLen(s);
+    for (i64 p = 0; p < len;) {
+        const i64 sp = spaceLenAt(s, p);
+        if (sp == 0) return true;
+        p += sp;
+    }
+    return false;
+}
+
+std::string buildWrapLine(const std::vector<std::string>& words, i64 maxW, bool isLast) {
+    std::string out(static_cast<size_t>(leftMargin()), ' ');
+    if (words.empty()) return out;
+    i64 gaps = static_cast<i64>(words.size()) - 1;
+    i64 perGap = 1, wider = 0;
+    if (gJustify && !isLast && gaps > 0) {
+        i64 textW = 0;
+        for (const std::string& w : words) textW += dispWidth(w);
+        const i64 freeW = std::max(maxW - textW, gaps);
+        perGap = freeW / gaps;
+        wider = freeW % gaps;
+    }
+    for (size_t i = 0; i < words.size(); ++i) {
+        if (i > 0) {
+            const i64 run = perGap + (static_cast<i64>(i) <= wider ? 1 : 0);
+            out.append(static_cast<size_t>(run), ' ');
+        }
+        out += words[i];
+    }
+    return out;
+}
+
+void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines) {
+    const i64 n = static_cast<i64>(gLines.size());
+    ps = std::clamp<i64>(ps, 0, n);
+    pe = std::clamp<i64>(pe, ps - 1, n - 1);
+    const i64 oldCount = pe - ps + 1;
+    const i64 newCount = static_cast<i64>(newLines.size());
+    const i64 common = std::min(oldCount, newCount);
+    std::move(newLines.begin(), newLines.begin() + common, gLines.begin() + ps);
+    if (oldCount > common) {
+        gLines.erase(gLines.begin() + ps + common, gLines.begin() + pe + 1);
+    } else if (newCount > common) {
+        gLines.insert(gLines.begin() + pe + 1, std::make_move_iterator(newLines.begin() + common),
+                      std::make_move_iterator(newLines.end()));
+    }
+    noteLinesChanged(ps, ps + newCount);
+}
+
+void reformatParagraph() {
+    const i64 row = std::clamp<i64>(gRow, 0, std::max<i64>(lastRow(), 0));
+    if (gLines.empty() || !isTextLine(gLines[static_cast<size_t>(row)])) {
+        gMessage = "Nothing to reformat here";
+        return;
+    }
+    ensureHardLen();
+
+    i64 ps = row;
+    while (ps > 0 && isTextLine(gLines[static_cast<size_t>(ps - 1)]) && !hardAt(ps - 1)) --ps;
+    i64 pe = row;
+    while (!hardAt(pe) && pe < lastRow() && isTextLine(gLines[static_cast<size_t>(pe + 1)])) ++pe;
+    const bool endsHard = hardAt(pe);
+
+    std::vector<std::string> words;
+    for (i64 r = ps; r <= pe; ++r) appendWords(gLines[static_cast<size_t>(r)], words);
+    const i64 maxW = std::max<i64>(gRightMargin - gLeftMargin, 1);
+    std::vector<std::string> lines = fillLines(words, maxW);
+
+    const i64 count = static_cast<i64>(lines.size());
+    replaceLines(ps, pe, std::move(lines));
+    replaceFlags(ps, pe, count, endsHard);
+
+    gRow = ps;
+    gCol = 0;
+    gModified = true;
+    gMessage = "Paragraph reformatted";
+}
+
+void wrapInsertIfNeeded() {
+    if (!gWordWrap || gLines.empty()) return;
+    const i64 row = std::clamp<i64>(gRow, 0, lastRow());
+    std::string& line = gLines[static_cast<size_t>(row)];
+    // Dot-command lines are never wrapped.
+    if (!line.empty() && line[0] == '.') return;
+    const i64 brk = findWrapBreak(line, gRightMargin);
+    if (brk < 0) return;
+
+    const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
+    const i64 margin = leftMargin();
+    std::string moved(static_cast<size_t>(margin), ' ');
+    moved.append(line, static_cast<size_t>(brk + 1));
+    line.resize(static_cast<size_t>(brk));
+    touchLine(row);
+    lineInsertAt(row + 1, moved);
+    // The cut line ends softly; its old flag moves down with the text that ends the same way.
+    hardInsertAt(row, false);
+
+    gRow = row + 1;
+    gCol = std::max(col - (brk + 1) + margin, margin);
+    gModified = true;
+}

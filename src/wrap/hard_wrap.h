@@ -1,0 +1,23 @@
+// Hard wrap: the text-width measure every wrapping mode uses, the text-line test, the line
+// builder that spreads spaces for justification, the paragraph reformat (^B) and the cut made
+// while typing past the right margin.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/globals.h"
+
+// Characters in s other than the print controls; a wide character counts as one.
+i64 dispWidth(std::string_view s);
+// False for an empty or white-space-only line and for a dot-command line.
+bool isTextLine(std::string_view s);
+// One output line: gLeftMargin spaces, then the words, justified to maxW unless isLast or
+// justification is off.
+std::string buildWrapLine(const std::vector<std::string>& words, i64 maxW, bool isLast);
+// Lines ps..pe inclusive become newLines (any count). gHard is left to the caller.
+void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines);
+void reformatParagraph();
+// Called right after a typed character or space went in at the cursor.
+void wrapInsertIfNeeded();

@@ -1,0 +1,419 @@
+// Hard wrap: the width measure, the line builder, ^B reformat and the cut made while typing.
+// Every case that changes the document must also undo back to where it started, which fails
+// when a line changed without being reported.
+#include "wrap/hard_wrap.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/buffer.h"
+#include "document/undo.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Flags = std::vector<bool>;
+constexpr bool T = true, F = false;
+
+const std::string kE = "\xC3\xA9";           // é, two bytes
+const std::string kHan = "\xE6\x97\xA5";     // 日, three bytes, two terminal cells
+const std::string kNbsp = "\xC2\xA0";        // no-break space
+const std::string kIdeoSp = "\xE3\x80\x80";  // ideographic space
+const std::string kBold = "\x02";
+const std::string kUnder = "\x13";
+
+class HardWrapTest : public ::testing::Test {
+   protected:
+    void SetUp() override { resetGlobals(); }
+
+    static void load(Lines lines, Flags hard, i64 row, i64 col) {
+        gLines = std::move(lines);
+        gHard = std::move(hard);
+        gRow = row;
+        gCol = col;
+        syncUndoBaseline();
+    }
+
+    // The change just made must be one undo step back to `before`, and redo must bring it back.
+    static void expectUndoRoundTrip(const Lines& before) {
+        const Lines after = gLines;
+        reconcileUndo();
+        doUndo();
+        EXPECT_EQ(gLines, before) << "undo did not restore the text";
+        doRedo();
+        EXPECT_EQ(gLines, after) << "redo did not restore the change";
+    }
+};
+
+// --- Measure and line test ------------------------------------------------------------------
+
+using HardWrapMeasure = HardWrapTest;
+
+TEST_F(HardWrapMeasure, DispWidthCountsCharactersOtherThanPrintControls) {
+    struct Case {
+        std::string s;
+        i64 width;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"a\tb ", 4},
+        {kE + kE + "x", 3},
+        {kHan, 1},
+        {kBold + "ab" + kBold, 2},
+        {"\x02\x04\x13\x14\x16\x18\x19", 0},
+        {"\x01\x1b", 2},  // other control bytes are text
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        EXPECT_EQ(dispWidth(c.s), c.width);
+    }
+}
+
+TEST_F(HardWrapMeasure, TextLinesExcludeBlankAndDotLines) {
+    struct Case {
+        std::string s;
+        bool text;
+    };
+    const Case cases[] = {
+        {"", false},    {"   ", false},   {" \t \r", false}, {kNbsp + kIdeoSp, false},
+        {".pa", false}, {".", false},     {"a", true},       {"  .pa", true},
+        {kBold, true},  {" " + kE, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.s);
+        EXPECT_EQ(isTextLine(c.s), c.text);
+    }
+}
+
+TEST_F(HardWrapMeasure, BuildWrapLineJustifiesAllButTheLastLine) {
+    struct Case {
+        const char* what;
+        i64 leftMargin;
+        bool justify;
+        Lines words;
+        i64 maxW;
+        bool isLast;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"extra spaces go to the leftmost gaps", 0, T, {"a", "b", "c"}, 10, F, "a    b   c"},
+        {"justify off joins ragged", 0, F, {"a", "b", "c"}, 10, F, "a b c"},
+        {"last line ragged", 0, T, {"a", "b", "c"}, 10, T, "a b c"},
+        {"one word is not spread", 0, T, {"a"}, 10, F, "a"},
+        {"margin comes first", 3, T, {"ab", "cd"}, 7, F, "   ab   cd"},
+        {"no words gives the margin", 2, T, {}, 10, F, "  "},
+        {"too wide still gets one space", 0, T, {"abcd", "efgh"}, 5, F, "abcd efgh"},
+        {"print controls do not count",
+         0,
+         T,
+         {kBold + "ab" + kBold, "c"},
+         5,
+         F,
+         kBold + "ab" + kBold + "  c"},
+        {"characters not bytes", 0, T, {kE + kE, "c"}, 5, F, kE + kE + "  c"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gLeftMargin = c.leftMargin;
+        gJustify = c.justify;
+        EXPECT_EQ(buildWrapLine(c.words, c.maxW, c.isLast), c.want);
+    }
+}
+
+TEST_F(HardWrapMeasure, ReplaceLinesTakesAnyNumberOfLinesAndUndoes) {
+    struct Case {
+        i64 ps, pe;
+        Lines newLines;
+        Lines want;
+    };
+    const Case cases[] = {
+        {1, 2, {"X"}, {"a", "X", "d"}},
+        {1, 1, {"X", "Y", "Z"}, {"a", "X", "Y", "Z", "c", "d"}},
+        {0, 3, {"X", "Y"}, {"X", "Y"}},
+        {3, 3, {"X"}, {"a", "b", "c", "X"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.want));
+        resetGlobals();
+        load({"a", "b", "c", "d"}, {F, F, F, F}, 0, 0);
+        replaceLines(c.ps, c.pe, c.newLines);
+        EXPECT_EQ(gLines, c.want);
+        expectUndoRoundTrip({"a", "b", "c", "d"});
+    }
+}
+
+// --- Reformat -------------------------------------------------------------------------------
+
+using HardWrapReformat = HardWrapTest;
+
+TEST_F(HardWrapReformat, ReformatsTheParagraphAroundTheCursor) {
+    struct Case {
+        const char* what;
+        Lines lines;
+        Flags hard;
+        i64 row, col;
+        i64 leftMargin, rightMargin;
+        bool justify;
+        Lines wantLines;
+        Flags wantHard;
+        i64 wantRow;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"justified first line, long word alone and ragged",
+         {"a b c", "abcdefg"}, {F, F}, 0, 0,   0, 10, T,  {"a    b   c", "abcdefg"}, {F, F}, 0},
+        {"justify off",
+         {"a b c abcdefg"}, {F}, 0, 0,         0, 10, F,  {"a b c", "abcdefg"}, {F, F}, 0},
+        {"hard flag stays on the last line, others soft",
+         {"one two", "three four five six"}, {F, T}, 1, 3,  0, 10, F,
+         {"one two", "three four", "five six"}, {F, F, T}, 0},
+        {"indentation removed, every line starts at the margin",
+         {"    one two", "  three four five"}, {F, F}, 0, 0,  2, 12, T,
+         {"  one    two", "  three four", "  five"}, {F, F, F}, 0},
+        {"two paragraphs without a blank line are one",
+         {"aa bb", "cc dd"}, {F, T}, 1, 0,     0, 20, F,  {"aa bb cc dd"}, {T}, 0},
+        {"a hard return ends the paragraph",
+         {"aa   bb", "cc   dd"}, {T, F}, 0, 0, 0, 20, F,  {"aa bb", "cc   dd"}, {T, F}, 0},
+        {"blank, white-space and dot lines bound it",
+         {".lm 0", "x  y", "z", " \t ", "w  v"}, {F, F, F, F, F}, 2, 0,  0, 20, F,
+         {".lm 0", "x y z", " \t ", "w  v"}, {F, F, F, F}, 1},
+        {"margins leaving no room give one word per line",
+         {"ab cd"}, {T}, 0, 0,                10, 5, T,   {"          ab", "          cd"}, {F, T}, 0},
+        {"print controls take no width",
+         {kBold + "abcd" + kBold, "efghi"}, {F, F}, 0, 0,  0, 10, T,
+         {kBold + "abcd" + kBold + " efghi"}, {F}, 0},
+        {"multibyte letters count as one",
+         {kE + kE + kE, kHan + kHan}, {F, F}, 0, 0,  0, 6, T,
+         {kE + kE + kE + " " + kHan + kHan}, {F}, 0},
+        {"unicode white space splits words",
+         {"a" + kNbsp + "b" + kIdeoSp + "c\td"}, {F}, 0, 0,  0, 20, F,  {"a b c d"}, {F}, 0},
+        {"cursor beyond the document and its line",
+         {"", "p  q"}, {F, F}, 9, 99,          0, 20, F,  {"", "p q"}, {F, F}, 1},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        gLeftMargin = c.leftMargin;
+        gRightMargin = c.rightMargin;
+        gJustify = c.justify;
+        load(c.lines, c.hard, c.row, c.col);
+        reformatParagraph();
+        EXPECT_EQ(gLines, c.wantLines);
+        EXPECT_EQ(gHard, c.wantHard);
+        EXPECT_EQ(gRow, c.wantRow);
+        EXPECT_EQ(gCol, 0);
+        EXPECT_EQ(gMessage, "Paragraph reformatted");
+        EXPECT_TRUE(gModified);
+        expectUndoRoundTrip(c.lines);
+    }
+}
+
+TEST_F(HardWrapReformat, RefusesBlankAndDotLines) {
+    for (const std::string line : {"", "   ", ".pa 2", "\t"}) {
+        SCOPED_TRACE(line);
+        resetGlobals();
+        load({"some text", line, "more text"}, {F, F, F}, 1, 0);
+        reformatParagraph();
+        EXPECT_EQ(gMessage, "Nothing to reformat here");
+        EXPECT_EQ(gLines, Lines({"some text", line, "more text"}));
+        EXPECT_EQ(gRow, 1);
+        EXPECT_FALSE(gModified);
+    }
+    load({}, {}, 0, 0);
+    reformatParagraph();
+    EXPECT_EQ(gMessage, "Nothing to reformat here");
+}
+
+// --- Wrap while typing ----------------------------------------------------------------------
+
+using HardWrapTyping = HardWrapTest;
+
+TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
+    struct Case {
+        const char* what;
+        Lines lines;
+        Flags hard;
+        i64 row, col;
+        i64 leftMargin;
+        Lines wantLines;
+        Flags wantHard;
+        i64 wantRow, wantCol;
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"typed at the end, cursor follows the text",
+         {"aaaa bbbbbx"}, {T}, 0, 11, 0,      {"aaaa", "bbbbbx"}, {F, T}, 1, 6},
+        {"cursor before the break lands at the margin",
+         {"aaaa bbbbbx"}, {F}, 0, 2, 3,       {"aaaa", "   bbbbbx"}, {F, F}, 1, 3},
+        {"cursor after the break keeps its place past the margin",
+         {"aaaa bbbbbx"}, {F}, 0, 8, 3,       {"aaaa", "   bbbbbx"}, {F, F}, 1, 6},
+        {"last qualifying space wins",
+         {"aa bb cc dd ee"}, {F}, 0, 14, 0,   {"aa bb cc", "dd ee"}, {F, F}, 1, 5},
+        {"a space right at the margin",
+         {"aaaa bbbbb "}, {F}, 0, 11, 0,      {"aaaa bbbbb", ""}, {F, F}, 1, 0},
+        {"a second space stays as trailing space",
+         {"aaa  bbbbbbb"}, {F}, 0, 12, 0,     {"aaa ", "bbbbbbb"}, {F, F}, 1, 7},
+        {"other lines and their flags stay",
+         {"first", "aaaa bbbbbx", "last"}, {T, F, T}, 1, 11, 0,
+         {"first", "aaaa", "bbbbbx", "last"}, {T, F, F, T}, 2, 6},
+        {"multibyte text",
+         {kE + kE + kE + kE + " " + kHan + kHan + "xxxx"}, {F}, 0, 19, 0,
+         {kE + kE + kE + kE, kHan + kHan + "xxxx"}, {F, F}, 1, 10},
+        {"cursor out of range is bounded",
+         {"aaaa bbbbbx"}, {F}, 4, 99, 0,      {"aaaa", "bbbbbx"}, {F, F}, 1, 6},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        gRightMargin = 10;
+        gLeftMargin = c.leftMargin;
+        load(c.lines, c.hard, c.row, c.col);
+        wrapInsertIfNeeded();
+        EXPECT_EQ(gLines, c.wantLines);
+        EXPECT_EQ(gHard, c.wantHard);
+        EXPECT_EQ(gRow, c.wantRow);
+        EXPECT_EQ(gCol, c.wantCol);
+        expectUndoRoundTrip(c.lines);
+    }
+}
+
+TEST_F(HardWrapTyping, LeavesLinesItCannotOrMustNotCut) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool wordWrap;
+    };
+    const Case cases[] = {
+        {"eleven letters, no space", "aaaaabbbbbc", T},
+        {"ten characters with two print controls fit", "abcd " + kBold + "efghi" + kBold, T},
+        {"a tab never breaks", "aaaa\tbbbbbx", T},
+        {"only the indentation to cut at", "     aaaaaaaaaa", T},
+        {"dot-command line", ".he a long header", T},
+        {"word wrap off", "aaaa bbbbbx", F},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        gRightMargin = 10;
+        gWordWrap = c.wordWrap;
+        load({c.line}, {T}, 0, static_cast<i64>(c.line.size()));
+        wrapInsertIfNeeded();
+        EXPECT_EQ(gLines, Lines({c.line}));
+        EXPECT_EQ(gHard, Flags({T}));
+        EXPECT_EQ(gRow, 0);
+        EXPECT_EQ(gCol, static_cast<i64>(c.line.size()));
+    }
+}
+
+// --- Reformat properties --------------------------------------------------------------------
+
+static Lines wordsOf(const Lines& lines) {
+    Lines words;
+    for (const std::string& line : lines) {
+        std::string cur;
+        size_t p = 0;
+        auto flush = [&] {
+            if (!cur.empty()) words.push_back(cur);
+            cur.clear();
+        };
+        while (p < line.size()) {
+            bool spaced = false;
+            for (const std::string& sp : {std::string(" "), std::string("\t"), kNbsp, kIdeoSp}) {
+                if (line.compare(p, sp.size(), sp) == 0) {
+                    flush();
+                    p += sp.size();
+                    spaced = true;
+                    break;
+                }
+            }
+            if (!spaced) cur += line[p++];
+        }
+        flush();
+    }
+    return words;
+}
+
+TEST_F(HardWrapReformat, PropertyKeepsWordsFitsMarginsAndIsIdempotent) {
+    const std::vector<std::string> letters = {"a", "q", "Z", "7", ",", kE, kHan, kBold, kUnder};
+    const std::vector<std::string> gaps = {" ", "  ", "\t", kNbsp, kIdeoSp};
+    for (unsigned seed = 1; seed <= 400; ++seed) {
+        SCOPED_TRACE(seed);
+        std::mt19937 rng(seed);
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+
+        resetGlobals();
+        gLeftMargin = pick(0, 6);
+        gRightMargin = pick(0, 30);
+        gJustify = pick(0, 1) == 1;
+
+        Lines para(static_cast<size_t>(pick(1, 5)));
+        for (std::string& line : para) {
+            line.assign(static_cast<size_t>(pick(0, 3)), ' ');
+            const int n = pick(1, 6);
+            for (int w = 0; w < n; ++w) {
+                if (w > 0) line += gaps[static_cast<size_t>(pick(0, 4))];
+                const int len = pick(1, 9);
+                for (int k = 0; k < len; ++k) line += letters[static_cast<size_t>(pick(0, 8))];
+            }
+            if (pick(0, 3) == 0) line += gaps[static_cast<size_t>(pick(0, 4))];
+        }
+        const bool lastHard = pick(0, 1) == 1;
+        Lines doc = {".pa"};
+        doc.insert(doc.end(), para.begin(), para.end());
+        doc.insert(doc.end(), {"", "after"});
+        Flags hard(doc.size(), false);
+        hard[0] = true;
+        hard[para.size()] = lastHard;
+        hard.back() = true;
+
+        load(doc, hard, pick(1, static_cast<int>(para.size())), pick(0, 40));
+        reformatParagraph();
+
+        const size_t count = gLines.size() - 3;
+        const Lines out(gLines.begin() + 1, gLines.begin() + 1 + static_cast<long>(count));
+        EXPECT_EQ(wordsOf(out), wordsOf(para));
+        EXPECT_EQ(gLines.front(), ".pa");
+        EXPECT_EQ(Lines(gLines.end() - 2, gLines.end()), Lines({"", "after"}));
+        Flags wantHard(gLines.size(), false);
+        wantHard[0] = true;
+        wantHard[count] = lastHard;
+        wantHard.back() = true;
+        EXPECT_EQ(gHard, wantHard);
+
+        const std::string margin(static_cast<size_t>(gLeftMargin), ' ');
+        // Margins that leave no room still leave one column, which words of print controls
+        // alone can share.
+        const i64 limit = std::max(gRightMargin, gLeftMargin + 1);
+        for (size_t i = 0; i < out.size(); ++i) {
+            const std::string& line = out[i];
+            SCOPED_TRACE(line);
+            ASSERT_EQ(line.compare(0, margin.size(), margin), 0);
+            ASSERT_GT(line.size(), margin.size());
+            EXPECT_NE(line[margin.size()], ' ');
+            const bool singleWord = wordsOf({line}).size() == 1;
+            if (singleWord) continue;
+            EXPECT_LE(dispWidth(line), limit);
+            // Every line but the last is filled to the margin exactly when justified.
+            if (gJustify && i + 1 < out.size()) {
+                EXPECT_EQ(dispWidth(line), limit);
+            }
+        }
+
+        const Lines once = gLines;
+        gRow = 1;
+        gCol = 0;
+        reformatParagraph();
+        EXPECT_EQ(gLines, once);
+        EXPECT_EQ(gHard, wantHard);
+        expectUndoRoundTrip(doc);
+    }
+}
+
+}  // namespace
