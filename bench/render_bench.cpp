@@ -4,6 +4,7 @@
 
 #include "document/buffer.h"
 #include "platform/term_writer.h"
+#include "screen/editor_screen.h"
 #include "shell/shell.h"
 
 static void setUpDocument() {

@@ -82,8 +82,16 @@ static const std::string& changedLine(const Lines& base, const LineDelta& change
 }
 
 // Re-expresses t, stored relative to `base`, relative to the text that `change` makes of base.
+static LineDelta reverseOf(const Lines& base, const LineDelta& change);
+
 static void rebase(LineDelta& t, const Lines& base, const LineDelta& change) {
     if (isEmptyChange(change)) return;
+    // t is the base itself: relative to the new text it is simply the change undone. (Taking
+    // the union below would span every line between the two ranges.)
+    if (isEmptyChange(t)) {
+        t = reverseOf(base, change);
+        return;
+    }
     const i64 a = std::min(t.lo, change.lo);
     const i64 b = std::max(t.lo + t.refCount, change.lo + change.refCount);
     Lines slice;

@@ -8,6 +8,7 @@
 
 #include "document/buffer.h"
 #include "document/editing.h"
+#include "document/find.h"
 #include "document/movement.h"
 #include "document/undo.h"
 #include "input/prefix_commands.h"
@@ -15,6 +16,7 @@
 #include "platform/text.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
+#include "wrap/hard_wrap.h"
 
 static constexpr std::array<std::string_view, 27> kNamedKeys = {
     "enter", "esc",   "tab",  "backspace", "delete", "insert", "space", "up",  "down",
@@ -45,7 +47,9 @@ void macroPlay() {
     const std::vector<std::string> keys = gMacroKeys;
     for (const std::string& k : keys) Form_Key(k);
     gMacroPlaying = false;
-    gMessage = "Macro played (" + std::to_string(keys.size()) + " keys)";
+    gMessage = "Macro played (";
+    gMessage += std::to_string(keys.size());
+    gMessage += " keys)";
 }
 
 void macroToggle() {
@@ -57,8 +61,9 @@ void macroToggle() {
         if (n > 1 && gMacroKeys[n - 2] == "alt+u" && gMacroKeys[n - 1] == "m") {
             gMacroKeys.resize(n - 2);
         }
-        gMessage = "Macro recorded (" + std::to_string(gMacroKeys.size()) +
-                   " keys) — Utilities>Macros plays it";
+        gMessage = "Macro recorded (";
+        gMessage += std::to_string(gMacroKeys.size());
+        gMessage += " keys) — Utilities>Macros plays it";
         return;
     }
     if (!gMacroKeys.empty()) {
@@ -119,11 +124,11 @@ struct SingleKey {
 };
 
 static const SingleKey kSingleKeys[] = {
-    {"ctrl+k", [] { gPrefix = "K"; }},
-    {"ctrl+q", [] { gPrefix = "Q"; }},
-    {"ctrl+o", [] { gPrefix = "O"; }},
-    {"ctrl+p", [] { gPrefix = "P"; }},
-    {"ctrl+j", [] { gPrefix = "J"; }},
+    {"ctrl+k", [] { gPrefix.assign(1, 'K'); }},
+    {"ctrl+q", [] { gPrefix.assign(1, 'Q'); }},
+    {"ctrl+o", [] { gPrefix.assign(1, 'O'); }},
+    {"ctrl+p", [] { gPrefix.assign(1, 'P'); }},
+    {"ctrl+j", [] { gPrefix.assign(1, 'J'); }},
     {"ctrl+w", [] { scrollView(-1); }},
     {"ctrl+z", [] { scrollView(1); }},
     {"ctrl+e", moveUp},
@@ -151,6 +156,8 @@ static const SingleKey kSingleKeys[] = {
     {"ctrl+n", insertBlankLine},
     {"ctrl+v", toggleInsert},
     {"insert", toggleInsert},
+    {"ctrl+l", doFindNext},
+    {"ctrl+b", reformatParagraph},
     {"enter", splitLine},
     {"tab", tabKey},
     {"ctrl+i", tabKey},

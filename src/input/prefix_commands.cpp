@@ -118,6 +118,10 @@ void handlePrefixQ(const std::string& key) {
         deleteToLineEnd();
     } else if (k == "delete" || k == "backspace") {
         deleteToLineStart();
+    } else if (k == "f") {
+        openPrompt("find", "Find: ");
+    } else if (k == "a") {
+        openPrompt("rfind", "Replace - find: ");
     } else if (k == "i") {
         openPrompt("goto", "Go to line (P# = page): ");
     } else if (k == "q") {

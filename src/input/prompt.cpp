@@ -4,9 +4,11 @@
 #include <algorithm>
 
 #include "document/buffer.h"
+#include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
 #include "input/keys.h"
+#include "input/prefix_commands.h"
 #include "platform/numbers.h"
 #include "shell/globals.h"
 
@@ -24,6 +26,27 @@ struct PromptMode {
 };
 
 static const PromptMode kPromptModes[] = {
+    {"find",
+     [](const std::string& a) {
+         gFindStr = a;
+         openPrompt("findopts", "Find options (W=word U=ignore-case B=back, Enter=none): ");
+     }},
+    {"findopts",
+     [](const std::string& a) {
+         parseFindOpts(a);
+         doFind();
+     }},
+    {"rfind",
+     [](const std::string& a) {
+         gFindStr = a;
+         openPrompt("rwith", "Replace with: ");
+     }},
+    {"rwith",
+     [](const std::string& a) {
+         gReplaceStr = a;
+         openPrompt("replopts", "Replace options (W U B  N=all  G=global): ");
+     }},
+    {"replopts", [](const std::string& a) { replaceOptsAnswered(a); }},
     {"goto", [](const std::string& a) { doGoto(a); }},
     {"repeatcount",
      [](const std::string& a) {
@@ -86,6 +109,10 @@ static void completePrompt(const std::string& mode, const std::string& answer) {
 }
 
 void handlePrompt(const std::string& key) {
+    if (gPromptMode == "confirmrepl") {
+        handleConfirmRepl(key);
+        return;
+    }
     if (key == "esc") {
         closePrompt();
         gMessage = "Cancelled";

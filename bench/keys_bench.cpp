@@ -1,0 +1,140 @@
+// Cost of one key as the user feels it: the key's handler, the editor screen, the frame and the
+// terminal diff, on documents from a thousand to a million lines. Also the memory undo adds.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <string>
+
+#include "document/buffer.h"
+#include "document/editing.h"
+#include "document/undo.h"
+#include "input/keys.h"
+#include "platform/term_writer.h"
+#include "shell/shell.h"
+
+static void makeDocument(i64 lines) {
+    resetShell();
+    std::string doc;
+    doc.reserve(static_cast<size_t>(lines) * 48);
+    for (i64 i = 0; i < lines; ++i) {
+        doc += "Line ";
+        doc += std::to_string(i);
+        doc += " of a long document with some words in it.\n";
+    }
+    setDoc(doc);
+    gRow = lines / 2;
+    gCol = 10;
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    syncUndoBaseline();
+}
+
+// One key, then the frame the event loop would draw and write.
+static void keyAndFrame(TermWriter& writer, const char* key) {
+    Form_Key(key);
+    Canvas c = View(gModel);
+    benchmark::DoNotOptimize(writerFrame(writer, c));
+}
+
+static void runKey(benchmark::State& state, const char* key) {
+    makeDocument(state.range(0));
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : state) keyAndFrame(writer, key);
+}
+
+static void BM_KeyTypeMidDocument(benchmark::State& s) {
+    runKey(s, "x");
+}
+static void BM_KeyCursorDown(benchmark::State& s) {
+    makeDocument(s.range(0));
+    gRow = 0;
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : s) {
+        if (gRow >= lastRow()) gRow = 0;
+        keyAndFrame(writer, "down");
+    }
+}
+static void BM_KeyPageDown(benchmark::State& s) {
+    makeDocument(s.range(0));
+    gRow = 0;
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : s) {
+        if (gRow >= lastRow() - 100) gRow = 0;
+        keyAndFrame(writer, "pgdown");
+    }
+}
+static void BM_KeyEnter(benchmark::State& s) {
+    makeDocument(s.range(0));
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : s) {
+        gCol = 10;
+        keyAndFrame(writer, "enter");
+    }
+}
+static void BM_KeyBackspaceJoin(benchmark::State& s) {
+    makeDocument(s.range(0));
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : s) {
+        s.PauseTiming();
+        splitLine();  // a line start to join again
+        s.ResumeTiming();
+        keyAndFrame(writer, "backspace");
+    }
+}
+static void BM_KeyUndo(benchmark::State& s) {
+    makeDocument(s.range(0));
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : s) {
+        s.PauseTiming();
+        Form_Key("x");
+        reconcileUndo();
+        s.ResumeTiming();
+        Form_Key("esc");  // the key that chooses Undo records pending changes first
+        doUndo();
+        Canvas c = View(gModel);
+        benchmark::DoNotOptimize(writerFrame(writer, c));
+    }
+}
+
+#define PER_KEY_SIZES \
+    ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_KeyTypeMidDocument) PER_KEY_SIZES;
+BENCHMARK(BM_KeyEnter) PER_KEY_SIZES;
+BENCHMARK(BM_KeyBackspaceJoin) PER_KEY_SIZES;
+BENCHMARK(BM_KeyCursorDown) PER_KEY_SIZES;
+BENCHMARK(BM_KeyPageDown) PER_KEY_SIZES;
+BENCHMARK(BM_KeyUndo) PER_KEY_SIZES;
+
+// 200 one-character edits, each its own undo step, on a 100k-line document: the heap growth
+// is compared with the document's own size.
+static void BM_UndoMemory200Edits(benchmark::State& state) {
+    for (auto _ : state) {
+        state.PauseTiming();
+        makeDocument(100000);
+        size_t docBytes = 0;
+        for (const std::string& l : gLines) docBytes += l.size() + 1;
+        malloc_trim(0);
+        const size_t before = mallinfo2().uordblks;
+        state.ResumeTiming();
+        for (int i = 0; i < 200; ++i) {
+            gRow = (i * 397) % 100000;
+            gCol = 3;
+            Form_Key("x");
+        }
+        Form_Key("esc");
+        state.PauseTiming();
+        const size_t after = mallinfo2().uordblks;
+        state.counters["doc_bytes"] = static_cast<double>(docBytes);
+        state.counters["added_bytes"] = static_cast<double>(after - before);
+        state.counters["undo_steps"] = static_cast<double>(undoDepth());
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_UndoMemory200Edits)->Iterations(1)->Unit(benchmark::kMillisecond);
