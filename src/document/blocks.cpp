@@ -1,51 +1,605 @@
-// Block marks: whether a block is marked, and whether a position lies inside the shown block
-// (stream or column geometry), for the text rows and the mouse.
+// Blocks: the marks and both geometries (stream and column), the highlight test, and the block
+// commands: delete, copy, move, block math, writing to a file and case conversion.
+//
+// Stream commands behave as if the whole document were joined with LF, edited as one string and
+// split again (every hard-return flag ends up cleared), but only the lines the edit spans are
+// rebuilt: the cost follows the block, not the document.
+//
+// Marks are plain positions that editing never adjusts, so a mark can outlive its line. Such a
+// block has no geometry: every command treats it as not marked (blockMarked), which is what the
+// highlight shows as well.
 #include "document/blocks.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include "document/buffer.h"
+#include "document/undo.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
+
+namespace {
+// A position in the document: line index and byte offset.
+struct TextPos {
+    i64 row = 0;
+    i64 col = 0;
+    auto operator<=>(const TextPos&) const = default;
+};
+}  // namespace
+
+static i64 lineCount() {
+    return static_cast<i64>(gLines.size());
+}
+
+static i64 byteLen(std::string_view s) {
+    return static_cast<i64>(s.size());
+}
+
+static std::string& lineRef(i64 r) {
+    return gLines[static_cast<size_t>(r)];
+}
+
+// Line r, or "" for a line that does not exist.
+static std::string_view lineView(i64 r) {
+    if (r < 0 || r >= lineCount()) return {};
+    return gLines[static_cast<size_t>(r)];
+}
+
+static void clearMarks() {
+    gBBRow = -1;
+    gBERow = -1;
+}
+
+// --- Marks and geometry ---------------------------------------------------------------------
 
 bool blockSet() {
     return gBBRow >= 0 && gBERow >= 0;
 }
 
-// Marks are plain positions that editing never adjusts, so a mark can outlive its line. Such a
-// block has no geometry to highlight: it counts as not marked here.
-static bool marksOnExistingLines() {
-    return gBBRow <= lastRow() && gBERow <= lastRow();
+bool blockMarked() {
+    return blockSet() && gBBRow <= lastRow() && gBERow <= lastRow();
+}
+
+BlockBounds blockBounds() {
+    BlockBounds b{gBBRow, gBBCol, gBERow, gBECol};
+    if (std::pair(b.endRow, b.endCol) < std::pair(b.startRow, b.startCol)) {
+        std::swap(b.startRow, b.endRow);
+        std::swap(b.startCol, b.endCol);
+    }
+    return b;
+}
+
+// Walks up to `charCols` characters into the line; returns how many it walked (fewer when the
+// line ends first) and leaves the byte offset reached in byteCol.
+static i64 walkChars(std::string_view line, i64 charCols, i64& byteCol) {
+    i64 walked = 0;
+    byteCol = 0;
+    while (walked < charCols && byteCol < byteLen(line)) {
+        byteCol = nextRuneStart(line, byteCol);
+        ++walked;
+    }
+    return walked;
+}
+
+i64 byteAtDispCol(std::string_view line, i64 dc) {
+    i64 byteCol = 0;
+    walkChars(line, dc, byteCol);
+    return byteCol;
+}
+
+ColumnRect columnBounds() {
+    i64 beginCol = runeIndexOf(lineView(gBBRow), gBBCol);
+    i64 endCol = runeIndexOf(lineView(gBERow), gBECol);
+    return {std::min(gBBRow, gBERow), std::max(gBBRow, gBERow), std::min(beginCol, endCol),
+            std::max(beginCol, endCol)};
 }
 
 static bool inStreamBlock(i64 r, i64 c) {
-    std::pair<i64, i64> start{gBBRow, gBBCol};
-    std::pair<i64, i64> end{gBERow, gBECol};
-    if (end < start) std::swap(start, end);
+    BlockBounds b = blockBounds();
     std::pair<i64, i64> at{r, c};
-    return start <= at && at < end;
+    return std::pair(b.startRow, b.startCol) <= at && at < std::pair(b.endRow, b.endCol);
 }
 
 // Character column of a byte offset; offsets past the line's end stand for fill cells, one
 // column each beyond the last character.
 static i64 charColumnOf(std::string_view line, i64 byteCol) {
-    i64 len = static_cast<i64>(line.size());
+    i64 len = byteLen(line);
     if (byteCol <= len) return runeIndexOf(line, byteCol);
     return runeIndexOf(line, len) + (byteCol - len);
 }
 
 static bool inColumnBlock(i64 r, i64 c) {
-    i64 top = std::min(gBBRow, gBERow);
-    i64 bottom = std::max(gBBRow, gBERow);
-    if (r < top || r > bottom) return false;
-    i64 beginCol = runeIndexOf(gLines[static_cast<size_t>(gBBRow)], gBBCol);
-    i64 endCol = runeIndexOf(gLines[static_cast<size_t>(gBERow)], gBECol);
-    i64 left = std::min(beginCol, endCol);
-    i64 right = std::max(beginCol, endCol);
-    i64 charCol = charColumnOf(gLines[static_cast<size_t>(r)], c);
-    return charCol >= left && charCol < right;
+    ColumnRect rect = columnBounds();
+    if (r < rect.top || r > rect.bottom) return false;
+    i64 charCol = charColumnOf(lineView(r), c);
+    return charCol >= rect.left && charCol < rect.right;
 }
 
 bool isInBlock(i64 r, i64 c) {
-    if (!gBlockShow || !blockSet() || !marksOnExistingLines()) return false;
+    if (!gBlockShow || !blockMarked()) return false;
     return gColumnMode ? inColumnBlock(r, c) : inStreamBlock(r, c);
+}
+
+// --- Editing spans of running text ----------------------------------------------------------
+
+// A position brought inside the document the way a flat offset into the joined text would be:
+// before the first line is the document's start, past the last line its end, and a column is
+// cut down to its line's length.
+static TextPos insideDocument(i64 r, i64 c) {
+    if (gLines.empty()) lineInsertAt(0, "");
+    if (r < 0) return {0, 0};
+    if (r > lastRow()) return {lastRow(), byteLen(gLines.back())};
+    return {r, std::clamp<i64>(c, 0, byteLen(lineRef(r)))};
+}
+
+// The stream block between positions inside the document; only for a marked block.
+static void streamSpan(TextPos& start, TextPos& end) {
+    BlockBounds b = blockBounds();
+    start = insideDocument(b.startRow, b.startCol);
+    end = insideDocument(b.endRow, b.endCol);
+}
+
+// The text from `from` up to `to`, with an LF for every line end between them.
+static std::string spanText(TextPos from, TextPos to) {
+    const std::string& first = lineRef(from.row);
+    if (from.row == to.row) {
+        return first.substr(static_cast<size_t>(from.col), static_cast<size_t>(to.col - from.col));
+    }
+    std::string text = first.substr(static_cast<size_t>(from.col));
+    for (i64 r = from.row + 1; r < to.row; ++r) {
+        text += '\n';
+        text += lineRef(r);
+    }
+    text += '\n';
+    text.append(lineRef(to.row), 0, static_cast<size_t>(to.col));
+    return text;
+}
+
+// Lines [first, first + count) become `repl`, in one edit of the line list.
+static void spliceLines(i64 first, i64 count, std::vector<std::string>&& repl) {
+    const i64 added = static_cast<i64>(repl.size());
+    const i64 common = std::min(count, added);
+    std::move(repl.begin(), repl.begin() + common, gLines.begin() + first);
+    if (count > common) {
+        gLines.erase(gLines.begin() + first + common, gLines.begin() + first + count);
+    } else if (added > common) {
+        gLines.insert(gLines.begin() + first + common,
+                      std::make_move_iterator(repl.begin() + common),
+                      std::make_move_iterator(repl.end()));
+    }
+    noteLinesChanged(first, first + added);
+}
+
+// Replaces the text from `from` up to `to` (from <= to, both inside the document) with LF-separated
+// text and returns the position just after it. Rebuilding the text clears every hard flag.
+static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
+    std::vector<std::string> pieces;
+    for (size_t start = 0;;) {
+        size_t nl = text.find('\n', start);
+        pieces.emplace_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
+        if (nl == std::string_view::npos) break;
+        start = nl + 1;
+    }
+    TextPos end{from.row + static_cast<i64>(pieces.size()) - 1, byteLen(pieces.back())};
+    if (pieces.size() == 1) end.col += from.col;
+    pieces.front().insert(0, lineRef(from.row), 0, static_cast<size_t>(from.col));
+    pieces.back().append(lineRef(to.row), static_cast<size_t>(to.col));
+    spliceLines(from.row, to.row - from.row + 1, std::move(pieces));
+    resetHard();
+    return end;
+}
+
+void insertStreamText(i64 r, i64 c, std::string_view text) {
+    TextPos at = insideDocument(r, c);
+    TextPos end = replaceSpan(at, at, text);
+    gRow = end.row;
+    gCol = end.col;
+}
+
+// --- Block text -----------------------------------------------------------------------------
+
+std::string blockText() {
+    if (!blockMarked()) return "";
+    TextPos start, end;
+    streamSpan(start, end);
+    return spanText(start, end);
+}
+
+std::vector<std::string> columnText() {
+    std::vector<std::string> rows;
+    if (!blockMarked()) return rows;
+    ColumnRect rect = columnBounds();
+    const i64 width = rect.right - rect.left;
+    for (i64 r = rect.top; r <= rect.bottom; ++r) {
+        std::string_view line = lineView(r);
+        i64 from = 0, to = 0;
+        i64 before = walkChars(line, rect.left, from);
+        i64 through = walkChars(line, rect.right, to);
+        std::string row(line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+        row.append(static_cast<size_t>(width - (through - before)), ' ');
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// --- Stream commands ------------------------------------------------------------------------
+
+void blockDelete() {
+    if (gColumnMode) {
+        columnDelete();
+        return;
+    }
+    if (!blockMarked()) return;
+    TextPos start, end;
+    streamSpan(start, end);
+    replaceSpan(start, end, "");
+    gRow = start.row;
+    gCol = start.col;
+    clearMarks();
+    gModified = true;
+    gMessage = "Block deleted";
+}
+
+void blockCopyTo(i64 destR, i64 destC) {
+    if (gColumnMode) {
+        columnCopyTo(destR, destC);
+        return;
+    }
+    if (!blockMarked()) return;
+    TextPos start, end;
+    streamSpan(start, end);
+    std::string text = spanText(start, end);
+    insertStreamText(destR, destC, text);
+    gModified = true;
+    gMessage = "Block copied";
+}
+
+void blockMoveTo(i64 destR, i64 destC) {
+    if (gColumnMode) {
+        columnMoveTo(destR, destC);
+        return;
+    }
+    if (!blockMarked()) return;
+    TextPos start, end;
+    streamSpan(start, end);
+    TextPos dest = insideDocument(destR, destC);
+    // Where the text goes in what remains once it is taken out. A destination inside the block
+    // puts it back where it was.
+    TextPos at = dest;
+    if (dest < end) {
+        at = std::min(start, dest);
+    } else if (dest.row == end.row) {
+        at = {start.row, start.col + (dest.col - end.col)};
+    } else {
+        at.row -= end.row - start.row;
+    }
+    TextPos after = end;
+    if (at == start) {
+        resetHard();  // the text stays as it is, but it counts as rebuilt
+    } else {
+        std::string text = spanText(start, end);
+        replaceSpan(start, end, "");
+        after = replaceSpan(at, at, text);
+    }
+    gRow = after.row;
+    gCol = after.col;
+    clearMarks();
+    gModified = true;
+    gMessage = "Block moved";
+}
+
+// --- Column commands ------------------------------------------------------------------------
+
+void columnDeleteRange(i64 r1, i64 r2, i64 c1, i64 c2) {
+    if (c2 <= c1) return;
+    for (i64 r = std::max<i64>(r1, 0); r <= std::min(r2, lastRow()); ++r) {
+        std::string& line = lineRef(r);
+        i64 from = byteAtDispCol(line, c1);
+        i64 to = byteAtDispCol(line, c2);
+        if (to <= from) continue;
+        line.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        touchLine(r);
+    }
+}
+
+void columnInsertAt(const std::vector<std::string>& rect, i64 destR, i64 destDisp) {
+    destR = std::max<i64>(destR, 0);
+    destDisp = std::max<i64>(destDisp, 0);
+    for (size_t i = 0; i < rect.size(); ++i) {
+        const i64 r = destR + static_cast<i64>(i);
+        while (lastRow() < r) lineInsertAt(lineCount(), "");
+        std::string& line = lineRef(r);
+        i64 byteCol = 0;
+        i64 chars = walkChars(line, destDisp, byteCol);
+        if (chars < destDisp) {
+            line.append(static_cast<size_t>(destDisp - chars), ' ');
+            byteCol = byteLen(line);
+        }
+        line.insert(static_cast<size_t>(byteCol), rect[i]);
+        touchLine(r);
+    }
+    // Appended lines carry no hard return; the existing lines keep theirs.
+    ensureHardLen();
+}
+
+// The cursor or a drop names the destination line, so it is one that exists; a stray value is
+// brought inside rather than growing the document to reach it.
+static i64 destinationLine(i64 destR) {
+    return std::clamp<i64>(destR, 0, lastRow());
+}
+
+void columnDelete() {
+    if (!blockMarked()) return;
+    ColumnRect rect = columnBounds();
+    columnDeleteRange(rect.top, rect.bottom, rect.left, rect.right);
+    gRow = rect.top;
+    gCol = byteAtDispCol(lineView(rect.top), rect.left);
+    clearMarks();
+    gModified = true;
+    gMessage = "Column block deleted";
+}
+
+void columnCopyTo(i64 destR, i64 destC) {
+    if (!blockMarked()) return;
+    destR = destinationLine(destR);
+    columnInsertAt(columnText(), destR, runeIndexOf(lineView(destR), destC));
+    gModified = true;
+    gMessage = "Column block copied";
+}
+
+void columnMoveTo(i64 destR, i64 destC) {
+    if (!blockMarked()) return;
+    ColumnRect rect = columnBounds();
+    std::vector<std::string> rows = columnText();
+    destR = destinationLine(destR);
+    i64 destDisp = runeIndexOf(lineView(destR), destC);
+    columnDeleteRange(rect.top, rect.bottom, rect.left, rect.right);
+    // Right of the rectangle on one of its own lines, the destination shifts left with the text.
+    if (destR >= rect.top && destR <= rect.bottom && destDisp >= rect.right) {
+        destDisp -= rect.right - rect.left;
+    }
+    columnInsertAt(rows, destR, destDisp);
+    // The cursor stays, but its line may have lost the rectangle's text.
+    clampCursor();
+    clearMarks();
+    gModified = true;
+    gMessage = "Column block moved";
+}
+
+// --- Block math -----------------------------------------------------------------------------
+
+static bool startsLikeNumber(char ch) {
+    return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.';
+}
+
+bool parseNumeric(std::string_view cell, double& value) {
+    value = 0;
+    std::string_view text = trimSpace(cell);
+    if (text.starts_with('$')) text = trimSpace(text.substr(1));
+    std::string number;
+    std::copy_if(text.begin(), text.end(), std::back_inserter(number),
+                 [](char ch) { return ch != ','; });
+    if (number.empty() || !startsLikeNumber(number[0])) return false;
+    value = Val(number);
+    return true;
+}
+
+void blockMath() {
+    if (!blockMarked()) {
+        gMessage = "Mark a block first (^KB begin, ^KK end)";
+        return;
+    }
+    i64 count = 0;
+    double sum = 0;
+    auto addCell = [&](std::string_view cell) {
+        double value = 0;
+        if (!parseNumeric(cell, value)) return;
+        ++count;
+        sum += value;
+    };
+    if (gColumnMode) {
+        for (const std::string& row : columnText()) addCell(row);
+    } else {
+        std::string text = blockText();
+        std::string_view rest = text;
+        for (;;) {
+            size_t nl = rest.find('\n');
+            addCell(rest.substr(0, nl));
+            if (nl == std::string_view::npos) break;
+            rest.remove_prefix(nl + 1);
+        }
+    }
+    double average = count == 0 ? 0 : sum / static_cast<double>(count);
+    gMessage = "Sum: " + formatG(sum) + "   Count: " + std::to_string(count) +
+               "   Average: " + formatG(average);
+}
+
+// --- Writing a block to a file --------------------------------------------------------------
+
+// Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
+static int writeAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        ssize_t n = write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        if (n == 0) return EIO;
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return 0;
+}
+
+static std::string dirOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file that receives the text: symbolic links are followed so that a link stays a link and
+// its target, even one not yet there, is replaced. 0 or an errno.
+static int followLinks(std::string path, std::string& target) {
+    constexpr int kMaxLinkHops = 40;  // the kernel's own limit, so a cycle of links ends
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (lstat(path.c_str(), &st) != 0) {
+            if (errno != ENOENT) return errno;
+            target = path;
+            return 0;
+        }
+        if (!S_ISLNK(st.st_mode)) {
+            target = path;
+            return 0;
+        }
+        std::string link(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1, '\0');
+        ssize_t n;
+        while ((n = readlink(path.c_str(), link.data(), link.size())) ==
+               static_cast<ssize_t>(link.size())) {
+            link.resize(link.size() * 2);
+        }
+        if (n < 0) return errno;
+        link.resize(static_cast<size_t>(n));
+        path = link.starts_with('/') ? link : dirOf(path) + "/" + link;
+    }
+    return ELOOP;
+}
+
+// A file of an unused name in the target's directory, so that the final rename stays within one
+// file system. The descriptor, or -1 with errno set.
+static int createTempBeside(const std::string& target, std::string& tmpPath) {
+    static unsigned counter = 0;
+    size_t slash = target.rfind('/');
+    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+    // Cut long names so that the temporary name stays within the file system's limit.
+    std::string stem =
+        dirOf(target) + "/." + base.substr(0, 200) + ".qy-block-" + std::to_string(getpid()) + "-";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tmpPath = stem + std::to_string(++counter);
+        int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+// Replaces the file with `bytes` so that it is either wholly old or wholly new, whatever fails:
+// a temporary file beside it is filled, flushed to disk and renamed over it. A new file gets
+// 0644; an existing one keeps its permissions (and its owner where we may keep it). 0 or an
+// errno.
+static int replaceFile(const std::string& path, std::string_view bytes) {
+    std::string target;
+    if (int err = followLinks(path, target); err != 0) return err;
+    struct stat old {};
+    bool exists = stat(target.c_str(), &old) == 0;
+    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
+        // A device or FIFO is written to: renaming over it would put a regular file there.
+        int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) return errno;
+        int err = writeAll(fd, bytes);
+        if (close(fd) != 0 && err == 0) err = errno;
+        return err;
+    }
+    std::string tmpPath;
+    int fd = createTempBeside(target, tmpPath);
+    if (fd < 0) return errno;
+    if (exists) (void)!fchown(fd, old.st_uid, old.st_gid);
+    // After fchown, which clears set-id bits, and whatever the umask made of open()'s mode.
+    int err = fchmod(fd, exists ? (old.st_mode & 07777) : 0644) != 0 ? errno : 0;
+    if (err == 0) err = writeAll(fd, bytes);
+    if (err == 0 && fsync(fd) != 0) err = errno;
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0 && rename(tmpPath.c_str(), target.c_str()) != 0) err = errno;
+    if (err != 0) {
+        unlink(tmpPath.c_str());
+        return err;
+    }
+    // Makes the rename durable; a file system that cannot sync a directory has renamed anyway.
+    int dirFd = open(dirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd >= 0) {
+        (void)fsync(dirFd);
+        close(dirFd);
+    }
+    return 0;
+}
+
+void writeBlockToFile(const std::string& path) {
+    if (!blockMarked()) {
+        gMessage = "Mark a block first (^KB / ^KK)";
+        return;
+    }
+    if (trimSpace(path).empty()) return;
+    std::string body;
+    if (gColumnMode) {
+        std::vector<std::string> rows = columnText();
+        for (size_t i = 0; i < rows.size(); ++i) body += (i > 0 ? "\n" : "") + rows[i];
+    } else {
+        body = blockText();
+    }
+    if (!gIsUnicode) {
+        std::string crlf;
+        crlf.reserve(body.size() + static_cast<size_t>(std::count(body.begin(), body.end(), '\n')));
+        for (char ch : body) {
+            if (ch == '\n') crlf += '\r';
+            crlf += ch;
+        }
+        body = std::move(crlf);
+    }
+    if (int err = replaceFile(path, body); err != 0) {
+        gMessage = std::string("Write failed: ") + std::strerror(err);
+        return;
+    }
+    gMessage = "Block written to " + path;
+}
+
+// --- Case conversion ------------------------------------------------------------------------
+
+// Upper case, unless the text is upper case already: then lower case.
+static std::string toggledCase(std::string_view text) {
+    std::string upper = utf8Upper(text);
+    return upper == text ? utf8Lower(text) : upper;
+}
+
+void convertCaseBlock() {
+    if (!blockMarked()) return;
+    TextPos start, end;
+    streamSpan(start, end);
+    replaceSpan(start, end, toggledCase(spanText(start, end)));
+    // Case mapping can change byte lengths; the cursor stays, but inside its line.
+    clampCursor();
+    gModified = true;
+    gMessage = "Block case converted";
+}
+
+void convertCaseWord() {
+    if (blockMarked() && gBlockShow && !gColumnMode) {
+        convertCaseBlock();
+        return;
+    }
+    std::string_view line = lineView(gRow);
+    const i64 len = byteLen(line);
+    const i64 at = snapToRune(line, std::clamp<i64>(gCol, 0, len));
+    i64 from = at;
+    while (from > 0 && isWordCh(runeAt(line, prevRuneStart(line, from)))) {
+        from = prevRuneStart(line, from);
+    }
+    i64 to = at;
+    while (to < len && isWordCh(runeAt(line, to))) to = nextRuneStart(line, to);
+    if (from == to) {
+        gMessage = "No word at cursor";
+        return;
+    }
+    std::string word =
+        toggledCase(line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    lineRef(gRow).replace(static_cast<size_t>(from), static_cast<size_t>(to - from), word);
+    touchLine(gRow);
+    gCol = from + byteLen(word);
+    gModified = true;
+    gMessage = "Case converted";
 }

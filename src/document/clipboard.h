@@ -1,6 +1,14 @@
-// Text exchanged with the outside: pastes from the terminal.
+// Text exchanged with the outside: the clipboard commands, which keep an internal copy (gClip)
+// beside the operating system's clipboard, and text pasted through the terminal.
 #pragma once
 
 #include <string>
+
+void clipCopy();
+void clipCut();
+void clipPaste();
+
+// Inserts the text at the cursor, its line ends (CR LF, CR, LF) becoming line breaks.
+void pasteString(const std::string& txt);
 
 void Form_Paste(const std::string& txt);
