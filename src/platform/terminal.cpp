@@ -1,0 +1,182 @@
+// Owning the terminal: the modes switched on when the program takes it over, and switching them
+// off again on every way out, down to a crashing signal handler. Everything terminalLeave
+// touches is a plain flag or a system call that is safe inside a signal handler.
+#include "platform/terminal.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+// Taking the terminal over, in this order; kLeaveModes undoes it in reverse.
+static constexpr char kEnterModes[] =
+    "\x1b[?1049h"  // alternate screen; the normal one and its cursor come back on leaving
+    "\x1b[?25l"    // no hardware cursor: the program draws its own cursor cell
+    "\x1b[?7l"     // no auto-wrap: a glyph the terminal finds wider than we do cannot scroll
+    "\x1b[?1000h"  // mouse presses and releases
+    "\x1b[?1002h"  // ... drags, for terminals that know no all-motion mode
+    "\x1b[?1003h"  // ... and all motion
+    "\x1b[?1006h"  // ... reported in SGR form, which has no column limit
+    "\x1b[?2004h"  // bracketed paste
+    "\x1b[>1u";    // kitty keyboard protocol, disambiguate flag; others ignore a CSI > u
+
+static constexpr char kLeaveModes[] =
+    "\x1b[?2026l"  // a synchronized frame cut short by a crash would freeze the display
+    "\x1b[<u"      // pops the kitty flags of the alternate screen, so before leaving it
+    "\x1b[?2004l"
+    "\x1b[?1006l"
+    "\x1b[?1003l"
+    "\x1b[?1002l"
+    "\x1b[?1000l"
+    "\x1b[?7h"
+    "\x1b[?25h"
+    "\x1b[0m"
+    "\x1b[?1049l";
+
+static struct termios gSavedTermios;                 // the modes the terminal had before us
+static volatile sig_atomic_t gHaveSavedTermios = 0;  // gSavedTermios holds them
+static volatile sig_atomic_t gTerminalTaken = 0;     // our modes are set and must be undone
+static volatile sig_atomic_t gTerminalGone = 0;      // hung up: nothing may be written any more
+static bool gExitHooksInstalled = false;             // fatal handlers and atexit are in place
+
+// The fatal signals that restore the terminal before the process dies of them.
+static constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+static struct sigaction gPreviousFatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+
+// Room for the fatal handler when the crash is a stack overflow.
+static char gAltStack[64 * 1024];
+
+// write(2) until everything is out, waiting when the descriptor would block. Async-signal-safe.
+static bool writeAll(const char* data, size_t size) {
+    while (size > 0) {
+        if (gTerminalGone) return false;
+        const ssize_t n = write(STDOUT_FILENO, data, size);
+        if (n > 0) {
+            data += n;
+            size -= static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            pollfd p = {STDOUT_FILENO, POLLOUT, 0};
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+            continue;
+        }
+        // EIO, EPIPE, ENXIO: the other end has gone away for good.
+        if (n < 0 && (errno == EIO || errno == EPIPE || errno == ENXIO)) gTerminalGone = 1;
+        return false;
+    }
+    return true;
+}
+
+static void applyRawMode() {
+    struct termios raw = gSavedTermios;
+    raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
+                                          ICRNL | IXON | IXOFF);
+    raw.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
+    raw.c_cflag |= CS8;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+}
+
+static void takeTerminal() {
+    gTerminalTaken = 1;
+    applyRawMode();
+    writeAll(kEnterModes, sizeof kEnterModes - 1);
+}
+
+static void onFatalSignal(int sig) {
+    const int savedErrno = errno;
+    terminalLeave();
+    // Hand the signal to whoever had it before (the default action, or a sanitizer's report);
+    // it stays blocked until this handler returns and is then delivered there.
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
+        if (kFatalSignals[i] != sig) continue;
+        struct sigaction previous = gPreviousFatal[i];
+        if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+        sigaction(sig, &previous, nullptr);
+    }
+    raise(sig);
+    errno = savedErrno;
+}
+
+static void installExitHooks() {
+    if (gExitHooksInstalled) return;
+    gExitHooksInstalled = true;
+
+    stack_t current;
+    if (sigaltstack(nullptr, &current) == 0 && (current.ss_flags & SS_DISABLE)) {
+        stack_t alt = {};
+        alt.ss_sp = gAltStack;
+        alt.ss_size = sizeof gAltStack;
+        sigaltstack(&alt, nullptr);
+    }
+    struct sigaction sa = {};
+    sa.sa_handler = onFatalSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_ONSTACK;
+    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
+        sigaction(kFatalSignals[i], &sa, &gPreviousFatal[i]);
+
+    // A write to a terminal that has gone must fail with EPIPE, not end the process.
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGPIPE, &ignore, nullptr);
+
+    std::atexit(terminalLeave);
+}
+
+bool terminalEnter() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
+    if (tcgetattr(STDIN_FILENO, &gSavedTermios) != 0) return false;
+    gHaveSavedTermios = 1;
+    gTerminalGone = 0;
+    installExitHooks();
+    takeTerminal();
+    return true;
+}
+
+void terminalLeave() {
+    if (!gTerminalTaken) return;
+    gTerminalTaken = 0;
+    writeAll(kLeaveModes, sizeof kLeaveModes - 1);
+    if (gHaveSavedTermios) {
+        // TCSANOW: waiting for output to drain could hang a crashing process on a stuck
+        // terminal. Mouse reports still in flight are dropped rather than left to the shell.
+        tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
+        tcflush(STDIN_FILENO, TCIFLUSH);
+    }
+}
+
+void terminalReenter() {
+    if (!gHaveSavedTermios) return;
+    takeTerminal();
+}
+
+TermSize terminalSize() {
+    TermSize size;
+    winsize ws = {};
+    if ((ioctl(STDOUT_FILENO, TIOCGWINSZ, &ws) == 0 || ioctl(STDIN_FILENO, TIOCGWINSZ, &ws) == 0) &&
+        ws.ws_col > 0 && ws.ws_row > 0) {
+        size.cols = ws.ws_col;
+        size.rows = ws.ws_row;
+    }
+    return size;
+}
+
+bool terminalWrite(const char* data, unsigned long size) {
+    return writeAll(data, size);
+}
+
+void terminalMarkGone() {
+    gTerminalGone = 1;
+}
