@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "document/buffer.h"
+#include "document/clipboard.h"
 #include "document/editing.h"
 #include "document/find.h"
 #include "document/movement.h"
@@ -175,6 +176,19 @@ static void singleKey(const std::string& key) {
     if (isTextKey(key)) typeText(key);
 }
 
+// The clipboard keys work even while a prefix is pending, and leave it pending.
+static bool clipboardKey(const std::string& key) {
+    if (key == "ctrl+shift+c")
+        clipCopy();
+    else if (key == "ctrl+shift+x")
+        clipCut();
+    else if (key == "ctrl+shift+v")
+        clipPaste();
+    else
+        return false;
+    return true;
+}
+
 void Form_Key(const std::string& key) {
     ConsumeKey();
     reconcileUndo();
@@ -200,6 +214,7 @@ void Form_Key(const std::string& key) {
         for (i64 k = 0; k < n; ++k) Form_Key(key);
         return;
     }
+    if (clipboardKey(key)) return;
     if (gPrefix.size() == 1) {
         if (gPrefix == "J") {
             gPrefix.clear();

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/movement.h"
@@ -54,6 +55,16 @@ void handlePrefixK(const std::string& key) {
         gBECol = gCol;
         gBlockShow = true;
         gMessage = "Block end marked";
+    } else if (k == "c") {
+        blockCopyTo(gRow, gCol);
+    } else if (k == "v") {
+        blockMoveTo(gRow, gCol);
+    } else if (k == "y") {
+        blockDelete();
+    } else if (k == "m") {
+        blockMath();
+    } else if (k == "w") {
+        openPrompt("blockwrite", "Write block to file: ");
     } else if (k == "h") {
         gBlockShow = !gBlockShow;
         gMessage = "Block display toggled";

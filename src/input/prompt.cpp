@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/find.h"
 #include "document/movement.h"
@@ -67,6 +68,7 @@ static const PromptMode kPromptModes[] = {
          loadFile(path);
          gMode = "edit";
      }},
+    {"blockwrite", [](const std::string& a) { writeBlockToFile(a); }},
     {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
     {"lmargin",
      [](const std::string& a) {
