@@ -10,10 +10,6 @@
 // highlight shows as well.
 #include "document/blocks.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -22,6 +18,7 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -422,112 +419,6 @@ void blockMath() {
 }
 
 // --- Writing a block to a file --------------------------------------------------------------
-
-// Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
-static int writeAll(int fd, std::string_view bytes) {
-    while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return errno;
-        }
-        if (n == 0) return EIO;
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
-    return 0;
-}
-
-static std::string dirOf(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The file that receives the text: symbolic links are followed so that a link stays a link and
-// its target, even one not yet there, is replaced. 0 or an errno.
-static int followLinks(std::string path, std::string& target) {
-    constexpr int kMaxLinkHops = 40;  // the kernel's own limit, so a cycle of links ends
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) return errno;
-            target = path;
-            return 0;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            target = path;
-            return 0;
-        }
-        std::string link(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1, '\0');
-        ssize_t n;
-        while ((n = readlink(path.c_str(), link.data(), link.size())) ==
-               static_cast<ssize_t>(link.size())) {
-            link.resize(link.size() * 2);
-        }
-        if (n < 0) return errno;
-        link.resize(static_cast<size_t>(n));
-        path = link.starts_with('/') ? link : dirOf(path) + "/" + link;
-    }
-    return ELOOP;
-}
-
-// A file of an unused name in the target's directory, so that the final rename stays within one
-// file system. The descriptor, or -1 with errno set.
-static int createTempBeside(const std::string& target, std::string& tmpPath) {
-    static unsigned counter = 0;
-    size_t slash = target.rfind('/');
-    std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-    // Cut long names so that the temporary name stays within the file system's limit.
-    std::string stem =
-        dirOf(target) + "/." + base.substr(0, 200) + ".qy-block-" + std::to_string(getpid()) + "-";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tmpPath = stem + std::to_string(++counter);
-        int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
-// Replaces the file with `bytes` so that it is either wholly old or wholly new, whatever fails:
-// a temporary file beside it is filled, flushed to disk and renamed over it. A new file gets
-// 0644; an existing one keeps its permissions (and its owner where we may keep it). 0 or an
-// errno.
-static int replaceFile(const std::string& path, std::string_view bytes) {
-    std::string target;
-    if (int err = followLinks(path, target); err != 0) return err;
-    struct stat old {};
-    bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode)) {
-        // A device or FIFO is written to: renaming over it would put a regular file there.
-        int fd = open(target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0) return errno;
-        int err = writeAll(fd, bytes);
-        if (close(fd) != 0 && err == 0) err = errno;
-        return err;
-    }
-    std::string tmpPath;
-    int fd = createTempBeside(target, tmpPath);
-    if (fd < 0) return errno;
-    if (exists) (void)!fchown(fd, old.st_uid, old.st_gid);
-    // After fchown, which clears set-id bits, and whatever the umask made of open()'s mode.
-    int err = fchmod(fd, exists ? (old.st_mode & 07777) : 0644) != 0 ? errno : 0;
-    if (err == 0) err = writeAll(fd, bytes);
-    if (err == 0 && fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(tmpPath.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
-        unlink(tmpPath.c_str());
-        return err;
-    }
-    // Makes the rename durable; a file system that cannot sync a directory has renamed anyway.
-    int dirFd = open(dirOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd >= 0) {
-        (void)fsync(dirFd);
-        close(dirFd);
-    }
-    return 0;
-}
 
 void writeBlockToFile(const std::string& path) {
     if (!blockMarked()) {
