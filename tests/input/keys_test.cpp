@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "document/buffer.h"
+#include "document/clipboard.h"
 #include "document/undo.h"
 #include "screen/editor_screen.h"
 #include "support/scratch_dir.h"
@@ -174,8 +176,8 @@ TEST_F(KeysTest, EveryChangingKeyIsOneUndoStep) {
     EXPECT_EQ(undoDepth(), 3);
 }
 
-// Thousands of random keys, each followed by a redraw as the event loop does, with the
-// document's invariants checked after every key and every change seen by undo.
+// Thousands of random keys and pastes, each followed by a redraw as the event loop does, with
+// the document's invariants checked after every event and every change seen by undo.
 TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
     const std::vector<std::string> keys = {"a",
                                            "Z",
@@ -235,25 +237,53 @@ TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
                                            "alt+f",
                                            "alt+u",
                                            "m",
-                                           "x"};
-    ScratchDir dir;  // ^K S and friends save somewhere harmless
+                                           "x",
+                                           "b",
+                                           "k",
+                                           "c",
+                                           "v",
+                                           "y",
+                                           "w",
+                                           "n",
+                                           "f",
+                                           "u",
+                                           "g",
+                                           "0",
+                                           "3",
+                                           "ctrl+k",
+                                           "ctrl+q",
+                                           "ctrl+k",
+                                           "ctrl+q",
+                                           "ctrl+o",
+                                           "enter"};
+    const std::vector<std::string> pastes = {"one", "two\r\nthree\r\n", "a\rb\nc",
+                                             "",    "\x1b[2J\x07",      "é€🙂\n"};
+    // Answers typed into prompts name files; keep them out of the working directory.
+    ScratchDir dir;
+    const std::string home = std::filesystem::current_path();
+    std::filesystem::current_path(dir.path());
     for (unsigned seed = 1; seed <= 6; ++seed) {
         SetUp();
         gFileName = dir.file("random.WSu");
         setDoc("first line\nsecond é line\n\n.dot line\nlast");
         syncUndoBaseline();
         std::mt19937 rng(seed);
-        for (int i = 0; i < 1500; ++i) {
-            const std::string& k = keys[rng() % keys.size()];
-            Form_Key(k);
+        for (int i = 0; i < 2000; ++i) {
+            if (rng() % 40 == 0) {
+                Form_Paste(pastes[rng() % pastes.size()]);
+            } else {
+                Form_Key(keys[rng() % keys.size()]);
+            }
+            gAutoScroll = 0;  // no ticker threads outliving the test
             qy_Render(78, 22);
-            ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " key " << i << " " << k;
+            ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " event " << i;
             if (i % 50 == 0) {
                 reconcileUndo();
                 ASSERT_EQ(gLines, gLastDoc) << "a change was not reported, seed " << seed;
             }
         }
     }
+    std::filesystem::current_path(home);
 }
 
 }  // namespace
