@@ -115,6 +115,7 @@ static void tabKey() {
 
 static void typeText(const std::string& text) {
     insertChar(text);
+    wrapInsertIfNeeded();
 }
 
 using KeyAction = void (*)();

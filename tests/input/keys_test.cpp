@@ -85,6 +85,22 @@ TEST_F(KeysTest, SingleKeysEditAndMove) {
     }
 }
 
+TEST_F(KeysTest, TypingWrapsAtTheMarginAndControlBReformats) {
+    gRightMargin = 10;
+    for (const char* k : {"a", "a", "a", "a", "space", "b", "b", "b", "b", "b", "space", "c"})
+        Form_Key(k);
+    EXPECT_EQ(gLines, (std::vector<std::string>{"aaaa bbbbb", "c"}));
+    EXPECT_EQ(gRow, 1);
+    EXPECT_EQ(gCol, 1);
+
+    // Tab inserts spaces without the wrap check; ^B lays the paragraph out again.
+    setDoc("  one two\nthree four five");
+    gRow = 0;
+    Form_Key("ctrl+b");
+    EXPECT_EQ(gLines, (std::vector<std::string>{"one    two", "three four", "five"}));
+    EXPECT_EQ(gMessage, "Paragraph reformatted");
+}
+
 TEST_F(KeysTest, ControlCPagesDownAndEscOnlyClearsTheMessage) {
     std::string doc;
     for (int i = 0; i < 50; ++i) doc += "line\n";
