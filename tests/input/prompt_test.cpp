@@ -83,6 +83,43 @@ TEST_F(PromptTest, NumbersAreReadAndHeldInRange) {
     EXPECT_EQ(joinDoc(), "3");
 }
 
+TEST_F(PromptTest, FindAndReplaceChains) {
+    setDoc("one lazy dog\nlazy cat\nLAZY");
+    Form_Key("ctrl+q");
+    Form_Key("f");
+    EXPECT_EQ(gPromptLabel, "Find: ");
+    for (const char* k : {"l", "a", "z", "y", "enter"}) Form_Key(k);
+    EXPECT_EQ(gPromptMode, "findopts");
+    EXPECT_EQ(gPromptLabel, "Find options (W=word U=ignore-case B=back, Enter=none): ");
+    Form_Key("enter");
+    EXPECT_EQ(gRow, 0);
+    EXPECT_EQ(gCol, 4);
+    Form_Key("ctrl+l");
+    EXPECT_EQ(gRow, 1);
+
+    // Esc anywhere in the chain cancels it; the search text typed before stays.
+    Form_Key("ctrl+q");
+    Form_Key("a");
+    for (const char* k : {"d", "o", "g", "enter", "esc"}) Form_Key(k);
+    EXPECT_EQ(gMessage, "Cancelled");
+    EXPECT_EQ(gFindStr, "dog");
+
+    Form_Key("ctrl+q");
+    Form_Key("a");
+    for (const char* k : {"l", "a", "z", "y", "enter", "x", "enter", "u", "n", "g", "enter"})
+        Form_Key(k);
+    EXPECT_EQ(joinDoc(), "one x dog\nx cat\nx");
+    EXPECT_EQ(gPromptMode, "");
+}
+
+TEST_F(PromptTest, ClipboardKeysLeaveAPendingPrefix) {
+    setDoc("abc");
+    Form_Key("ctrl+k");
+    Form_Key("ctrl+shift+c");
+    EXPECT_EQ(gPrefix, "K");
+    EXPECT_EQ(gMessage, "No block marked (^KB begin, ^KK end)");
+}
+
 TEST_F(PromptTest, GotoLine) {
     setDoc("a\nb\nc\nd");
     answer("goto", "3");
