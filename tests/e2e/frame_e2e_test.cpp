@@ -58,11 +58,12 @@ std::unique_ptr<TerminalSession> startProgram(int cols, int rows) {
     return s;
 }
 
-// The editor with `document` as its start text, through the test hook of start-up.
+// The editor opened on a file holding `document`. The name ends in "u", so the bytes are taken
+// as they are, never decoded as a WordStar file.
 std::unique_ptr<TerminalSession> startEditor(int cols, int rows, std::string_view document) {
     auto s = std::make_unique<TerminalSession>(cols, rows);
-    auto path = s->writeFile("start.txt", document);
-    s->start(quilloryArgv(), {{"QY_TEST_DOCUMENT", path.string()}});
+    s->writeFile("start.WSu", document);
+    s->start(quilloryArgv({"start.WSu"}));
     return s;
 }
 
@@ -178,7 +179,7 @@ TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
     std::string menuBar = " File  Edit  View  Insert  Style  Layout  Utilities  Help";
     EXPECT_EQ(s->text(1, 1, 78), menuBar + std::string(78 - menuBar.size(), ' ')) << s->dump();
 
-    std::string status = " Quillory    untitled.WSu    Line 1  Col 1    INSERT    UTF-8";
+    std::string status = " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8";
     EXPECT_EQ(s->text(1, 2, 78), status + std::string(78 - status.size(), ' ')) << s->dump();
     for (int x : {1, 40, 78}) {
         Cell c = s->cell(x, 2);
@@ -194,6 +195,11 @@ TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
     // The empty document's only cell is the program's own cursor.
     Cell cursor = s->cell(1, 4);
     EXPECT_EQ(cursor.bg, (Rgb{0x8a, 0xd0, 0xff}));
+
+    // The message of the opened file stays until the next key; Esc clears it.
+    EXPECT_EQ(s->text(1, 22, 29), " Opened start.WSu  (1 lines) ") << s->dump();
+    s->send("\x1b");
+    ASSERT_TRUE(s->waitForTextInRow(22, " ^J Help ")) << s->dump();
     EXPECT_EQ(s->text(1, 22, 9), " ^J Help ") << s->dump();
 }
 
@@ -216,7 +222,7 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
     EXPECT_EQ(frameFault(*s, 80, 24), "") << s->dump();
     EXPECT_EQ(s->text(1, 1, 5), " File") << s->dump();
     EXPECT_EQ(s->text(1, 2, 12), " Quillory   ") << s->dump();
-    EXPECT_EQ(s->text(1, 22, 9), " ^J Help ") << s->dump();
+    EXPECT_EQ(s->text(1, 22, 29), " Opened start.WSu  (5 lines) ") << s->dump();
     EXPECT_EQ(s->bellCount(), 0);
 
     const std::string layout = "A?[2JB?C?D?E?2JF";  // '?': one placeholder cell
