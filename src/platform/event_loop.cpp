@@ -220,8 +220,7 @@ int runEventLoop(const LoopProgram& program) {
     while (!st.done) {
         pollfd fds[3] = {
             {STDIN_FILENO, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-        const int timeout =
-            decoderHasPending(st.decoder) && !st.decoder.inPaste ? kEscapeTimeoutMs : -1;
+        const int timeout = decoderNeedsTimeout(st.decoder) ? kEscapeTimeoutMs : -1;
         const int r = poll(fds, 3, timeout);
         if (r < 0) {
             if (errno == EINTR) continue;

@@ -692,8 +692,18 @@ bool decoderHasPending(const DecoderState& state) {
     return state.inPaste || state.stage != DecodeStage::Ground;
 }
 
+// A multi-byte character typed without Alt: its lead byte is never a key on its own.
+static bool inPlainCharacter(const DecoderState& state) {
+    return state.stage == DecodeStage::Utf8 &&
+           (state.pending.empty() || state.pending[0] != '\x1b');
+}
+
+bool decoderNeedsTimeout(const DecoderState& state) {
+    return !state.inPaste && state.stage != DecodeStage::Ground && !inPlainCharacter(state);
+}
+
 void decodeTimeout(DecoderState& state, std::vector<Event>& out) {
-    if (state.inPaste) return;
+    if (state.inPaste || inPlainCharacter(state)) return;
     abandonSequence(state, out);
 }
 

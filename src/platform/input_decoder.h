@@ -39,6 +39,10 @@ void decodeInput(DecoderState& state, std::string_view bytes, std::vector<Event>
 // True while bytes wait for more input (a lone ESC, a split sequence, an open paste).
 bool decoderHasPending(const DecoderState& state);
 
+// True while an ESC waits to be told apart from an escape sequence: only then does the caller
+// need the escape time-out. A character whose bytes arrive apart waits as long as it takes.
+bool decoderNeedsTimeout(const DecoderState& state);
+
 // Called when no more bytes came within the escape time-out: a lone ESC becomes "esc", ESC plus
 // one character becomes alt+that key, a truncated sequence is dropped. An open paste is kept.
 void decodeTimeout(DecoderState& state, std::vector<Event>& out);

@@ -2,25 +2,10 @@
 // the document named on the command line and records the undo baseline.
 #include "shell/startup.h"
 
-#include <cstdlib>
-#include <fstream>
-#include <sstream>
-
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "files/document_files.h"
 #include "shell/globals.h"
-
-// End-to-end tests can start the editor on a document of arbitrary bytes without a file name.
-static void loadTestDocument() {
-    const char* path = std::getenv("QY_TEST_DOCUMENT");
-    if (path == nullptr || *path == '\0') return;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream bytes;
-    bytes << in.rdbuf();
-    setDoc(bytes.str());
-}
 
 // The file argument: the first argument that is not an option. "--size" takes the argument
 // after it; other arguments beginning with "-", and two-byte "/x" switches, are options.
@@ -47,7 +32,6 @@ void Form_Load(const std::vector<std::string>& args) {
         gMode = "edit";
     } else {
         setDoc("");
-        loadTestDocument();
     }
     syncUndoBaseline();
 }

@@ -279,7 +279,6 @@ TEST(InputDecoder, TimeoutAndEndResolveWhatWaits) {
         {ESC "[M!", {}, {}},
         {ESC "]0;title", {}, {}},
         {ESC "]0;title" ESC, {}, {}},
-        {"\xe2\x82", {}, {}},
         {ESC "\xc3", {}, {}},
     };
     for (const Case& c : cases) {
@@ -299,6 +298,28 @@ TEST(InputDecoder, TimeoutAndEndResolveWhatWaits) {
             EXPECT_EQ(out, std::vector<Event>{key("x")});
         }
     }
+}
+
+// A character whose bytes arrive far apart (a slow link) is typed whole; only the end of input
+// gives up on it.
+TEST(InputDecoder, CharacterSplitAcrossSlowReadsSurvivesTheTimeout) {
+    DecoderState st;
+    std::vector<Event> out;
+    decodeInput(st, "\xe2\x82", out);
+    EXPECT_FALSE(decoderNeedsTimeout(st));
+    decodeTimeout(st, out);
+    EXPECT_TRUE(out.empty());
+    decodeInput(st, "\xac!", out);
+    EXPECT_EQ(out, (std::vector<Event>{key("€"), key("!")}));
+
+    out.clear();
+    decodeInput(st, "\xe2\x82", out);
+    decodeEnd(st, out);
+    EXPECT_TRUE(out.empty());
+    EXPECT_FALSE(decoderHasPending(st));
+
+    decodeInput(st, ESC, out);
+    EXPECT_TRUE(decoderNeedsTimeout(st));
 }
 
 TEST(InputDecoder, OpenPasteOutlivesTimeoutAndIsDeliveredAtEnd) {
