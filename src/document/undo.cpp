@@ -43,13 +43,15 @@ static LineDelta diffFromBase() {
     LineDelta d;
     if (!gDocDirty) return d;
     const Lines& cur = normalised(gLines);
-    if (gLastDoc.empty()) gLastDoc.emplace_back();
-    const Lines& base = gLastDoc;
-    const i64 n = size(cur), nb = size(base);
+    if (gLastDoc.empty()) gLastDoc.assign(normalised(Lines{}));
+    const LineStore& base = gLastDoc;
+    const i64 n = size(cur), nb = static_cast<i64>(base.size());
     i64 lo = std::clamp<i64>(gDirtyLo, 0, std::min(n, nb));
     i64 tail = std::clamp<i64>(gDirtyTail, 0, std::min(n, nb) - lo);
-    while (lo < n - tail && lo < nb - tail && cur[lo] == base[lo]) ++lo;
-    while (n - tail > lo && nb - tail > lo && cur[n - tail - 1] == base[nb - tail - 1]) ++tail;
+    while (lo < n - tail && lo < nb - tail && cur[lo] == base[static_cast<size_t>(lo)]) ++lo;
+    while (n - tail > lo && nb - tail > lo &&
+           cur[n - tail - 1] == base[static_cast<size_t>(nb - tail - 1)])
+        ++tail;
     d.lo = lo;
     d.refCount = nb - tail - lo;
     d.lines.assign(cur.begin() + lo, cur.begin() + (n - tail));
@@ -73,8 +75,13 @@ static void applyDelta(Lines& ref, const LineDelta& d) {
     }
 }
 
+// The baseline becomes base + change.
+static void applyToBase(const LineDelta& d) {
+    gLastDoc.replace(static_cast<size_t>(d.lo), static_cast<size_t>(d.refCount), d.lines);
+}
+
 // Line i of the text made by applying `change` to `base`.
-static const std::string& changedLine(const Lines& base, const LineDelta& change, i64 i) {
+static const std::string& changedLine(const LineStore& base, const LineDelta& change, i64 i) {
     if (i < change.lo) return base[static_cast<size_t>(i)];
     const i64 added = size(change.lines);
     if (i < change.lo + added) return change.lines[static_cast<size_t>(i - change.lo)];
@@ -82,9 +89,9 @@ static const std::string& changedLine(const Lines& base, const LineDelta& change
 }
 
 // Re-expresses t, stored relative to `base`, relative to the text that `change` makes of base.
-static LineDelta reverseOf(const Lines& base, const LineDelta& change);
+static LineDelta reverseOf(const LineStore& base, const LineDelta& change);
 
-static void rebase(LineDelta& t, const Lines& base, const LineDelta& change) {
+static void rebase(LineDelta& t, const LineStore& base, const LineDelta& change) {
     if (isEmptyChange(change)) return;
     // t is the base itself: relative to the new text it is simply the change undone. (Taking
     // the union below would span every line between the two ranges.)
@@ -94,11 +101,11 @@ static void rebase(LineDelta& t, const Lines& base, const LineDelta& change) {
     }
     const i64 a = std::min(t.lo, change.lo);
     const i64 b = std::max(t.lo + t.refCount, change.lo + change.refCount);
-    Lines slice;
-    slice.reserve(static_cast<size_t>(b - a - t.refCount) + t.lines.size());
-    slice.insert(slice.end(), base.begin() + a, base.begin() + t.lo);
+    Lines slice = base.slice(static_cast<size_t>(a), static_cast<size_t>(t.lo));
     for (std::string& line : t.lines) slice.push_back(std::move(line));
-    slice.insert(slice.end(), base.begin() + t.lo + t.refCount, base.begin() + b);
+    Lines after = base.slice(static_cast<size_t>(t.lo + t.refCount), static_cast<size_t>(b));
+    slice.insert(slice.end(), std::make_move_iterator(after.begin()),
+                 std::make_move_iterator(after.end()));
 
     i64 lo = a;
     i64 refCount = (b - a) + size(change.lines) - change.refCount;
@@ -124,15 +131,16 @@ static void rebase(LineDelta& t, const Lines& base, const LineDelta& change) {
 static void moveBaseline(const LineDelta& change) {
     if (!gUndoDoc.empty()) rebase(gUndoDoc.back(), gLastDoc, change);
     if (!gRedoDoc.empty()) rebase(gRedoDoc.back(), gLastDoc, change);
-    applyDelta(gLastDoc, change);
+    applyToBase(change);
 }
 
 // The reverse of `change`: turns base + change back into base.
-static LineDelta reverseOf(const Lines& base, const LineDelta& change) {
+static LineDelta reverseOf(const LineStore& base, const LineDelta& change) {
     LineDelta r;
     r.lo = change.lo;
     r.refCount = size(change.lines);
-    r.lines.assign(base.begin() + change.lo, base.begin() + change.lo + change.refCount);
+    r.lines = base.slice(static_cast<size_t>(change.lo),
+                         static_cast<size_t>(change.lo + change.refCount));
     return r;
 }
 
@@ -158,7 +166,7 @@ void reconcileUndo() {
     LineDelta change = diffFromBase();
     if (!isEmptyChange(change)) {
         LineDelta old = reverseOf(gLastDoc, change);
-        applyDelta(gLastDoc, change);
+        applyToBase(change);
         // The previous top was relative to the old baseline, which is exactly the text this
         // new entry holds: the chain stays intact.
         pushUndoState(std::move(old), gLastRow, gLastCol);
@@ -173,7 +181,7 @@ void reconcileUndo() {
 
 void syncUndoBaseline() {
     moveBaseline(diffFromBase());
-    if (gLines.empty() || gLastDoc.empty()) gLastDoc = normalised(gLines);
+    if (gLines.empty() || gLastDoc.empty()) gLastDoc.assign(normalised(gLines));
     markClean();
     gLastRow = gRow;
     gLastCol = gCol;
@@ -214,7 +222,7 @@ static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
 
     // The entry just pushed is relative to the old baseline; the new baseline is the target.
     rebase(to.back(), gLastDoc, target);
-    applyDelta(gLastDoc, target);
+    applyToBase(target);
     markClean();
     gLastRow = gRow;
     gLastCol = gCol;

@@ -125,6 +125,7 @@ struct SingleKey {
     KeyAction action;
 };
 
+// The prefixes are set with assign: g++ 12 at -O3 warns falsely (-Wrestrict) on = "K".
 static const SingleKey kSingleKeys[] = {
     {"ctrl+k", [] { gPrefix.assign(1, 'K'); }},
     {"ctrl+q", [] { gPrefix.assign(1, 'Q'); }},

@@ -9,7 +9,7 @@ std::string gMode;
 std::string gMessage;
 bool gNonDocument;
 std::vector<std::string> gLines;
-std::vector<bool> gHard;
+HardFlags gHard;
 i64 gRow;
 i64 gCol;
 bool gModified;
@@ -30,7 +30,7 @@ std::vector<i64> gUndoCol;
 std::vector<LineDelta> gRedoDoc;
 std::vector<i64> gRedoRow;
 std::vector<i64> gRedoCol;
-std::vector<std::string> gLastDoc;
+LineStore gLastDoc;
 i64 gLastRow;
 i64 gLastCol;
 bool gDocDirty;
@@ -230,7 +230,7 @@ void resetGlobals() {
     gTopVis = 0;
     gFileName = "untitled.WSu";
     gIsUnicode = true;
-    gOpenDir = ".";
+    gOpenDir.assign(1, '.');  // not = ".": g++ 12 -O3 warns falsely (-Wrestrict) on that
     gOpenFiles.clear();
     gOpenSel = 0;
     gOpenTop = 0;

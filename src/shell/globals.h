@@ -10,6 +10,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/line_store.h"
+
 using i64 = std::int64_t;
 using WallTime = std::chrono::system_clock::time_point;
 
@@ -33,34 +35,37 @@ extern std::string gMessage;           // the message line; cleared at the start
 extern bool gNonDocument;              // non-document mode: dot commands not applied
 
 // --- Document, cursor and view --------------------------------------------------------------
-extern std::vector<std::string> gLines;    // the document, one entry per line, no line feeds
-extern std::vector<bool> gHard;            // hard-return flag per line, parallel to gLines (lazily)
-extern i64 gRow;                           // cursor line index
-extern i64 gCol;                           // cursor byte offset in the cursor line
-extern bool gModified;                     // the document has unsaved changes
-extern bool gInsert;                       // insert mode (false: overtype)
-extern std::vector<i64> gTabStops;         // set tab stops, character columns from 0
-extern i64 gTop;                           // first document line on screen (hard wrap, no wrap)
-extern i64 gLeft;                          // horizontal scroll as a byte offset; 0 in soft wrap
-extern i64 gW;                             // width of the window content, stored by every redraw
-extern i64 gH;                             // height of the window content, stored by every redraw
-extern std::atomic<i64> gAutoScroll;       // auto-scroll: -1 up, 1 down, 0 off (ticker threads too)
-extern i64 gPrevRow;                       // line of the previous cursor position (-1: none)
-extern i64 gPrevCol;                       // byte offset of the previous cursor position
-extern std::vector<i64> gMarkRow;          // line of place markers 0-9 (-1: not set)
-extern std::vector<i64> gMarkCol;          // byte offset of place markers 0-9
-extern std::vector<LineDelta> gUndoDoc;    // undo stack of whole texts, at most 200 (see LineDelta)
-extern std::vector<i64> gUndoRow;          // cursor line stored with each undo text
-extern std::vector<i64> gUndoCol;          // cursor byte offset stored with each undo text
-extern std::vector<LineDelta> gRedoDoc;    // redo stack of whole texts
-extern std::vector<i64> gRedoRow;          // cursor line stored with each redo text
-extern std::vector<i64> gRedoCol;          // cursor byte offset stored with each redo text
-extern std::vector<std::string> gLastDoc;  // undo baseline: the lines at the last snapshot
-                                           // (empty stands for one empty line)
-extern i64 gLastRow;                       // cursor line at the start of the last key
-extern i64 gLastCol;                       // cursor byte offset at the start of the last key
-extern bool gDocDirty;  // gLines may differ from gLastDoc, within the range below
-extern i64 gDirtyLo;    // lines before this index are unchanged since the baseline
+extern std::vector<std::string> gLines;  // the document, one entry per line, no line feeds
+// One byte per flag rather than std::vector<bool>: inserting a line shifts the flags after it,
+// which bytes do with one memmove and packed bits one bit at a time.
+using HardFlags = std::vector<unsigned char>;
+extern HardFlags gHard;             // hard-return flag per line (0/1), parallel to gLines (lazily)
+extern i64 gRow;                    // cursor line index
+extern i64 gCol;                    // cursor byte offset in the cursor line
+extern bool gModified;              // the document has unsaved changes
+extern bool gInsert;                // insert mode (false: overtype)
+extern std::vector<i64> gTabStops;  // set tab stops, character columns from 0
+extern i64 gTop;                    // first document line on screen (hard wrap, no wrap)
+extern i64 gLeft;                   // horizontal scroll as a byte offset; 0 in soft wrap
+extern i64 gW;                      // width of the window content, stored by every redraw
+extern i64 gH;                      // height of the window content, stored by every redraw
+extern std::atomic<i64> gAutoScroll;     // auto-scroll: -1 up, 1 down, 0 off (ticker threads too)
+extern i64 gPrevRow;                     // line of the previous cursor position (-1: none)
+extern i64 gPrevCol;                     // byte offset of the previous cursor position
+extern std::vector<i64> gMarkRow;        // line of place markers 0-9 (-1: not set)
+extern std::vector<i64> gMarkCol;        // byte offset of place markers 0-9
+extern std::vector<LineDelta> gUndoDoc;  // undo stack of whole texts, at most 200 (see LineDelta)
+extern std::vector<i64> gUndoRow;        // cursor line stored with each undo text
+extern std::vector<i64> gUndoCol;        // cursor byte offset stored with each undo text
+extern std::vector<LineDelta> gRedoDoc;  // redo stack of whole texts
+extern std::vector<i64> gRedoRow;        // cursor line stored with each redo text
+extern std::vector<i64> gRedoCol;        // cursor byte offset stored with each redo text
+extern LineStore gLastDoc;               // undo baseline: the lines at the last snapshot
+                                         // (empty stands for one empty line)
+extern i64 gLastRow;                     // cursor line at the start of the last key
+extern i64 gLastCol;                     // cursor byte offset at the start of the last key
+extern bool gDocDirty;                   // gLines may differ from gLastDoc, within the range below
+extern i64 gDirtyLo;                     // lines before this index are unchanged since the baseline
 extern i64 gDirtyTail;  // this many lines at the end are unchanged since the baseline
 
 // --- Blocks, clipboard, find ----------------------------------------------------------------

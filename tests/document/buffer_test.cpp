@@ -11,7 +11,7 @@ class Buffer : public ::testing::Test {
    protected:
     void SetUp() override { resetGlobals(); }
 
-    static void load(std::vector<std::string> lines, std::vector<bool> hard) {
+    static void load(std::vector<std::string> lines, HardFlags hard) {
         gLines = std::move(lines);
         gHard = std::move(hard);
     }
@@ -35,7 +35,7 @@ TEST_F(Buffer, SetDocSplitsAtEveryLineFeedAndClearsFlags) {
         load({"old", "lines", "with", "flags", "set"}, {true, true, true, true, true});
         setDoc(c.text);
         EXPECT_EQ(gLines, c.lines);
-        EXPECT_EQ(gHard, std::vector<bool>(c.lines.size(), false));
+        EXPECT_EQ(gHard, HardFlags(c.lines.size(), false));
         EXPECT_EQ(joinDoc(), c.text);
     }
 }
@@ -137,7 +137,7 @@ TEST_F(Buffer, FlagsStayWithTheirLinesWhenLinesComeAndGo) {
     lineRemoveAt(1);
     hardRemoveAt(1);
     EXPECT_EQ(gLines, (std::vector<std::string>{"a", "c"}));
-    EXPECT_EQ(gHard, (std::vector<bool>{true, true}));
+    EXPECT_EQ(gHard, (HardFlags{true, true}));
 
     // Splitting line 0: the left part ends with the typed return, the right keeps the old end.
     load({"ab", "c"}, {false, true});
@@ -145,19 +145,19 @@ TEST_F(Buffer, FlagsStayWithTheirLinesWhenLinesComeAndGo) {
     lineInsertAt(1, "b");
     hardInsertAt(0, true);
     EXPECT_EQ(gLines, (std::vector<std::string>{"a", "b", "c"}));
-    EXPECT_EQ(gHard, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(gHard, (HardFlags{true, false, true}));
 }
 
 TEST_F(Buffer, FlagHelpersRepairALaggingFlagList) {
     // Flags shorter than the lines are padded soft before the insert.
     load({"a", "b", "c", "new"}, {true});
     hardInsertAt(3, true);
-    EXPECT_EQ(gHard, (std::vector<bool>{true, false, false, true}));
+    EXPECT_EQ(gHard, (HardFlags{true, false, false, true}));
 
     // Flags longer than the lines are cut before the removal.
     load({"a", "b"}, {true, false, true, true, true});
     hardRemoveAt(0);
-    EXPECT_EQ(gHard, (std::vector<bool>{false, true}));
+    EXPECT_EQ(gHard, (HardFlags{false, true}));
 
     load({"a", "b"}, {true, true, true, true});
     hardRemoveAt(99);
@@ -165,10 +165,10 @@ TEST_F(Buffer, FlagHelpersRepairALaggingFlagList) {
 
     load({"a", "b", "c"}, {true});
     ensureHardLen();
-    EXPECT_EQ(gHard, (std::vector<bool>{true, false, false}));
+    EXPECT_EQ(gHard, (HardFlags{true, false, false}));
     load({"a"}, {true, true, true});
     ensureHardLen();
-    EXPECT_EQ(gHard, (std::vector<bool>{true}));
+    EXPECT_EQ(gHard, (HardFlags{true}));
 
     load({"a", "b"}, {true});
     EXPECT_TRUE(hardAt(0));
@@ -236,7 +236,7 @@ TEST_F(Buffer, InvariantCheckNamesTheBrokenRule) {
     struct Case {
         const char* what;
         std::vector<std::string> lines;
-        std::vector<bool> hard;
+        HardFlags hard;
         i64 row, col;
         bool ok;
     };

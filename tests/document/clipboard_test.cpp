@@ -16,7 +16,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using Flags = std::vector<bool>;
+using Flags = HardFlags;
 
 const std::string kE = "\xC3\xA9";  // é, two bytes
 const std::string kInternal = " chars (internal \xE2\x80\x94 OS clipboard unavailable)";

@@ -14,7 +14,7 @@
 namespace {
 
 using Lines = std::vector<std::string>;
-using Flags = std::vector<bool>;
+using Flags = HardFlags;
 constexpr bool T = true, F = false;
 
 const std::string kE = "\xC3\xA9";  // é, two bytes

@@ -83,7 +83,7 @@ TEST_F(UndoTest, EachChangingKeyIsOneStep) {
     }
     doUndo();
     EXPECT_EQ(gMessage, "Nothing to undo");
-    for (const std::string& w : {"a", "ab", "abc"}) {
+    for (const char* w : {"a", "ab", "abc"}) {
         doRedo();
         EXPECT_EQ(joinDoc(), w);
         EXPECT_EQ(gMessage, "Redid change");
@@ -132,7 +132,7 @@ TEST_F(UndoTest, UndoClearsHardFlagsAndMarksModified) {
     gModified = false;
     doUndo();
     EXPECT_EQ(joinDoc(), "one\ntwo");
-    EXPECT_EQ(gHard, (std::vector<bool>{false, false}));
+    EXPECT_EQ(gHard, (HardFlags{false, false}));
     EXPECT_TRUE(gModified);
 }
 

@@ -156,7 +156,7 @@ TEST_F(DocumentFiles, LoadSplitsLinesAndSaysWhatItRead) {
         gHard = {true, true, true};
         loadFile(path);
         EXPECT_EQ(gLines, c.lines);
-        EXPECT_EQ(gHard, std::vector<bool>(c.lines.size(), false));
+        EXPECT_EQ(gHard, HardFlags(c.lines.size(), false));
         EXPECT_EQ(gFileName, path);
         EXPECT_EQ(gIsUnicode, c.unicode);
         EXPECT_EQ(gMessage, "Opened " + path + c.summary);
@@ -385,7 +385,7 @@ TEST_F(DocumentFiles, InsertPutsTheFileAtTheCursor) {
         std::string path = dir.write("insert.ws", c.bytes);
         doInsertFile(path);
         EXPECT_EQ(gLines, c.lines);
-        EXPECT_EQ(gHard, std::vector<bool>(c.lines.size(), false));
+        EXPECT_EQ(gHard, HardFlags(c.lines.size(), false));
         EXPECT_EQ(gRow, c.row);
         EXPECT_EQ(gCol, c.colAfter);
         EXPECT_TRUE(gModified);
@@ -420,7 +420,7 @@ TEST_F(DocumentFiles, InsertThatCannotReadChangesNothing) {
         gModified = false;
         doInsertFile(path);
         EXPECT_EQ(gLines, Lines{"abcd"});
-        EXPECT_EQ(gHard, std::vector<bool>{true});
+        EXPECT_EQ(gHard, HardFlags{true});
         EXPECT_EQ(gCol, 2);
         EXPECT_FALSE(gModified);
         EXPECT_EQ(gMessage, message);

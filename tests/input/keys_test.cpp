@@ -295,7 +295,8 @@ TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
             ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " event " << i;
             if (i % 50 == 0) {
                 reconcileUndo();
-                ASSERT_EQ(gLines, gLastDoc) << "a change was not reported, seed " << seed;
+                ASSERT_EQ(gLines, gLastDoc.toVector())
+                    << "a change was not reported, seed " << seed;
             }
         }
     }
