@@ -35,19 +35,6 @@ static void normaliseLineEnds(std::string& text) {
     text.resize(out);
 }
 
-// The document's lines joined with `sep`, built in one buffer of the final size.
-static std::string joinLines(std::string_view sep) {
-    size_t total = gLines.empty() ? 0 : (gLines.size() - 1) * sep.size();
-    for (const std::string& line : gLines) total += line.size();
-    std::string out;
-    out.reserve(total);
-    for (size_t i = 0; i < gLines.size(); ++i) {
-        if (i > 0) out += sep;
-        out += gLines[i];
-    }
-    return out;
-}
-
 bool detectUnicode(const std::string& path) {
     return !path.empty() && (path.back() == 'u' || path.back() == 'U');
 }
@@ -130,9 +117,31 @@ void loadFile(const std::string& path) {
     syncUndoBaseline();
 }
 
+// Writes the lines joined by `sep` through a buffer of moderate size: joining a big document
+// into one string first would cost as much memory again, and fresh memory is slow to touch.
+static int writeLines(int fd, std::string_view sep) {
+    constexpr size_t kBuffer = size_t{1} << 20;
+    std::string buf;
+    buf.reserve(kBuffer + 4096);
+    for (size_t i = 0; i < gLines.size(); ++i) {
+        if (i > 0) buf += sep;
+        const std::string& line = gLines[i];
+        if (buf.size() + line.size() > kBuffer && !buf.empty()) {
+            if (int err = writeAll(fd, buf); err != 0) return err;
+            buf.clear();
+        }
+        if (line.size() >= kBuffer) {
+            if (int err = writeAll(fd, line); err != 0) return err;
+        } else {
+            buf += line;
+        }
+    }
+    return writeAll(fd, buf);
+}
+
 void saveFile() {
-    std::string bytes = joinLines(gIsUnicode ? "\n" : "\r\n");
-    if (int err = replaceFile(gFileName, bytes); err != 0) {
+    const std::string_view sep = gIsUnicode ? "\n" : "\r\n";
+    if (int err = replaceFile(gFileName, [sep](int fd) { return writeLines(fd, sep); }); err != 0) {
         gMessage = std::string("Save FAILED: ") + std::strerror(err);
         return;
     }

@@ -51,7 +51,7 @@ int readWholeFile(const std::string& path, std::string& out) {
 }
 
 // Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
-static int writeAll(int fd, std::string_view bytes) {
+int writeAll(int fd, std::string_view bytes) {
     constexpr size_t kMaxChunk = size_t{1} << 30;
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), std::min(bytes.size(), kMaxChunk));
@@ -125,7 +125,7 @@ static int createTempBeside(const std::string& target, mode_t mode, std::string&
 
 // Gives the temporary file the final owner and permissions, fills it and makes it durable, then
 // closes it. `old` is the file being replaced, or null for a new file. Returns 0 or an errno.
-static int fillTemp(int fd, const struct stat* old, std::string_view bytes) {
+static int fillTemp(int fd, const struct stat* old, const FileBodyWriter& writeBody) {
     mode_t mode = 0644;
     if (old != nullptr) {
         // Only root may give a file away; anyone else can still keep its group when they belong
@@ -137,7 +137,7 @@ static int fillTemp(int fd, const struct stat* old, std::string_view bytes) {
     // Explicitly, because the umask has shaped the mode open() gave; after fchown, which clears
     // set-id bits.
     int err = fchmod(fd, mode) != 0 ? errno : 0;
-    if (err == 0) err = writeAll(fd, bytes);
+    if (err == 0) err = writeBody(fd);
     if (err == 0 && fsync(fd) != 0) err = errno;
     if (close(fd) != 0 && err == 0) err = errno;
     return err;
@@ -154,28 +154,28 @@ static void syncDirectory(const std::string& dir) {
 
 // Devices and FIFOs are written to rather than replaced: renaming over one would put a regular
 // file in its place.
-static int writeInPlace(const std::string& path, std::string_view bytes) {
+static int writeInPlace(const std::string& path, const FileBodyWriter& writeBody) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
-    int err = writeAll(fd, bytes);
+    int err = writeBody(fd);
     if (close(fd) != 0 && err == 0) err = errno;
     return err;
 }
 
 // Replaces the file at `path` with `bytes` so that, whatever fails, the file is either wholly old
 // or wholly new. Returns 0 or the errno of the call that failed.
-int replaceFile(const std::string& path, std::string_view bytes) {
+int replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
     std::string target;
     if (int err = resolveSaveTarget(path, target); err != 0) return err;
     struct stat old {};
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode))
-        return writeInPlace(target, bytes);
+        return writeInPlace(target, writeBody);
 
     std::string tmpPath;
     int fd = createTempBeside(target, exists ? (old.st_mode & 0777) : 0644, tmpPath);
     if (fd < 0) return errno;
-    int err = fillTemp(fd, exists ? &old : nullptr, bytes);
+    int err = fillTemp(fd, exists ? &old : nullptr, writeBody);
     if (err == 0 && rename(tmpPath.c_str(), target.c_str()) != 0) err = errno;
     if (err != 0) {
         unlink(tmpPath.c_str());
@@ -183,4 +183,8 @@ int replaceFile(const std::string& path, std::string_view bytes) {
     }
     syncDirectory(dirOf(target));
     return 0;
+}
+
+int replaceFile(const std::string& path, std::string_view bytes) {
+    return replaceFile(path, [bytes](int fd) { return writeAll(fd, bytes); });
 }

@@ -2,6 +2,7 @@
 // new: a temporary file beside it is filled, flushed to disk and renamed over it.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,3 +15,11 @@ int readWholeFile(const std::string& path, std::string& out);
 // owner where allowed); devices and FIFOs are written in place. On failure the old file is
 // untouched and no temporary file is left. Returns 0 or the errno of the call that failed.
 int replaceFile(const std::string& path, std::string_view bytes);
+
+// Writes the body of a file being replaced to the descriptor; 0 or an errno. Lets a large
+// document be written piece by piece instead of joined into one buffer first.
+using FileBodyWriter = std::function<int(int fd)>;
+int replaceFile(const std::string& path, const FileBodyWriter& writeBody);
+
+// Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
+int writeAll(int fd, std::string_view bytes);

@@ -232,6 +232,14 @@ TEST_F(DocumentFiles, SaveWritesTheLineEndsOfTheName) {
         {"memo.WSu", "a\r\nb", "a\nb"},
         {"x.txt", "one\ntwo\n", "one\r\ntwo\r\n"},
         {"empty.txt", "", ""},
+        // Written piece by piece: lines longer than the write buffer and many short ones.
+        {"big.txt", "a\n" + std::string(3 << 20, 'x') + "\nb\n" + std::string(400000, '\n'),
+         "a\r\n" + std::string(3 << 20, 'x') + "\r\nb\r\n" +
+             [] {
+                 std::string crlf;
+                 for (int i = 0; i < 400000; ++i) crlf += "\r\n";
+                 return crlf;
+             }()},
         {"controls.wsu",
          "\x02"
          "b\x02\r\n\xC3\xA9",
