@@ -15,6 +15,7 @@
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "support/document_support.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -30,14 +31,7 @@ class BlockCommands : public ::testing::Test {
     void SetUp() override { resetGlobals(); }
 
     static void load(Lines lines, Flags hard = {}, i64 row = 0, i64 col = 0) {
-        if (hard.empty()) hard.assign(lines.size(), T);
-        gLines = std::move(lines);
-        gHard = std::move(hard);
-        gRow = row;
-        gCol = col;
-        // A wholesale replacement, reported so that the undo baseline follows it.
-        noteLinesChanged(0, static_cast<i64>(gLines.size()));
-        syncUndoBaseline();
+        loadDocument(std::move(lines), std::move(hard), row, col);
     }
 
     static void mark(i64 br, i64 bc, i64 er, i64 ec) {

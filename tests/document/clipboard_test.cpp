@@ -11,6 +11,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "platform/clipboard.h"
+#include "support/document_support.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -40,13 +41,7 @@ class Clipboard : public ::testing::Test {
     }
 
     static void load(Lines lines, i64 row = 0, i64 col = 0) {
-        gLines = std::move(lines);
-        gHard.assign(gLines.size(), true);
-        gRow = row;
-        gCol = col;
-        // A wholesale replacement, reported so that the undo baseline follows it.
-        noteLinesChanged(0, static_cast<i64>(gLines.size()));
-        syncUndoBaseline();
+        loadDocument(std::move(lines), {}, row, col);
     }
     static void mark(i64 br, i64 bc, i64 er, i64 ec) {
         gBBRow = br;

@@ -10,6 +10,7 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "support/document_support.h"
 
 namespace {
 
@@ -24,11 +25,7 @@ class Editing : public ::testing::Test {
     void SetUp() override { resetGlobals(); }
 
     static void load(Lines lines, Flags hard, i64 row, i64 col) {
-        gLines = std::move(lines);
-        gHard = std::move(hard);
-        gRow = row;
-        gCol = col;
-        syncUndoBaseline();
+        loadDocument(std::move(lines), std::move(hard), row, col);
     }
 };
 

@@ -12,6 +12,7 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "support/document_support.h"
 
 namespace {
 
@@ -31,11 +32,7 @@ class HardWrapTest : public ::testing::Test {
     void SetUp() override { resetGlobals(); }
 
     static void load(Lines lines, Flags hard, i64 row, i64 col) {
-        gLines = std::move(lines);
-        gHard = std::move(hard);
-        gRow = row;
-        gCol = col;
-        syncUndoBaseline();
+        loadDocument(std::move(lines), std::move(hard), row, col);
     }
 
     // The change just made must be one undo step back to `before`, and redo must bring it back.
