@@ -140,7 +140,9 @@ TEST(Terminal, CrashRestoresAndStillDies) {
         expectGivenBack(run);
         // A sanitizer that had the signal first reports it and exits with its own status.
         EXPECT_FALSE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << "survived";
-        if (WIFSIGNALED(run.status)) EXPECT_EQ(WTERMSIG(run.status), sig);
+        if (WIFSIGNALED(run.status)) {
+            EXPECT_EQ(WTERMSIG(run.status), sig);
+        }
     }
 }
 
