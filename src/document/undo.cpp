@@ -88,11 +88,39 @@ static const std::string& changedLine(const LineStore& base, const LineDelta& ch
     return base[static_cast<size_t>(i - added + change.refCount)];
 }
 
+// Turns a stored one-line change into its byte form (see LineDelta).
+static void compact(LineDelta& d, const LineStore& base) {
+    if (d.inLine || d.refCount != 1 || d.lines.size() != 1) return;
+    const std::string& ref = base[static_cast<size_t>(d.lo)];
+    const std::string& mine = d.lines[0];
+    const size_t most = std::min(ref.size(), mine.size());
+    size_t p = 0;
+    while (p < most && ref[p] == mine[p]) ++p;
+    size_t q = 0;
+    while (q < most - p && ref[ref.size() - 1 - q] == mine[mine.size() - 1 - q]) ++q;
+    d.byteLo = static_cast<i64>(p);
+    d.byteLen = static_cast<i64>(ref.size() - p - q);
+    d.bytes = mine.substr(p, mine.size() - p - q);
+    d.inLine = true;
+    std::vector<std::string>().swap(d.lines);
+}
+
+// Back to whole lines, relative to the same base, before an entry is used.
+static void materialize(LineDelta& d, const LineStore& base) {
+    if (!d.inLine) return;
+    std::string line = base[static_cast<size_t>(d.lo)];
+    line.replace(static_cast<size_t>(d.byteLo), static_cast<size_t>(d.byteLen), d.bytes);
+    d.lines.assign(1, std::move(line));
+    d.inLine = false;
+    std::string().swap(d.bytes);
+}
+
 // Re-expresses t, stored relative to `base`, relative to the text that `change` makes of base.
 static LineDelta reverseOf(const LineStore& base, const LineDelta& change);
 
 static void rebase(LineDelta& t, const LineStore& base, const LineDelta& change) {
     if (isEmptyChange(change)) return;
+    materialize(t, base);
     // t is the base itself: relative to the new text it is simply the change undone. (Taking
     // the union below would span every line between the two ranges.)
     if (isEmptyChange(t)) {
@@ -132,6 +160,8 @@ static void moveBaseline(const LineDelta& change) {
     if (!gUndoDoc.empty()) rebase(gUndoDoc.back(), gLastDoc, change);
     if (!gRedoDoc.empty()) rebase(gRedoDoc.back(), gLastDoc, change);
     applyToBase(change);
+    if (!gUndoDoc.empty()) compact(gUndoDoc.back(), gLastDoc);
+    if (!gRedoDoc.empty()) compact(gRedoDoc.back(), gLastDoc);
 }
 
 // The reverse of `change`: turns base + change back into base.
@@ -167,6 +197,7 @@ void reconcileUndo() {
     if (!isEmptyChange(change)) {
         LineDelta old = reverseOf(gLastDoc, change);
         applyToBase(change);
+        compact(old, gLastDoc);
         // The previous top was relative to the old baseline, which is exactly the text this
         // new entry holds: the chain stays intact.
         pushUndoState(std::move(old), gLastRow, gLastCol);
@@ -204,6 +235,7 @@ static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
     }
 
     LineDelta target = std::move(from.back());
+    materialize(target, gLastDoc);
     const i64 row = fromRow.back(), col = fromCol.back();
     from.pop_back();
     fromRow.pop_back();
@@ -223,6 +255,7 @@ static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
     // The entry just pushed is relative to the old baseline; the new baseline is the target.
     rebase(to.back(), gLastDoc, target);
     applyToBase(target);
+    compact(to.back(), gLastDoc);
     markClean();
     gLastRow = gRow;
     gLastCol = gCol;

@@ -23,6 +23,13 @@ struct LineDelta {
     i64 lo = 0;
     i64 refCount = 0;
     std::vector<std::string> lines;
+    // Stored entries that change one line keep only the bytes that differ: line `lo` of the
+    // neighbouring text with bytes [byteLo, byteLo + byteLen) replaced by `bytes`. A long line
+    // edited a character at a time then costs a few bytes per step, not the line each time.
+    bool inLine = false;
+    i64 byteLo = 0;
+    i64 byteLen = 0;
+    std::string bytes;
 };
 
 // --- Shell ----------------------------------------------------------------------------------

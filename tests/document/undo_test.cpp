@@ -157,6 +157,25 @@ TEST_F(UndoTest, LoadingMovesTheBaselineButKeepsHistory) {
     EXPECT_EQ(joinDoc(), "loaded\nfile");
 }
 
+TEST_F(UndoTest, EditsOnALongLineStoreOnlyTheBytesThatChanged) {
+    const std::string longLine(1 << 20, 'x');
+    setDoc(longLine);
+    syncUndoBaseline();
+    gCol = 500000;
+    for (int i = 0; i < 50; ++i) type("ab");
+    reconcileUndo();
+    size_t stored = 0;
+    for (const LineDelta& d : gUndoDoc) {
+        stored += d.bytes.size();
+        for (const std::string& l : d.lines) stored += l.size();
+    }
+    EXPECT_LT(stored, 1000u);
+    for (int i = 0; i < 50; ++i) doUndo();
+    EXPECT_EQ(joinDoc(), longLine);
+    for (int i = 0; i < 50; ++i) doRedo();
+    EXPECT_EQ(joinDoc().size(), longLine.size() + 100);
+}
+
 // Random edits, loads, undos and redos, compared step by step with the whole-text behaviour.
 TEST_F(UndoTest, MatchesWholeTextSnapshotsOnRandomEdits) {
     for (unsigned seed = 1; seed <= 40; ++seed) {
