@@ -27,8 +27,9 @@ static void resizeHard(i64 n) {
 
 // --- Lines and flags ------------------------------------------------------------------------
 
-std::string curLine() {
-    if (gRow < 0 || gRow >= lineCount()) return "";
+const std::string& curLine() {
+    static const std::string kNoLine;
+    if (gRow < 0 || gRow >= lineCount()) return kNoLine;
     return gLines[static_cast<size_t>(gRow)];
 }
 

@@ -8,7 +8,9 @@
 #include "shell/globals.h"
 
 // --- Lines and flags ------------------------------------------------------------------------
-std::string curLine();
+// The cursor line, or "" when the cursor is off the document. A reference, so that drawing the
+// status of a very long line copies nothing; it is invalidated by changes to gLines.
+const std::string& curLine();
 i64 lastRow();
 void clampCursor();
 void setDoc(std::string_view s);
