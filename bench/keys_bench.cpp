@@ -138,3 +138,22 @@ static void BM_UndoMemory200Edits(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_UndoMemory200Edits)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Typing in the middle of one 5 MB line of words, with word wrap off and on.
+static void BM_KeyTypeLongLine(benchmark::State& state) {
+    resetShell();
+    std::string line;
+    while (line.size() < 5'000'000) line += "word ";
+    setDoc(line);
+    gRow = 0;
+    gCol = static_cast<i64>(line.size() / 2);
+    gWordWrap = state.range(0) != 0;
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    syncUndoBaseline();
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : state) keyAndFrame(writer, "x");
+}
+BENCHMARK(BM_KeyTypeLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

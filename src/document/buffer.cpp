@@ -179,9 +179,11 @@ i64 snapToRune(std::string_view line, i64 pos) {
 }
 
 i64 runeIndexOf(std::string_view line, i64 bytePos) {
-    i64 len = byteLen(line);
+    // The status line asks this of the cursor line on every frame, so the step is inlined.
+    const i64 end = std::min(bytePos, byteLen(line));
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     i64 index = 0;
-    for (i64 p = 0; p < bytePos && p < len; p = nextRuneStart(line, p)) ++index;
+    for (i64 p = 0; p < end; p += utf8SeqLen(bytes[p])) ++index;
     return index;
 }
 

@@ -79,6 +79,10 @@ static void applyDelta(Lines& ref, const LineDelta& d) {
 static void applyToBase(const LineDelta& d) {
     gLastDoc.replace(static_cast<size_t>(d.lo), static_cast<size_t>(d.refCount), d.lines);
 }
+static void applyToBase(LineDelta&& d) {
+    gLastDoc.replace(static_cast<size_t>(d.lo), static_cast<size_t>(d.refCount),
+                     std::move(d.lines));
+}
 
 // Line i of the text made by applying `change` to `base`.
 static const std::string& changedLine(const LineStore& base, const LineDelta& change, i64 i) {
@@ -88,11 +92,11 @@ static const std::string& changedLine(const LineStore& base, const LineDelta& ch
     return base[static_cast<size_t>(i - added + change.refCount)];
 }
 
-// Turns a stored one-line change into its byte form (see LineDelta).
-static void compact(LineDelta& d, const LineStore& base) {
-    if (d.inLine || d.refCount != 1 || d.lines.size() != 1) return;
-    const std::string& ref = base[static_cast<size_t>(d.lo)];
-    const std::string& mine = d.lines[0];
+// The byte form of a change of line `lo` from `ref` (the neighbouring text's line) to `mine`.
+static LineDelta byteChange(i64 lo, const std::string& ref, const std::string& mine) {
+    LineDelta d;
+    d.lo = lo;
+    d.refCount = 1;
     const size_t most = std::min(ref.size(), mine.size());
     size_t p = 0;
     while (p < most && ref[p] == mine[p]) ++p;
@@ -102,7 +106,13 @@ static void compact(LineDelta& d, const LineStore& base) {
     d.byteLen = static_cast<i64>(ref.size() - p - q);
     d.bytes = mine.substr(p, mine.size() - p - q);
     d.inLine = true;
-    std::vector<std::string>().swap(d.lines);
+    return d;
+}
+
+// Turns a stored one-line change into its byte form (see LineDelta).
+static void compact(LineDelta& d, const LineStore& base) {
+    if (d.inLine || d.refCount != 1 || d.lines.size() != 1) return;
+    d = byteChange(d.lo, base[static_cast<size_t>(d.lo)], d.lines[0]);
 }
 
 // Back to whole lines, relative to the same base, before an entry is used.
@@ -195,9 +205,12 @@ static void markClean() {
 void reconcileUndo() {
     LineDelta change = diffFromBase();
     if (!isEmptyChange(change)) {
-        LineDelta old = reverseOf(gLastDoc, change);
-        applyToBase(change);
-        compact(old, gLastDoc);
+        // A one-line change is stored as the bytes that differ, without copying the old line.
+        LineDelta old =
+            change.refCount == 1 && change.lines.size() == 1
+                ? byteChange(change.lo, change.lines[0], gLastDoc[static_cast<size_t>(change.lo)])
+                : reverseOf(gLastDoc, change);
+        applyToBase(std::move(change));
         // The previous top was relative to the old baseline, which is exactly the text this
         // new entry holds: the chain stays intact.
         pushUndoState(std::move(old), gLastRow, gLastCol);

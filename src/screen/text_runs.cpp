@@ -4,6 +4,7 @@
 #include "screen/text_runs.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "document/blocks.h"
 #include "document/buffer.h"
@@ -51,9 +52,20 @@ static std::string_view lineAt(i64 rowIdx) {
     return gLines[static_cast<size_t>(rowIdx)];
 }
 
+// Whether any attribute-toggling byte stands in the first n bytes; most lines have none, and
+// a long line is then settled by a few fast scans instead of a walk over its characters.
+static bool hasToggleByte(std::string_view line, size_t n) {
+    if (n == 0) return false;
+    for (char c : {'\x02', '\x04', '\x13', '\x18', '\x19'}) {
+        if (std::memchr(line.data(), c, n) != nullptr) return true;
+    }
+    return false;
+}
+
 LineAttrs attrsAt(std::string_view line, i64 pos) {
     LineAttrs a;
     i64 len = static_cast<i64>(line.size());
+    if (!hasToggleByte(line, static_cast<size_t>(std::clamp<i64>(pos, 0, len)))) return a;
     for (i64 p = 0; p < pos && p < len; p += runeLenAt(line, p)) {
         toggleAttr(a, static_cast<unsigned char>(line[static_cast<size_t>(p)]));
     }
