@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <vterm.h>
 
+#include <cstring>
 #include <memory>
 
 #include "e2e/e2e_harness.h"
@@ -160,15 +161,20 @@ TEST(FrameE2E, ClicksBesideCloseGlyphOrWithOtherButtonsKeepProgramRunning) {
     EXPECT_TRUE(status.isSuccess()) << status.describe();
 }
 
-TEST(FrameE2E, SigtermOnUnmodifiedDocumentEndsProgramAndRestoresTerminal) {
-    auto s = startProgram(80, 24);
-    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
-        << frameFault(*s, 80, 24) << s->dump();
-    s->signal(SIGTERM);
-    ExitStatus status;
-    ASSERT_TRUE(s->waitExit(status)) << s->dump();
-    EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
-    expectTerminalRestored(*s);
+// SIGINT and SIGQUIT sent from outside (Ctrl+C itself is an editor key) end the program like
+// SIGTERM; a hang-up ends it at once. Each leaves with status 0 and the terminal restored.
+TEST(FrameE2E, SignalsFromOutsideEndProgramAndRestoreTerminal) {
+    for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(sig));
+        auto s = startProgram(80, 24);
+        ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
+            << frameFault(*s, 80, 24) << s->dump();
+        s->signal(sig);
+        ExitStatus status;
+        ASSERT_TRUE(s->waitExit(status)) << s->dump();
+        EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
+        if (sig != SIGHUP) expectTerminalRestored(*s);  // after a hang-up nothing is written
+    }
 }
 
 TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
