@@ -35,10 +35,6 @@ static i64 lineCount() {
     return static_cast<i64>(gLines.size());
 }
 
-static i64 byteLen(std::string_view s) {
-    return static_cast<i64>(s.size());
-}
-
 static std::string& lineRef(i64 r) {
     return gLines[static_cast<size_t>(r)];
 }

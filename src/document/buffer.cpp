@@ -16,10 +16,6 @@ static i64 lineCount() {
     return static_cast<i64>(gLines.size());
 }
 
-static i64 byteLen(std::string_view s) {
-    return static_cast<i64>(s.size());
-}
-
 // Pads gHard with soft flags, or cuts it, to exactly n entries.
 static void resizeHard(i64 n) {
     gHard.resize(static_cast<size_t>(std::max<i64>(n, 0)), false);

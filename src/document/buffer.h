@@ -7,6 +7,11 @@
 
 #include "shell/globals.h"
 
+// Byte length as the signed measure positions use.
+inline i64 byteLen(std::string_view s) {
+    return static_cast<i64>(s.size());
+}
+
 // --- Lines and flags ------------------------------------------------------------------------
 // The cursor line, or "" when the cursor is off the document. A reference, so that drawing the
 // status of a very long line copies nothing; it is invalidated by changes to gLines.

@@ -15,10 +15,6 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 
-static i64 byteLen(std::string_view s) {
-    return static_cast<i64>(s.size());
-}
-
 // Puts the cursor inside the document (which gets its one empty line if it has none) and
 // returns the cursor line for changing in place.
 static std::string& cursorLine() {

@@ -14,10 +14,6 @@
 
 static constexpr const char* kConfirmLabel = "Replace? (Y / N / A=all / Esc=stop): ";
 
-static i64 byteLen(std::string_view s) {
-    return static_cast<i64>(s.size());
-}
-
 // --- Matching -------------------------------------------------------------------------------
 //
 // Ignoring case, the line is folded one character at a time while the walk steps over the

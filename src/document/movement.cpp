@@ -11,10 +11,6 @@
 
 static constexpr i64 kMarkerCount = 10;
 
-static i64 byteLen(std::string_view s) {
-    return static_cast<i64>(s.size());
-}
-
 static void clampRow() {
     if (!gLines.empty()) gRow = std::clamp<i64>(gRow, 0, lastRow());
 }

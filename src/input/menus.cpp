@@ -93,19 +93,13 @@ StyledRow renderMenuBar(i64 w) {
     return row;
 }
 
-static std::string repeatStr(const std::string& s, i64 n) {
-    std::string out;
-    for (i64 k = 0; k < n; ++k) out += s;
-    return out;
-}
-
 StyledRow menuBoxLine(i64 menuIdx, i64 lineIdx, i64 inner, i64 selIdx) {
     StyledRow row;
     const std::vector<std::string> items = menuItems(menuIdx);
     const i64 n = static_cast<i64>(items.size());
     if (lineIdx <= 0 || lineIdx >= n + 1) {
         const bool top = lineIdx <= 0;
-        row.add((top ? "╭" : "╰") + repeatStr("─", inner + 2) + (top ? "╮" : "╯"), kBoxStyle);
+        row.add((top ? "╭" : "╰") + repeatText("─", inner + 2) + (top ? "╮" : "╯"), kBoxStyle);
         return row;
     }
     const std::string& it = items[static_cast<size_t>(lineIdx - 1)];

@@ -62,3 +62,11 @@ bool isUnicodeSpace(int32_t cp) {
     return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
            cat == UTF8PROC_CATEGORY_ZP;
 }
+
+std::string repeatText(std::string_view s, long long n) {
+    std::string out;
+    if (n < 1) return out;
+    out.reserve(s.size() * static_cast<size_t>(n));
+    for (long long k = 0; k < n; ++k) out += s;
+    return out;
+}

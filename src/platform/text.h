@@ -33,3 +33,6 @@ std::string utf8Upper(std::string_view s);
 // Unicode white space: the separators (Zs, Zl, Zp), the C0 spaces tab to carriage return, and
 // NEL. Word splitting uses it.
 bool isUnicodeSpace(int32_t codepoint);
+
+// `s` written n times (nothing for n below 1): the box-drawing runs of frames and boxes.
+std::string repeatText(std::string_view s, long long n);

@@ -7,6 +7,7 @@
 
 #include "document/buffer.h"
 #include "input/menus.h"
+#include "platform/text.h"
 #include "screen/text_runs.h"
 
 static const Style kStStyle = makeStyle("#ffffff", "#3b6fe0", true);
@@ -31,12 +32,6 @@ std::string qyFit(const std::string& s, i64 width) {
     const size_t w = static_cast<size_t>(width);
     if (s.size() >= w) return s.substr(0, w);
     return s + std::string(w - s.size(), ' ');
-}
-
-static std::string repeatStr(const std::string& s, i64 n) {
-    std::string out;
-    for (i64 k = 0; k < n; ++k) out += s;
-    return out;
 }
 
 static std::string spaces(i64 n) {
@@ -229,8 +224,8 @@ static void drawResizePopup(Screen& rows, i64 w, i64 h, i64 txRows) {
     const std::string c2 = "  Rows:    " + std::to_string(h) + "  ";
     const i64 innerW = static_cast<i64>(std::max(c1.size(), c2.size()));
     const std::vector<std::string> lines = {
-        "╭" + repeatStr("─", innerW) + "╮", "│" + qyFit(c1, innerW) + "│",
-        "│" + qyFit(c2, innerW) + "│", "╰" + repeatStr("─", innerW) + "╯"};
+        "╭" + repeatText("─", innerW) + "╮", "│" + qyFit(c1, innerW) + "│",
+        "│" + qyFit(c2, innerW) + "│", "╰" + repeatText("─", innerW) + "╯"};
     const i64 pboxX = std::max<i64>((w - innerW - 2) / 2, 0);
     const i64 pboxY = std::max<i64>(3 + (txRows - 4) / 2, 3);
     drawBoxOverlay(rows, h, w, pboxX, pboxY, innerW + 2, lines, kPopSt);
@@ -240,14 +235,14 @@ static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
     std::vector<std::string> inner;
     inner.push_back(qyFit(" > " + gCalcInput, 33) + "░");
     inner.push_back(qyFit(" = " + gCalcResult, 34));
-    inner.push_back(repeatStr("─", 34));
+    inner.push_back(repeatText("─", 34));
     for (const std::string& entry : gCalcTape) inner.push_back(qyFit("   " + entry, 34));
-    inner.push_back(repeatStr("─", 34));
+    inner.push_back(repeatText("─", 34));
     inner.push_back(qyFit(kCalcHint, 34));
     std::vector<std::string> lines;
-    lines.push_back("╭ Calculator " + repeatStr("─", 22) + "╮");
+    lines.push_back("╭ Calculator " + repeatText("─", 22) + "╮");
     for (const std::string& l : inner) lines.push_back("│" + l + "│");
-    lines.push_back("╰" + repeatStr("─", 34) + "╯");
+    lines.push_back("╰" + repeatText("─", 34) + "╯");
     const i64 cboxX = std::max<i64>((w - 36) / 2, 0);
     const i64 cboxY = std::max<i64>(3 + (txRows - static_cast<i64>(lines.size())) / 2, 3);
     drawBoxOverlay(rows, h, w, cboxX, cboxY, 36, lines, kCalcSt);

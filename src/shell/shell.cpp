@@ -12,6 +12,8 @@
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "platform/event_loop.h"
+#include "platform/numbers.h"
+#include "platform/text.h"
 #include "screen/editor_screen.h"
 #include "shell/startup.h"
 
@@ -20,22 +22,14 @@ Model gModel;
 static const ShellHandlers kRealHandlers = {Form_Key, Form_Mouse, qy_Click, Form_Paste};
 ShellHandlers gHandlers = kRealHandlers;
 
-static std::string trimSpace(const std::string& s) {
-    const char* ws = " \t\r\n\v\f";
-    size_t a = s.find_first_not_of(ws);
-    if (a == std::string::npos) return "";
-    size_t b = s.find_last_not_of(ws);
-    return s.substr(a, b - a + 1);
-}
-
 void applyRequestedSize(const std::vector<std::string>& args, std::string& out) {
     for (size_t i = 1; i < args.size(); ++i) {
         if (args[i] != "--size" || i + 1 >= args.size()) continue;
         const std::string& v = args[i + 1];
         size_t comma = v.find(',');
         if (comma == std::string::npos || v.find(',', comma + 1) != std::string::npos) continue;
-        out +=
-            "\x1b[8;" + trimSpace(v.substr(comma + 1)) + ";" + trimSpace(v.substr(0, comma)) + "t";
+        out += "\x1b[8;" + std::string(trimSpace(v.substr(comma + 1))) + ";" +
+               std::string(trimSpace(v.substr(0, comma))) + "t";
     }
 }
 
@@ -99,12 +93,6 @@ static i64 glyphWidth(const std::string& s) {
     return n;
 }
 
-static std::string repeatStr(const std::string& s, i64 n) {
-    std::string out;
-    for (i64 k = 0; k < n; ++k) out += s;
-    return out;
-}
-
 std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::string& vertical,
                     const std::string& topLeft, const std::string& topRight,
                     const std::string& bottomLeft, const std::string& bottomRight,
@@ -112,12 +100,12 @@ std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::st
     if (!caption.empty()) caption = " " + caption + " ";
     const i64 inner = fw - 2 < 0 ? 0 : fw - 2;
     std::string box = topLeft + caption +
-                      repeatStr(horizontal, inner - glyphWidth(caption) - glyphWidth(glyphs)) +
+                      repeatText(horizontal, inner - glyphWidth(caption) - glyphWidth(glyphs)) +
                       glyphs + topRight;
     if (fh < 2) return box;
     const std::string middle = vertical + std::string(static_cast<size_t>(inner), ' ') + vertical;
     for (i64 r = 0; r < fh - 2; ++r) box += "\n" + middle;
-    box += "\n" + bottomLeft + repeatStr(horizontal, inner) + bottomRight;
+    box += "\n" + bottomLeft + repeatText(horizontal, inner) + bottomRight;
     return box;
 }
 

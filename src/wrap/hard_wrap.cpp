@@ -16,10 +16,6 @@
 #include "document/undo.h"
 #include "platform/text.h"
 
-static i64 byteLen(std::string_view s) {
-    return static_cast<i64>(s.size());
-}
-
 static bool isPrintControlByte(unsigned char b) {
     return std::find(std::begin(kPrintControls), std::end(kPrintControls), b) !=
            std::end(kPrintControls);
