@@ -4,7 +4,6 @@
 #include "screen/text_runs.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "document/blocks.h"
 #include "document/buffer.h"
@@ -55,9 +54,9 @@ static std::string_view lineAt(i64 rowIdx) {
 // Whether any attribute-toggling byte stands in the first n bytes; most lines have none, and
 // a long line is then settled by a few fast scans instead of a walk over its characters.
 static bool hasToggleByte(std::string_view line, size_t n) {
-    if (n == 0) return false;
+    const std::string_view head = line.substr(0, n);
     for (char c : {'\x02', '\x04', '\x13', '\x18', '\x19'}) {
-        if (std::memchr(line.data(), c, n) != nullptr) return true;
+        if (head.find(c) != std::string_view::npos) return true;
     }
     return false;
 }
