@@ -17,7 +17,6 @@
 #include <utility>
 
 #include "document/buffer.h"
-#include "document/undo.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -30,10 +29,6 @@ struct TextPos {
     auto operator<=>(const TextPos&) const = default;
 };
 }  // namespace
-
-static i64 lineCount() {
-    return static_cast<i64>(gLines.size());
-}
 
 static std::string& lineRef(i64 r) {
     return gLines[static_cast<size_t>(r)];

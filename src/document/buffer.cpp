@@ -5,15 +5,10 @@
 
 #include <algorithm>
 
-#include "document/undo.h"
 #include "platform/text.h"
 
 static bool isContinuationByte(unsigned char b) {
     return b >= 0x80 && b <= 0xBF;
-}
-
-static i64 lineCount() {
-    return static_cast<i64>(gLines.size());
 }
 
 // Pads gHard with soft flags, or cuts it, to exactly n entries.
@@ -113,6 +108,22 @@ void lineRemoveAt(i64 idx) {
     if (idx < 0 || idx >= lineCount()) return;
     gLines.erase(gLines.begin() + idx);
     noteLinesChanged(idx, idx);
+}
+
+// --- Change reports ------------------------------------------------------------------------------
+
+void noteLinesChanged(i64 first, i64 endAfter) {
+    const i64 n = lineCount();
+    first = std::clamp<i64>(first, 0, n);
+    endAfter = std::clamp<i64>(endAfter, first, n);
+    if (!gDocDirty) {
+        gDocDirty = true;
+        gDirtyLo = first;
+        gDirtyTail = n - endAfter;
+        return;
+    }
+    gDirtyLo = std::min(gDirtyLo, first);
+    gDirtyTail = std::min(gDirtyTail, n - endAfter);
 }
 
 // --- Flat offsets ---------------------------------------------------------------------------

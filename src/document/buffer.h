@@ -16,6 +16,9 @@ inline i64 byteLen(std::string_view s) {
 // The cursor line, or "" when the cursor is off the document. A reference, so that drawing the
 // status of a very long line copies nothing; it is invalidated by changes to gLines.
 const std::string& curLine();
+inline i64 lineCount() {
+    return static_cast<i64>(gLines.size());
+}
 i64 lastRow();
 void clampCursor();
 void setDoc(std::string_view s);
@@ -27,6 +30,17 @@ void hardRemoveAt(i64 idx);
 bool hardAt(i64 i);
 void lineInsertAt(i64 idx, const std::string& s);
 void lineRemoveAt(i64 idx);
+
+// --- Change reports ------------------------------------------------------------------------------
+// Every change to gLines is reported here, so that undo can find what changed without comparing
+// whole texts: lines [first, endAfter) of the document as it is now were replaced or inserted at
+// `first` (endAfter == first for a removal); the lines after endAfter are the ones that followed
+// the change before it. setDoc reports the whole document.
+void noteLinesChanged(i64 first, i64 endAfter);
+// One line changed in place.
+inline void touchLine(i64 idx) {
+    noteLinesChanged(idx, idx + 1);
+}
 
 // --- Flat offsets ---------------------------------------------------------------------------
 i64 offsetOf(i64 r, i64 c);

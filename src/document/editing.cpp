@@ -11,7 +11,6 @@
 #include <string>
 
 #include "document/buffer.h"
-#include "document/undo.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 

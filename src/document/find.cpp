@@ -8,7 +8,6 @@
 
 #include "document/buffer.h"
 #include "document/movement.h"
-#include "document/undo.h"
 #include "input/prefix_commands.h"
 #include "platform/text.h"
 

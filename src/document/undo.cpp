@@ -23,20 +23,6 @@ static i64 size(const Lines& lines) {
     return static_cast<i64>(lines.size());
 }
 
-void noteLinesChanged(i64 first, i64 endAfter) {
-    const i64 n = size(gLines);
-    first = std::clamp<i64>(first, 0, n);
-    endAfter = std::clamp<i64>(endAfter, first, n);
-    if (!gDocDirty) {
-        gDocDirty = true;
-        gDirtyLo = first;
-        gDirtyTail = n - endAfter;
-        return;
-    }
-    gDirtyLo = std::min(gDirtyLo, first);
-    gDirtyTail = std::min(gDirtyTail, n - endAfter);
-}
-
 // The change that turns the baseline into the present text, trimmed to the lines that really
 // differ; refCount counts baseline lines, `lines` holds the present ones.
 static LineDelta diffFromBase() {

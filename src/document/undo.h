@@ -3,18 +3,31 @@
 // neighbour state, so a step costs what it changed, not the size of the document.
 #pragma once
 
-#include "shell/globals.h"
+#include <string>
+#include <vector>
 
-// Every change to gLines is reported here: lines [first, endAfter) of the document as it is now
-// were replaced or inserted at `first` (endAfter == first for a removal); the lines after
-// endAfter are the ones that followed the change before it. setDoc reports the whole document.
-void noteLinesChanged(i64 first, i64 endAfter);
-// One line changed in place.
-inline void touchLine(i64 idx) {
-    noteLinesChanged(idx, idx + 1);
-}
+#include "platform/measures.h"
 
+// A whole text stored as its difference from a neighbouring text: that text with lines
+// [lo, lo + refCount) replaced by `lines`. The undo and redo stacks (gUndoDoc, gRedoDoc) chain
+// these so each entry costs the lines it changed; the top of each stack is relative to the
+// baseline gLastDoc, every other entry to the entry above it.
+struct LineDelta {
+    i64 lo = 0;
+    i64 refCount = 0;
+    std::vector<std::string> lines;
+    // Stored entries that change one line keep only the bytes that differ: line `lo` of the
+    // neighbouring text with bytes [byteLo, byteLo + byteLen) replaced by `bytes`. A long line
+    // edited a character at a time then costs a few bytes per step, not the line each time.
+    bool inLine = false;
+    ByteOffset byteLo = 0;
+    i64 byteLen = 0;
+    std::string bytes;
+};
+
+// Compares the text with the baseline at the start of a key: a difference becomes one undo step.
 void reconcileUndo();
+// Makes the present text the baseline without recording a step (after loading a document).
 void syncUndoBaseline();
 void doUndo();
 void doRedo();

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/globals.h"
+#include "platform/measures.h"
 
 // s without leading and trailing white space (ASCII and the other Unicode space characters).
 std::string_view trimSpace(std::string_view s);

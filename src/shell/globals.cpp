@@ -1,6 +1,8 @@
 // Definitions of the editor globals; their start values live in resetGlobals alone.
 #include "shell/globals.h"
 
+#include "document/undo.h"
+
 bool keyConsumed;
 bool quitRequested;
 std::atomic<bool> gResizeShow;

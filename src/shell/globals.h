@@ -4,33 +4,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
 #include "document/line_store.h"
+#include "platform/measures.h"
 
-using i64 = std::int64_t;
 using WallTime = std::chrono::system_clock::time_point;
 
-// A whole text stored as its difference from a neighbouring text: that text with lines
-// [lo, lo + refCount) replaced by `lines`. Undo and redo stacks chain these so each entry costs
-// the lines it changed; the top of each stack is relative to the baseline gLastDoc, every other
-// entry to the entry above it.
-struct LineDelta {
-    i64 lo = 0;
-    i64 refCount = 0;
-    std::vector<std::string> lines;
-    // Stored entries that change one line keep only the bytes that differ: line `lo` of the
-    // neighbouring text with bytes [byteLo, byteLo + byteLen) replaced by `bytes`. A long line
-    // edited a character at a time then costs a few bytes per step, not the line each time.
-    bool inLine = false;
-    i64 byteLo = 0;
-    i64 byteLen = 0;
-    std::string bytes;
-};
+// One entry of the undo and redo stacks: a whole text stored as its difference from a
+// neighbouring text (declared with the undo code, document/undo.h).
+struct LineDelta;
 
 // --- Shell ----------------------------------------------------------------------------------
 extern bool keyConsumed;               // the current key was consumed by Form_Key

@@ -13,7 +13,6 @@
 #include <utility>
 
 #include "document/buffer.h"
-#include "document/undo.h"
 #include "platform/text.h"
 
 static bool isPrintControlByte(unsigned char b) {

@@ -1,5 +1,6 @@
 #include "support/document_support.h"
 
+#include "document/buffer.h"
 #include "document/undo.h"
 
 void loadDocument(std::vector<std::string> lines, HardFlags hard, i64 row, i64 col) {
