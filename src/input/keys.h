@@ -6,8 +6,5 @@
 #include <string>
 
 void Form_Key(const std::string& key);
-bool isTextKey(const std::string& key);
-bool isNamedKey(const std::string& key);
-std::string secondKey(const std::string& key);
 void macroToggle();
 void macroPlay();

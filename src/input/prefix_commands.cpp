@@ -2,17 +2,15 @@
 // ^K b and ^K ^B agree), acts by its table and always ends the prefix.
 #include "input/prefix_commands.h"
 
-#include <thread>
-
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/movement.h"
 #include "files/document_files.h"
-#include "input/keys.h"
+#include "input/key_names.h"
 #include "platform/text.h"
 #include "shell/globals.h"
-#include "shell/shell.h"
+#include "shell/requests.h"
 
 void openPrompt(const std::string& mode, const std::string& label) {
     gPromptMode = mode;
@@ -34,9 +32,8 @@ static void bringColumnOntoLine() {
     gCol = snapToRune(line, gCol);
 }
 
-static void startAutoScroll(i64 direction, const char* message) {
-    gAutoScroll = direction;
-    std::thread(autoScrollTick).detach();
+static void autoScroll(i64 direction, const char* message) {
+    startAutoScroll(direction);
     gMessage = message;
 }
 
@@ -142,9 +139,9 @@ void handlePrefixQ(const std::string& key) {
     } else if (k == "v") {
         gotoLastFind();
     } else if (k == "w") {
-        startAutoScroll(-1, "Auto-scroll up (any key stops)");
+        autoScroll(-1, "Auto-scroll up (any key stops)");
     } else if (k == "z") {
-        startAutoScroll(1, "Auto-scroll down (any key stops)");
+        autoScroll(1, "Auto-scroll down (any key stops)");
     } else {
         notInThisBuild("^Q", k);
     }

@@ -8,7 +8,7 @@
 #include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
-#include "input/keys.h"
+#include "input/key_names.h"
 #include "input/prefix_commands.h"
 #include "platform/numbers.h"
 #include "shell/globals.h"

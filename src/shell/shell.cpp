@@ -1,6 +1,6 @@
 // The shell between the event loop and the editor: it turns each loop event into a handler
-// call, draws the window frame around the content, and runs the two kinds of timer threads
-// that wake the loop.
+// call, draws the window frame around the content, and times the window-size popup. Requests
+// from handlers and the timer threads themselves live in shell/requests.
 #include "shell/shell.h"
 
 #include <chrono>
@@ -15,6 +15,7 @@
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "screen/editor_screen.h"
+#include "shell/requests.h"
 #include "shell/startup.h"
 
 Model gModel;
@@ -31,18 +32,6 @@ void applyRequestedSize(const std::vector<std::string>& args, std::string& out) 
         out += "\x1b[8;" + std::string(trimSpace(v.substr(comma + 1))) + ";" +
                std::string(trimSpace(v.substr(0, comma))) + "t";
     }
-}
-
-void ConsumeKey() {
-    keyConsumed = true;
-}
-
-void RequestQuit() {
-    quitRequested = true;
-}
-
-void postWake() {
-    loopPostWake();
 }
 
 Event dlgQuitFilter(Model& model, const Event& msg) {
@@ -62,20 +51,13 @@ void Terminal_Resize(i64 w, i64 h) {
     (void)h;
     gResizeShow = true;
     const i64 gen = ++gResizeGen;
-    std::thread(resizePopupTimer, gen).detach();
+    startTimerThread([gen] { resizePopupTimer(gen); });
 }
 
 void resizePopupTimer(i64 gen) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     if (gResizeGen.load() == gen) {
         gResizeShow = false;
-        postWake();
-    }
-}
-
-void autoScrollTick() {
-    while (gAutoScroll.load() != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(110));
         postWake();
     }
 }

@@ -1,5 +1,6 @@
 // The shell: the model the event loop carries, turning loop events into handler calls, the
-// window frame around the content, and the two background timers with their wake-ups.
+// window frame around the content, and the window-size popup's timer. Handlers reach the shell
+// through shell/requests.h, never through this header.
 #pragma once
 
 #include <string>
@@ -37,13 +38,9 @@ enum class Command { None, Quit };
 
 int Main(int argc, char** argv);
 void applyRequestedSize(const std::vector<std::string>& args, std::string& out);
-void ConsumeKey();
-void RequestQuit();
-void postWake();
 Event dlgQuitFilter(Model& model, const Event& msg);
 void Terminal_Resize(i64 w, i64 h);
 void resizePopupTimer(i64 gen);
-void autoScrollTick();
 void formSize(Model& model);
 std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::string& vertical,
                     const std::string& topLeft, const std::string& topRight,

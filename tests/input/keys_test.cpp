@@ -10,6 +10,7 @@
 #include "document/buffer.h"
 #include "document/clipboard.h"
 #include "document/undo.h"
+#include "input/key_names.h"
 #include "screen/editor_screen.h"
 #include "support/scratch_dir.h"
 

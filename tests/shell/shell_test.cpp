@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/buffer.h"
+#include "shell/requests.h"
 
 namespace {
 
