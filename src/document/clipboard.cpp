@@ -1,5 +1,5 @@
-// The clipboard commands and pasted text. The internal copy gClip is always kept, so that copy and
-// paste work inside the editor when the desktop has no clipboard tool or it fails.
+// The clipboard commands and inserting pasted text. The internal copy gClip is always kept, so
+// that copy and paste work inside the editor when the desktop has no clipboard tool or it fails.
 #include "document/clipboard.h"
 
 #include <string_view>
@@ -7,8 +7,6 @@
 
 #include "document/blocks.h"
 #include "document/buffer.h"
-#include "document/editing.h"
-#include "input/prompt.h"
 #include "platform/clipboard.h"
 #include "shell/globals.h"
 
@@ -93,17 +91,4 @@ void pasteString(const std::string& txt) {
     insertStreamText(gRow, gCol, text);
     gModified = true;
     gMessage = "Pasted " + charCount(text) + " chars";
-}
-
-void Form_Paste(const std::string& txt) {
-    if (!gPromptMode.empty()) {
-        promptPaste(txt);
-        return;
-    }
-    if (gMode != "edit" || gMenuOpen >= 0) return;
-    if (txt.empty()) {
-        toggleInsert();
-        return;
-    }
-    pasteString(txt);
 }

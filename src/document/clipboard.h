@@ -1,5 +1,6 @@
 // Text exchanged with the outside: the clipboard commands, which keep an internal copy (gClip)
-// beside the operating system's clipboard, and text pasted through the terminal.
+// beside the operating system's clipboard, and inserting pasted text. Where a terminal paste
+// goes is the paste handler's choice (Form_Paste, input/keys).
 #pragma once
 
 #include <string>
@@ -10,5 +11,3 @@ void clipPaste();
 
 // Inserts the text at the cursor, its line ends (CR LF, CR, LF) becoming line breaks.
 void pasteString(const std::string& txt);
-
-void Form_Paste(const std::string& txt);

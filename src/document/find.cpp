@@ -8,10 +8,7 @@
 
 #include "document/buffer.h"
 #include "document/movement.h"
-#include "input/prefix_commands.h"
 #include "platform/text.h"
-
-static constexpr const char* kConfirmLabel = "Replace? (Y / N / A=all / Esc=stop): ";
 
 // --- Matching -------------------------------------------------------------------------------
 //
@@ -244,7 +241,7 @@ void replaceCurrentMatch() {
 // right from the stored text behind the last replacement, so inserted text is never searched and
 // a long line with many matches costs one pass instead of one copy per match. The cursor ends
 // after the last replacement.
-static void replaceRemaining() {
+void replaceRemaining() {
     if (gFindStr.empty() || gLines.empty()) return;
     const Needle nd = currentNeedle();
     i64 from = gCol;
@@ -279,61 +276,7 @@ static void replaceRemaining() {
     }
 }
 
-static void reportReplaced() {
-    gMessage = "Replaced " + std::to_string(gReplCount) + " occurrence(s)";
-}
-
-static void endReplaceRun() {
-    gPromptMode.clear();
-    gPromptLabel.clear();
-    gPromptText.clear();
-    reportReplaced();
-}
-
-// After a confirmed step the prompt stays on the next match, or the run ends without one.
-static void confirmNextOrEnd() {
-    if (!searchFrom(gRow, gCol, true)) endReplaceRun();
-}
-
-void startReplace() {
-    gReplCount = 0;
-    if (gReplNoConfirm) {
-        replaceRemaining();
-        reportReplaced();
-        return;
-    }
-    if (!searchFrom(gRow, gCol, true)) {
-        gMessage = "Not found: " + gFindStr;
-        return;
-    }
-    openPrompt("confirmrepl", kConfirmLabel);
-}
-
-void handleConfirmRepl(const std::string& key) {
-    const std::string k = utf8Lower(key);
-    if (k == "esc") {
-        endReplaceRun();
-    } else if (k == "y") {
-        replaceCurrentMatch();
-        confirmNextOrEnd();
-    } else if (k == "n") {
-        clampCursor();
-        gCol = matchEndAtCursor(gLines[static_cast<size_t>(gRow)]);
-        confirmNextOrEnd();
-    } else if (k == "a") {
-        replaceCurrentMatch();
-        replaceRemaining();
-        endReplaceRun();
-    }
-}
-
-void replaceOptsAnswered(std::string_view answer) {
-    parseFindOpts(answer);
-    const std::string lower = utf8Lower(answer);
-    gReplNoConfirm = lower.find('n') != std::string::npos;
-    if (lower.find('g') != std::string::npos) {
-        gRow = 0;
-        gCol = 0;
-    }
-    startReplace();
+void skipCurrentMatch() {
+    clampCursor();
+    gCol = matchEndAtCursor(gLines[static_cast<size_t>(gRow)]);
 }

@@ -1,5 +1,5 @@
-// Find and replace: the search text and its options live in the find globals; a match lies
-// within one line and is found line by line, never wrapping around the document.
+// Finding and replacing text: the search text and its options live in the find globals; a match
+// lies within one line and is found line by line, never wrapping around the document.
 #pragma once
 
 #include <string>
@@ -19,11 +19,11 @@ void parseFindOpts(std::string_view opts);
 void doFind();
 void doFindNext();
 
-// The replace run from the cursor: all at once, or one match at a time through the
-// "confirmrepl" prompt, whose keys go to handleConfirmRepl.
-void startReplace();
-void handleConfirmRepl(const std::string& key);
+// --- Replacing (the replace dialogue that drives these is input/replace) -------------------
+// The match under the cursor becomes the replacement text; the cursor ends just after it.
 void replaceCurrentMatch();
-// The whole answer of the replace-options prompt: the find options, "n" for no confirmation,
-// "g" to start from the top, then the replace run.
-void replaceOptsAnswered(std::string_view answer);
+// Replaces every match from the cursor to the end of the document, each changed line rebuilt
+// once; the cursor ends after the last replacement.
+void replaceRemaining();
+// Steps the cursor over the match under it, however many bytes the match spans.
+void skipCurrentMatch();

@@ -206,3 +206,16 @@ void Form_Key(const std::string& key) {
     }
     singleKey(key);
 }
+
+void Form_Paste(const std::string& txt) {
+    if (!gPromptMode.empty()) {
+        promptPaste(txt);
+        return;
+    }
+    if (gMode != "edit" || gMenuOpen >= 0) return;
+    if (txt.empty()) {
+        toggleInsert();
+        return;
+    }
+    pasteString(txt);
+}

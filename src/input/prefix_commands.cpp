@@ -8,15 +8,10 @@
 #include "document/movement.h"
 #include "files/document_files.h"
 #include "input/key_names.h"
+#include "input/prompt.h"
 #include "platform/text.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
-
-void openPrompt(const std::string& mode, const std::string& label) {
-    gPromptMode = mode;
-    gPromptLabel = label;
-    gPromptText.clear();
-}
 
 static void notInThisBuild(const char* prefix, const std::string& letter) {
     gMessage = std::string(prefix) + utf8Upper(letter) + " — not in this build";

@@ -8,6 +8,3 @@ void handlePrefixK(const std::string& key);
 void handlePrefixQ(const std::string& key);
 void handlePrefixO(const std::string& key);
 void handlePrefixP(const std::string& key);
-
-// Opens the prompt line with a mode and a label and an empty answer.
-void openPrompt(const std::string& mode, const std::string& label);

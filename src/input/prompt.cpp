@@ -9,9 +9,23 @@
 #include "document/movement.h"
 #include "files/document_files.h"
 #include "input/key_names.h"
-#include "input/prefix_commands.h"
+#include "input/replace.h"
 #include "platform/numbers.h"
 #include "shell/globals.h"
+
+static constexpr const char* kConfirmReplaceLabel = "Replace? (Y / N / A=all / Esc=stop): ";
+
+void openPrompt(const std::string& mode, const std::string& label) {
+    gPromptMode = mode;
+    gPromptLabel = label;
+    gPromptText.clear();
+}
+
+void closePrompt() {
+    gPromptMode.clear();
+    gPromptLabel.clear();
+    gPromptText.clear();
+}
 
 static i64 answerNumber(const std::string& answer) {
     return Int(Val(answer));
@@ -47,7 +61,10 @@ static const PromptMode kPromptModes[] = {
          gReplaceStr = a;
          openPrompt("replopts", "Replace options (W U B  N=all  G=global): ");
      }},
-    {"replopts", [](const std::string& a) { replaceOptsAnswered(a); }},
+    {"replopts",
+     [](const std::string& a) {
+         if (replaceOptsAnswered(a)) openPrompt("confirmrepl", kConfirmReplaceLabel);
+     }},
     {"goto", [](const std::string& a) { doGoto(a); }},
     {"repeatcount",
      [](const std::string& a) {
@@ -95,12 +112,6 @@ static const PromptMode kPromptModes[] = {
      }},
 };
 
-static void closePrompt() {
-    gPromptMode.clear();
-    gPromptLabel.clear();
-    gPromptText.clear();
-}
-
 static void completePrompt(const std::string& mode, const std::string& answer) {
     for (const PromptMode& pm : kPromptModes) {
         if (mode == pm.mode) {
@@ -112,7 +123,7 @@ static void completePrompt(const std::string& mode, const std::string& answer) {
 
 void handlePrompt(const std::string& key) {
     if (gPromptMode == "confirmrepl") {
-        handleConfirmRepl(key);
+        if (!handleConfirmRepl(key)) closePrompt();
         return;
     }
     if (key == "esc") {

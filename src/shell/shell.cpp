@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "document/clipboard.h"
 #include "document/movement.h"
 #include "input/keys.h"
 #include "input/mouse.h"

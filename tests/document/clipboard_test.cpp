@@ -218,34 +218,4 @@ TEST_F(Clipboard, PasteStringSplitsLinesAndClearsEveryFlag) {
     EXPECT_FALSE(gModified);
 }
 
-TEST_F(Clipboard, TerminalPasteGoesToThePromptTheDocumentOrNowhere) {
-    load({"ab"}, 0, 1);
-    gPromptMode = "blockwrite";
-    gPromptText = "out";
-    Form_Paste("\r\n.txt\n");
-    EXPECT_EQ(gPromptText, "out.txt");
-    EXPECT_EQ(gLines, Lines{"ab"});
-
-    gPromptMode = "";
-    Form_Paste("X\nY");
-    EXPECT_EQ(gLines, (Lines{"aX", "Yb"}));
-
-    // An empty paste is the Insert key.
-    Form_Paste("");
-    EXPECT_FALSE(gInsert);
-    EXPECT_EQ(gMessage, "Overtype ON (Insert off)");
-    Form_Paste("");
-    EXPECT_TRUE(gInsert);
-    EXPECT_EQ(gMessage, "Insert ON");
-
-    gMenuOpen = 2;
-    Form_Paste("menu");
-    gMenuOpen = -1;
-    gMode = "open";
-    Form_Paste("opening menu");
-    Form_Paste("");
-    EXPECT_EQ(gLines, (Lines{"aX", "Yb"}));
-    EXPECT_TRUE(gInsert);
-}
-
 }  // namespace

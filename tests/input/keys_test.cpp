@@ -8,13 +8,15 @@
 #include <vector>
 
 #include "document/buffer.h"
-#include "document/clipboard.h"
 #include "document/undo.h"
 #include "input/key_names.h"
 #include "screen/editor_screen.h"
+#include "support/document_support.h"
 #include "support/scratch_dir.h"
 
 namespace {
+
+using Lines = std::vector<std::string>;
 
 class KeysTest : public ::testing::Test {
    protected:
@@ -191,6 +193,36 @@ TEST_F(KeysTest, EveryChangingKeyIsOneUndoStep) {
     EXPECT_EQ(undoDepth(), 3);
     press({"right"});
     EXPECT_EQ(undoDepth(), 3);
+}
+
+TEST_F(KeysTest, TerminalPasteGoesToThePromptTheDocumentOrNowhere) {
+    loadDocument({"ab"}, {}, 0, 1);
+    gPromptMode = "blockwrite";
+    gPromptText = "out";
+    Form_Paste("\r\n.txt\n");
+    EXPECT_EQ(gPromptText, "out.txt");
+    EXPECT_EQ(gLines, Lines{"ab"});
+
+    gPromptMode = "";
+    Form_Paste("X\nY");
+    EXPECT_EQ(gLines, (Lines{"aX", "Yb"}));
+
+    // An empty paste is the Insert key.
+    Form_Paste("");
+    EXPECT_FALSE(gInsert);
+    EXPECT_EQ(gMessage, "Overtype ON (Insert off)");
+    Form_Paste("");
+    EXPECT_TRUE(gInsert);
+    EXPECT_EQ(gMessage, "Insert ON");
+
+    gMenuOpen = 2;
+    Form_Paste("menu");
+    gMenuOpen = -1;
+    gMode = "open";
+    Form_Paste("opening menu");
+    Form_Paste("");
+    EXPECT_EQ(gLines, (Lines{"aX", "Yb"}));
+    EXPECT_TRUE(gInsert);
 }
 
 // Thousands of random keys and pastes, each followed by a redraw as the event loop does, with

@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "document/buffer.h"
-#include "document/clipboard.h"
 #include "document/undo.h"
 #include "input/keys.h"
-#include "input/prefix_commands.h"
 #include "support/scratch_dir.h"
 
 namespace {
