@@ -1,9 +1,9 @@
-// The menu bar's table and its drawing: the bar on the top row and the drop-down box of the
-// open menu. Choosing items runs commands owned by the editing, file and tool modules.
+// The menu bar's table: titles, items with their hot letters and shortcut texts, and where each
+// title stands on the bar. Choosing items runs commands owned by the editing, file and tool
+// modules; the drawing is screen/menu_bar's.
 #include "input/menus.h"
 
 #include "platform/text.h"
-#include "screen/editor_screen.h"
 
 static const char* const kTitles[8] = {"File",  "Edit",   "View",      "Insert",
                                        "Style", "Layout", "Utilities", "Help"};
@@ -28,14 +28,6 @@ static const std::vector<std::string> kItems[8] = {
      "C|Calculator|Alt+U C", "M|Macros|Alt+U M"},
     {"H|Help|Alt+H H", "W|Whats New?|Alt+H W", "A|About|Alt+H A", "C|Change Help Level|Alt+H C"},
 };
-
-static const Style kBarStyle = makeStyle("#cfe0ff", "#21305c");
-static const Style kBarHotStyle = makeStyle("#ffd166", "#21305c", true);
-static const Style kActStyle = makeStyle("#10204a", "#ffd166", true);
-static const Style kBoxStyle = makeStyle("#9cc1ff", "#14336e");
-static const Style kTxtStyle = makeStyle("#e6eeff", "#14336e");
-static const Style kBoxHotStyle = makeStyle("#ffd166", "#14336e", true);
-static const Style kSelStyle = makeStyle("#10204a", "#8ad0ff", true);
 
 static bool validMenu(i64 i) {
     return i >= 0 && i < 8;
@@ -73,64 +65,6 @@ i64 menuBoxWidth(i64 i) {
         if (w > inner) inner = w;
     }
     return inner;
-}
-
-StyledRow renderMenuBar(i64 w) {
-    StyledRow row;
-    row.add(" ", kBarStyle);
-    for (i64 i = 0; i < 8; ++i) {
-        std::string title = menuTitle(i);
-        if (i == gMenuOpen) {
-            row.add(title, kActStyle);
-        } else {
-            row.add(title.substr(0, 1), kBarHotStyle);
-            row.add(title.substr(1), kBarStyle);
-        }
-        row.add("  ", kBarStyle);
-    }
-    const i64 barWidth = menuTitleX(7) + 4 + 2;
-    if (w > barWidth) row.add(std::string(static_cast<size_t>(w - barWidth), ' '), kBarStyle);
-    return row;
-}
-
-StyledRow menuBoxLine(i64 menuIdx, i64 lineIdx, i64 inner, i64 selIdx) {
-    StyledRow row;
-    const std::vector<std::string> items = menuItems(menuIdx);
-    const i64 n = static_cast<i64>(items.size());
-    if (lineIdx <= 0 || lineIdx >= n + 1) {
-        const bool top = lineIdx <= 0;
-        row.add((top ? "╭" : "╰") + repeatText("─", inner + 2) + (top ? "╮" : "╯"), kBoxStyle);
-        return row;
-    }
-    const std::string& it = items[static_cast<size_t>(lineIdx - 1)];
-    const std::string lbl = itemField(it, 1), acc = itemField(it, 2);
-    i64 gap = inner - static_cast<i64>(lbl.size()) - static_cast<i64>(acc.size());
-    if (gap < 1) gap = 1;
-    const std::string content =
-        qyFit(lbl + std::string(static_cast<size_t>(gap), ' ') + acc, inner);
-
-    row.add("│", kBoxStyle);
-    if (lineIdx == selIdx + 1) {
-        row.add(" " + content + " ", kSelStyle);
-    } else {
-        const std::string hk = itemField(it, 0);
-        const size_t hpos = hk.empty() ? std::string::npos : content.find(hk);
-        row.add(" ", kTxtStyle);
-        if (hpos == std::string::npos) {
-            row.add(content, kTxtStyle);
-        } else {
-            // The letter is one byte of an ASCII label; the cell it starts is what gets the
-            // highlight.
-            size_t len = static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(content[hpos])));
-            if (len > content.size() - hpos) len = content.size() - hpos;
-            row.add(content.substr(0, hpos), kTxtStyle);
-            row.add(content.substr(hpos, len), kBoxHotStyle);
-            row.add(content.substr(hpos + len), kTxtStyle);
-        }
-        row.add(" ", kTxtStyle);
-    }
-    row.add("│", kBoxStyle);
-    return row;
 }
 
 i64 menuAtX(i64 x) {

@@ -8,6 +8,8 @@
 #include "document/buffer.h"
 #include "input/menus.h"
 #include "platform/text.h"
+#include "screen/fit.h"
+#include "screen/menu_bar.h"
 #include "screen/text_runs.h"
 
 static const Style kStStyle = makeStyle("#ffffff", "#3b6fe0", true);
@@ -26,13 +28,6 @@ static const char* const kKeyHint =
     " ^J Help   ^K Block/Save   ^Q Quick   ^KS Save   ^KX Save+Exit   ^KQ Abandon";
 // The hint is one character wider than the box; without its leading space it fits exactly.
 static const char* const kCalcHint = "Enter=calc  C=clear  I=insert  Esc";
-
-std::string qyFit(const std::string& s, i64 width) {
-    if (width < 1) return "";
-    const size_t w = static_cast<size_t>(width);
-    if (s.size() >= w) return s.substr(0, w);
-    return s + std::string(w - s.size(), ' ');
-}
 
 static std::string spaces(i64 n) {
     return n > 0 ? std::string(static_cast<size_t>(n), ' ') : "";

@@ -9,6 +9,5 @@
 #include "shell/globals.h"
 
 Screen qy_Render(i64 w, i64 h);
-std::string qyFit(const std::string& s, i64 width);
 std::string flagChar(i64 i);
 std::vector<std::string> prefixMenuLines(const std::string& prefix);

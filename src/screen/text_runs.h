@@ -26,5 +26,4 @@ StyledRow renderSegment(i64 rowIdx, i64 segStart, i64 segEnd, i64 fromCell, i64 
                         const Style& baseSt, const Style& cur, const Style& blk);
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
                         const Style& blk);
-StyledRow renderTextRow(i64 rowIdx, i64 w, const Style& baseSt, const Style& cur,
-                        const Style& blk);
+StyledRow renderTextRow(i64 rowIdx, i64 w, const Style& baseSt, const Style& cur, const Style& blk);

@@ -241,12 +241,4 @@ TEST_F(EditorScreenTest, CalculatorBox) {
     for (int r = 9; r <= 16; ++r) EXPECT_EQ(cellsOf(s[static_cast<size_t>(r)]).ch.size(), 80u);
 }
 
-TEST(QyFit, PadsOrCutsByBytes) {
-    EXPECT_EQ(qyFit("abc", 5), "abc  ");
-    EXPECT_EQ(qyFit("abcdef", 3), "abc");
-    EXPECT_EQ(qyFit("abc", 0), "");
-    EXPECT_EQ(qyFit("abc", -2), "");
-    EXPECT_EQ(qyFit("é", 3), "é ");  // two bytes plus one space
-}
-
 }  // namespace
