@@ -76,7 +76,7 @@ static i64 walkChars(std::string_view line, i64 charCols, i64& byteCol) {
     return walked;
 }
 
-i64 byteAtDispCol(std::string_view line, i64 dc) {
+ByteOffset byteAtDispCol(std::string_view line, CharColumn dc) {
     i64 byteCol = 0;
     walkChars(line, dc, byteCol);
     return byteCol;
@@ -110,7 +110,7 @@ static bool inColumnBlock(i64 r, i64 c) {
     return charCol >= rect.left && charCol < rect.right;
 }
 
-bool isInBlock(i64 r, i64 c) {
+bool isInBlock(i64 r, ByteOffset c) {
     if (!gBlockShow || !blockMarked()) return false;
     return gColumnMode ? inColumnBlock(r, c) : inStreamBlock(r, c);
 }
@@ -184,7 +184,7 @@ static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
     return end;
 }
 
-void insertStreamText(i64 r, i64 c, std::string_view text) {
+void insertStreamText(i64 r, ByteOffset c, std::string_view text) {
     TextPos at = insideDocument(r, c);
     TextPos end = replaceSpan(at, at, text);
     gRow = end.row;
@@ -235,7 +235,7 @@ void blockDelete() {
     gMessage = "Block deleted";
 }
 
-void blockCopyTo(i64 destR, i64 destC) {
+void blockCopyTo(i64 destR, ByteOffset destC) {
     if (gColumnMode) {
         columnCopyTo(destR, destC);
         return;
@@ -249,7 +249,7 @@ void blockCopyTo(i64 destR, i64 destC) {
     gMessage = "Block copied";
 }
 
-void blockMoveTo(i64 destR, i64 destC) {
+void blockMoveTo(i64 destR, ByteOffset destC) {
     if (gColumnMode) {
         columnMoveTo(destR, destC);
         return;
@@ -285,7 +285,7 @@ void blockMoveTo(i64 destR, i64 destC) {
 
 // --- Column commands ------------------------------------------------------------------------
 
-void columnDeleteRange(i64 r1, i64 r2, i64 c1, i64 c2) {
+void columnDeleteRange(i64 r1, i64 r2, CharColumn c1, CharColumn c2) {
     if (c2 <= c1) return;
     for (i64 r = std::max<i64>(r1, 0); r <= std::min(r2, lastRow()); ++r) {
         std::string& line = lineRef(r);
@@ -297,7 +297,7 @@ void columnDeleteRange(i64 r1, i64 r2, i64 c1, i64 c2) {
     }
 }
 
-void columnInsertAt(const std::vector<std::string>& rect, i64 destR, i64 destDisp) {
+void columnInsertAt(const std::vector<std::string>& rect, i64 destR, CharColumn destDisp) {
     destR = std::max<i64>(destR, 0);
     destDisp = std::max<i64>(destDisp, 0);
     for (size_t i = 0; i < rect.size(); ++i) {
@@ -334,7 +334,7 @@ void columnDelete() {
     gMessage = "Column block deleted";
 }
 
-void columnCopyTo(i64 destR, i64 destC) {
+void columnCopyTo(i64 destR, ByteOffset destC) {
     if (!blockMarked()) return;
     destR = destinationLine(destR);
     columnInsertAt(columnText(), destR, runeIndexOf(lineView(destR), destC));
@@ -342,7 +342,7 @@ void columnCopyTo(i64 destR, i64 destC) {
     gMessage = "Column block copied";
 }
 
-void columnMoveTo(i64 destR, i64 destC) {
+void columnMoveTo(i64 destR, ByteOffset destC) {
     if (!blockMarked()) return;
     ColumnRect rect = columnBounds();
     std::vector<std::string> rows = columnText();

@@ -14,23 +14,27 @@
 bool blockSet();
 // Both marks are set and name existing lines: the test every block command makes first.
 bool blockMarked();
-bool isInBlock(i64 r, i64 c);
+bool isInBlock(i64 r, ByteOffset c);
 
 // The stream block's start and end (exclusive) positions: the marks in document order, their
 // byte columns as they are (not cut to the line lengths).
 struct BlockBounds {
-    i64 startRow, startCol, endRow, endCol;
+    i64 startRow;
+    ByteOffset startCol;
+    i64 endRow;
+    ByteOffset endCol;
 };
 BlockBounds blockBounds();
 
 // The rectangle: lines top to bottom inclusive, character columns left to right exclusive.
 struct ColumnRect {
-    i64 top, bottom, left, right;
+    i64 top, bottom;
+    CharColumn left, right;
 };
 ColumnRect columnBounds();
 
 // Byte offset of character column dc in the line; the line's length when it has fewer.
-i64 byteAtDispCol(std::string_view line, i64 dc);
+ByteOffset byteAtDispCol(std::string_view line, CharColumn dc);
 
 // --- Block text -----------------------------------------------------------------------------
 std::string blockText();
@@ -38,19 +42,19 @@ std::vector<std::string> columnText();
 
 // --- Stream and column commands -------------------------------------------------------------
 void blockDelete();
-void blockCopyTo(i64 destR, i64 destC);
-void blockMoveTo(i64 destR, i64 destC);
+void blockCopyTo(i64 destR, ByteOffset destC);
+void blockMoveTo(i64 destR, ByteOffset destC);
 
-void columnDeleteRange(i64 r1, i64 r2, i64 c1, i64 c2);
-void columnInsertAt(const std::vector<std::string>& rect, i64 destR, i64 destDisp);
+void columnDeleteRange(i64 r1, i64 r2, CharColumn c1, CharColumn c2);
+void columnInsertAt(const std::vector<std::string>& rect, i64 destR, CharColumn destDisp);
 void columnDelete();
-void columnCopyTo(i64 destR, i64 destC);
-void columnMoveTo(i64 destR, i64 destC);
+void columnCopyTo(i64 destR, ByteOffset destC);
+void columnMoveTo(i64 destR, ByteOffset destC);
 
 // Inserts LF-separated text at (r, c), the position first brought inside the document, and
 // puts the cursor just after it. Every hard-return flag is cleared, as when the whole text is
 // rebuilt.
-void insertStreamText(i64 r, i64 c, std::string_view text);
+void insertStreamText(i64 r, ByteOffset c, std::string_view text);
 
 // --- Block math, writing, case --------------------------------------------------------------
 

@@ -128,7 +128,7 @@ void noteLinesChanged(i64 first, i64 endAfter) {
 
 // --- Flat offsets ---------------------------------------------------------------------------
 
-i64 offsetOf(i64 r, i64 c) {
+i64 offsetOf(i64 r, ByteOffset c) {
     i64 off = 0;
     i64 full = std::min(r, lineCount());
     for (i64 i = 0; i < full; ++i) off += byteLen(gLines[static_cast<size_t>(i)]) + 1;
@@ -160,32 +160,32 @@ void cursorFromOffset(i64 off) {
 
 // --- Character helpers ----------------------------------------------------------------------
 
-i64 runeLenAt(std::string_view line, i64 pos) {
+i64 runeLenAt(std::string_view line, ByteOffset pos) {
     if (pos < 0 || pos >= byteLen(line)) return 1;
     return utf8SeqLen(static_cast<unsigned char>(line[static_cast<size_t>(pos)]));
 }
 
-i64 nextRuneStart(std::string_view line, i64 pos) {
+ByteOffset nextRuneStart(std::string_view line, ByteOffset pos) {
     i64 len = byteLen(line);
     if (pos >= len) return len;
     return std::min(pos + runeLenAt(line, pos), len);
 }
 
-i64 prevRuneStart(std::string_view line, i64 pos) {
+ByteOffset prevRuneStart(std::string_view line, ByteOffset pos) {
     if (pos < 1) return 0;
     pos = std::min(pos, byteLen(line)) - 1;
     while (pos > 0 && isContinuationByte(static_cast<unsigned char>(line[pos]))) --pos;
     return pos;
 }
 
-i64 snapToRune(std::string_view line, i64 pos) {
+ByteOffset snapToRune(std::string_view line, ByteOffset pos) {
     if (pos < 1) return 0;
     if (pos >= byteLen(line)) return byteLen(line);
     while (pos > 0 && isContinuationByte(static_cast<unsigned char>(line[pos]))) --pos;
     return pos;
 }
 
-i64 runeIndexOf(std::string_view line, i64 bytePos) {
+CharColumn runeIndexOf(std::string_view line, ByteOffset bytePos) {
     // The status line asks this of the cursor line on every frame, so the step is inlined.
     const i64 end = std::min(bytePos, byteLen(line));
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
@@ -194,7 +194,7 @@ i64 runeIndexOf(std::string_view line, i64 bytePos) {
     return index;
 }
 
-std::string runeAt(std::string_view line, i64 pos) {
+std::string runeAt(std::string_view line, ByteOffset pos) {
     if (pos < 0 || pos >= byteLen(line)) return "";
     return std::string(line.substr(pos, nextRuneStart(line, pos) - pos));
 }
@@ -206,11 +206,13 @@ bool isWordCh(std::string_view ch) {
     return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || b == '_';
 }
 
-bool isPrintControl(std::string_view ch) {
-    if (ch.size() != 1) return false;
-    unsigned char b = static_cast<unsigned char>(ch[0]);
+bool isPrintControlByte(unsigned char b) {
     return std::find(std::begin(kPrintControls), std::end(kPrintControls), b) !=
            std::end(kPrintControls);
+}
+
+bool isPrintControl(std::string_view ch) {
+    return ch.size() == 1 && isPrintControlByte(static_cast<unsigned char>(ch[0]));
 }
 
 // gHard may lag behind gLines between edits, so its length is checked here only in the

@@ -43,21 +43,23 @@ inline void touchLine(i64 idx) {
 }
 
 // --- Flat offsets ---------------------------------------------------------------------------
-i64 offsetOf(i64 r, i64 c);
+i64 offsetOf(i64 r, ByteOffset c);
 void cursorFromOffset(i64 off);
 
 // --- Character helpers ----------------------------------------------------------------------
-i64 runeLenAt(std::string_view line, i64 pos);
-i64 nextRuneStart(std::string_view line, i64 pos);
-i64 prevRuneStart(std::string_view line, i64 pos);
-i64 snapToRune(std::string_view line, i64 pos);
-i64 runeIndexOf(std::string_view line, i64 bytePos);
-std::string runeAt(std::string_view line, i64 pos);
+i64 runeLenAt(std::string_view line, ByteOffset pos);
+ByteOffset nextRuneStart(std::string_view line, ByteOffset pos);
+ByteOffset prevRuneStart(std::string_view line, ByteOffset pos);
+ByteOffset snapToRune(std::string_view line, ByteOffset pos);
+CharColumn runeIndexOf(std::string_view line, ByteOffset bytePos);
+std::string runeAt(std::string_view line, ByteOffset pos);
 bool isWordCh(std::string_view ch);
 
 // Print controls, in the order the program tests for them: bold, italic, underline, strike-out,
 // double-strike, superscript, subscript.
 inline constexpr unsigned char kPrintControls[] = {0x02, 0x19, 0x13, 0x18, 0x04, 0x14, 0x16};
+bool isPrintControlByte(unsigned char b);
+// A one-character string that is a print control.
 bool isPrintControl(std::string_view ch);
 
 // The document's invariants (at least one line, cursor in range, flags parallel after repair);

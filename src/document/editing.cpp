@@ -188,11 +188,11 @@ void centerLine() {
 
 // --- Tab stops ------------------------------------------------------------------------------
 
-bool isTabStop(i64 c) {
+bool isTabStop(CharColumn c) {
     return std::find(gTabStops.begin(), gTabStops.end(), c) != gTabStops.end();
 }
 
-i64 nextTabStop(i64 t) {
+CharColumn nextTabStop(CharColumn t) {
     bool found = false;
     i64 best = 0;
     for (i64 stop : gTabStops) {

@@ -26,7 +26,7 @@ void deleteToLineEnd();
 void centerLine();
 
 // --- Tab stops (character columns from 0) ---------------------------------------------------
-bool isTabStop(i64 c);
-i64 nextTabStop(i64 t);
+bool isTabStop(CharColumn c);
+CharColumn nextTabStop(CharColumn t);
 void setTabStop();
 void clearTabStop();

@@ -142,12 +142,12 @@ static i64 findBackwardInLine(std::string_view line, i64 from, const Needle& nd)
     return -1;
 }
 
-bool matchAt(std::string_view line, i64 pos) {
+bool matchAt(std::string_view line, ByteOffset pos) {
     if (gFindStr.empty()) return false;
     return matchEnd({}, line, pos, currentNeedle()) >= 0;
 }
 
-bool searchFrom(i64 sr, i64 sc, bool forward) {
+bool searchFrom(i64 sr, ByteOffset sc, bool forward) {
     if (gFindStr.empty() || gLines.empty()) return false;
     const Needle nd = currentNeedle();
     const i64 last = lastRow();

@@ -8,10 +8,10 @@
 #include "shell/globals.h"
 
 // Whether the search text occurs in `line` at byte offset `pos` under the current options.
-bool matchAt(std::string_view line, i64 pos);
+bool matchAt(std::string_view line, ByteOffset pos);
 // The nearest match from (sr, sc) in the given direction; on success the cursor moves to its
 // start and the result is true, on failure the cursor stays.
-bool searchFrom(i64 sr, i64 sc, bool forward);
+bool searchFrom(i64 sr, ByteOffset sc, bool forward);
 
 // The options answer: "u" ignore case, "w" whole words, "b" backwards, in any case, anywhere.
 void parseFindOpts(std::string_view opts);

@@ -22,15 +22,12 @@ static std::string_view rowLine() {
     return gLines[static_cast<size_t>(gRow)];
 }
 
-// After a vertical move the byte column carries over, cut to the line and moved back onto the
-// start of the character it falls into.
-static void bringColumnOntoLine() {
+void bringColumnOntoLine() {
     std::string_view line = rowLine();
     gCol = snapToRune(line, std::min(gCol, byteLen(line)));
 }
 
-// Text rows on screen: the content height less the menu bar, status line, ruler and message.
-static i64 textRows() {
+i64 textRowCount() {
     return std::max<i64>(gH - 4, 1);
 }
 
@@ -107,12 +104,12 @@ void wordRight() {
 
 void pageUp() {
     // Soft wrap pages by document lines until visual rows are available.
-    moveRowsBy(-textRows());
+    moveRowsBy(-textRowCount());
 }
 
 void pageDown() {
     // Soft wrap pages by document lines until visual rows are available.
-    moveRowsBy(textRows());
+    moveRowsBy(textRowCount());
 }
 
 void homeKey() {
@@ -131,7 +128,7 @@ void scrollView(i64 delta) {
     if (gLines.empty()) return;
     gTop =
         std::clamp<i64>(gTop + std::clamp<i64>(delta, -lastRow() - 1, lastRow() + 1), 0, lastRow());
-    const i64 rows = textRows();
+    const i64 rows = textRowCount();
     if (gRow < gTop) gRow = gTop;
     if (gRow >= gTop + rows) gRow = gTop + rows - 1;
     bringColumnOntoLine();

@@ -6,6 +6,10 @@
 
 #include "shell/globals.h"
 
+// Text rows on screen: the content height gH less the menu bar, status line, ruler and message
+// line; at least one.
+i64 textRowCount();
+
 // --- Characters, lines, words, pages --------------------------------------------------------
 void moveLeft();
 void moveRight();
@@ -19,6 +23,9 @@ void pageDown();
 void homeKey();
 void endKey();
 
+// After a vertical move the byte column carries over, cut to the cursor line and moved back onto
+// the start of the character it falls into.
+void bringColumnOntoLine();
 // Scrolls the view by delta rows and pulls the cursor into it (also the auto-scroll wake step).
 void scrollView(i64 delta);
 

@@ -21,12 +21,6 @@ static i64 digitLetter(const std::string& letter) {
     return letter.size() == 1 && letter[0] >= '0' && letter[0] <= '9' ? letter[0] - '0' : -1;
 }
 
-static void bringColumnOntoLine() {
-    const std::string line = curLine();
-    if (gCol > static_cast<i64>(line.size())) gCol = static_cast<i64>(line.size());
-    gCol = snapToRune(line, gCol);
-}
-
 static void autoScroll(i64 direction, const char* message) {
     startAutoScroll(direction);
     gMessage = message;
@@ -96,8 +90,7 @@ void handlePrefixQ(const std::string& key) {
         clampCursor();
         bringColumnOntoLine();
     } else if (k == "x") {
-        const i64 rows = gH - 4 < 1 ? 1 : gH - 4;
-        gRow = gTop + rows - 1;
+        gRow = gTop + textRowCount() - 1;
         if (gRow > lastRow()) gRow = lastRow();
         clampCursor();
         bringColumnOntoLine();

@@ -9,41 +9,18 @@
 
 #include "platform/text.h"
 
-// The white space that trimming removes: ASCII space and controls, and the Unicode spaces.
-static bool isSpaceCodepoint(int32_t cp) {
-    switch (cp) {
-        case ' ':
-        case '\t':
-        case '\n':
-        case '\v':
-        case '\f':
-        case '\r':
-        case 0x85:
-        case 0xA0:
-        case 0x1680:
-        case 0x2028:
-        case 0x2029:
-        case 0x202F:
-        case 0x205F:
-        case 0x3000:
-            return true;
-        default:
-            return cp >= 0x2000 && cp <= 0x200A;
-    }
-}
-
 // Byte length of the white-space character starting at pos, 0 when there is none.
 static size_t spaceLenAt(std::string_view s, size_t pos) {
     size_t n = static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(s[pos])));
     if (pos + n > s.size()) return 0;
-    return isSpaceCodepoint(decodeUtf8Char(s.substr(pos, n))) ? n : 0;
+    return isUnicodeSpace(decodeUtf8Char(s.substr(pos, n))) ? n : 0;
 }
 
 // Byte length of the white-space character ending just before end, 0 when there is none.
 static size_t spaceLenBefore(std::string_view s, size_t end) {
     for (size_t n = 1; n <= 3 && n <= end; ++n) {
         if (utf8SeqLen(static_cast<unsigned char>(s[end - n])) != static_cast<int>(n)) continue;
-        if (isSpaceCodepoint(decodeUtf8Char(s.substr(end - n, n)))) return n;
+        if (isUnicodeSpace(decodeUtf8Char(s.substr(end - n, n)))) return n;
     }
     return 0;
 }

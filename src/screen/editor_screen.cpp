@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "document/buffer.h"
+#include "document/movement.h"
 #include "input/menus.h"
 #include "platform/text.h"
 #include "screen/fit.h"
@@ -246,7 +247,7 @@ static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
 Screen qy_Render(i64 w, i64 h) {
     gW = w;
     gH = h;
-    const i64 txRows = std::max<i64>(h - 4, 1);
+    const i64 txRows = textRowCount();
 
     repairDocument();
     scrollToCursor(w, txRows);

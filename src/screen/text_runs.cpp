@@ -61,7 +61,7 @@ static bool hasToggleByte(std::string_view line, size_t n) {
     return false;
 }
 
-LineAttrs attrsAt(std::string_view line, i64 pos) {
+LineAttrs attrsAt(std::string_view line, ByteOffset pos) {
     LineAttrs a;
     i64 len = static_cast<i64>(line.size());
     if (!hasToggleByte(line, static_cast<size_t>(std::clamp<i64>(pos, 0, len)))) return a;
@@ -196,7 +196,7 @@ StyledRow renderTextRange(i64 rowIdx, i64 fromCell, i64 count, const Style& base
     return renderCells(RowSource{rowIdx, line, pos, len, false, len}, count, baseSt, cur, blk);
 }
 
-StyledRow renderSegment(i64 rowIdx, i64 segStart, i64 segEnd, i64 fromCell, i64 count,
+StyledRow renderSegment(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 fromCell, i64 count,
                         const Style& baseSt, const Style& cur, const Style& blk) {
     std::string_view line = lineAt(rowIdx);
     i64 len = static_cast<i64>(line.size());

@@ -16,13 +16,13 @@ struct LineAttrs {
     bool operator==(const LineAttrs&) const = default;
 };
 
-LineAttrs attrsAt(std::string_view line, i64 pos);
+LineAttrs attrsAt(std::string_view line, ByteOffset pos);
 std::string markerLetter(int ch);
 StyledRow renderRun(const std::string& buf, int cls, bool b, bool it, bool u, bool st,
                     const Style& baseSt, const Style& cur, const Style& blk);
 StyledRow renderTextRange(i64 rowIdx, i64 fromCell, i64 count, const Style& baseSt,
                           const Style& cur, const Style& blk);
-StyledRow renderSegment(i64 rowIdx, i64 segStart, i64 segEnd, i64 fromCell, i64 count,
+StyledRow renderSegment(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 fromCell, i64 count,
                         const Style& baseSt, const Style& cur, const Style& blk);
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
                         const Style& blk);

@@ -15,11 +15,6 @@
 #include "document/buffer.h"
 #include "platform/text.h"
 
-static bool isPrintControlByte(unsigned char b) {
-    return std::find(std::begin(kPrintControls), std::end(kPrintControls), b) !=
-           std::end(kPrintControls);
-}
-
 // Byte length of the white-space character at pos, 0 when the character there is anything else.
 static i64 spaceLenAt(std::string_view s, i64 pos) {
     const unsigned char b = static_cast<unsigned char>(s[static_cast<size_t>(pos)]);
@@ -106,7 +101,7 @@ static i64 findWrapBreak(std::string_view line, i64 rightMargin) {
     return exceeds ? brk : -1;
 }
 
-i64 dispWidth(std::string_view s) {
+TextWidth dispWidth(std::string_view s) {
     const i64 len = byteLen(s);
     i64 width = 0;
     for (i64 p = 0; p < len; p = nextRuneStart(s, p)) {
@@ -126,7 +121,7 @@ bool isTextLine(std::string_view s) {
     return false;
 }
 
-std::string buildWrapLine(const std::vector<std::string>& words, i64 maxW, bool isLast) {
+std::string buildWrapLine(const std::vector<std::string>& words, TextWidth maxW, bool isLast) {
     std::string out(static_cast<size_t>(leftMargin()), ' ');
     if (words.empty()) return out;
     i64 gaps = static_cast<i64>(words.size()) - 1;

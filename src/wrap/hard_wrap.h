@@ -10,12 +10,12 @@
 #include "shell/globals.h"
 
 // Characters in s other than the print controls; a wide character counts as one.
-i64 dispWidth(std::string_view s);
+TextWidth dispWidth(std::string_view s);
 // False for an empty or white-space-only line and for a dot-command line.
 bool isTextLine(std::string_view s);
 // One output line: gLeftMargin spaces, then the words, justified to maxW unless isLast or
 // justification is off.
-std::string buildWrapLine(const std::vector<std::string>& words, i64 maxW, bool isLast);
+std::string buildWrapLine(const std::vector<std::string>& words, TextWidth maxW, bool isLast);
 // Lines ps..pe inclusive become newLines (any count). gHard is left to the caller.
 void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines);
 void reformatParagraph();

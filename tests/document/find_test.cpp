@@ -10,6 +10,7 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "support/text_samples.h"
 
 namespace {
 
@@ -17,11 +18,7 @@ using Lines = std::vector<std::string>;
 using Pos = std::pair<i64, i64>;
 
 const Pos kNotFound = {-1, -1};
-const std::string kE = "\xC3\xA9";              // é, two bytes
-const std::string kKelvin = "\xE2\x84\xAA";     // Kelvin sign, three bytes; lower-cases to "k"
-const std::string kIDot = "\xC4\xB0";           // İ, two bytes; lower-cases to "i"
-const std::string kCapSharpS = "\xE1\xBA\x9E";  // ẞ, three bytes; lower-cases to ß
-const std::string kSharpS = "\xC3\x9F";         // ß, two bytes
+const std::string kE = "\xC3\xA9";  // é, two bytes
 
 class Find : public ::testing::Test {
    protected:

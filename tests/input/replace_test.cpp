@@ -13,16 +13,12 @@
 #include "document/undo.h"
 #include "input/prompt.h"
 #include "support/document_support.h"
+#include "support/text_samples.h"
 
 namespace {
 
 using Lines = std::vector<std::string>;
 using Pos = std::pair<i64, i64>;
-
-const std::string kKelvin = "\xE2\x84\xAA";     // Kelvin sign, three bytes; lower-cases to "k"
-const std::string kIDot = "\xC4\xB0";           // İ, two bytes; lower-cases to "i"
-const std::string kCapSharpS = "\xE1\xBA\x9E";  // ẞ, three bytes; lower-cases to ß
-const std::string kSharpS = "\xC3\x9F";         // ß, two bytes
 
 class Replace : public ::testing::Test {
    protected:
