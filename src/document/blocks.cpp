@@ -11,8 +11,6 @@
 #include "document/blocks.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
 #include <iterator>
 #include <utility>
 
@@ -433,8 +431,8 @@ void writeBlockToFile(const std::string& path) {
         }
         body = std::move(crlf);
     }
-    if (int err = replaceFile(path, body); err != 0) {
-        gMessage = std::string("Write failed: ") + std::strerror(err);
+    if (const SysStatus written = replaceFile(path, body); !written) {
+        gMessage = "Write failed: " + written.reason;
         return;
     }
     gMessage = "Block written to " + path;

@@ -32,8 +32,7 @@ static std::string clipboardText(bool forCut) {
 // went.
 static std::string storeClip(bool forCut) {
     gClip = clipboardText(forCut);
-    std::string error;
-    bool shared = systemClipboardWrite(gClip, error);
+    const bool shared = static_cast<bool>(systemClipboardWrite(gClip));
     return charCount(gClip) +
            (shared ? " chars to clipboard" : " chars (internal \u2014 OS clipboard unavailable)");
 }
@@ -58,8 +57,7 @@ void clipCut() {
 
 void clipPaste() {
     std::string text;
-    std::string error;
-    if (!systemClipboardRead(text, error)) text = gClip;
+    if (!systemClipboardRead(text)) text = gClip;
     if (text.empty()) {
         gMessage = "Clipboard is empty";
         return;

@@ -88,8 +88,8 @@ std::string decodeWordStar(std::string_view data) {
 
 void loadFile(const std::string& path) {
     std::string data;
-    int err = readWholeFile(path, data);
-    if (err == ENOENT || err == ENOTDIR || err == EISDIR) {
+    const SysStatus read = readWholeFile(path, data);
+    if (read.err == ENOENT || read.err == ENOTDIR || read.err == EISDIR) {
         gFileName = path;
         gIsUnicode = detectUnicode(path);
         setDoc("");
@@ -99,8 +99,8 @@ void loadFile(const std::string& path) {
     }
     // Showing an empty document under the name of a file that exists would let the next save
     // wipe it out.
-    if (err != 0) {
-        gMessage = "Cannot open " + path + ": " + std::strerror(err);
+    if (!read) {
+        gMessage = "Cannot open " + path + ": " + read.reason;
         return;
     }
     gFileName = path;
@@ -119,7 +119,7 @@ void loadFile(const std::string& path) {
 
 // Writes the lines joined by `sep` through a buffer of moderate size: joining a big document
 // into one string first would cost as much memory again, and fresh memory is slow to touch.
-static int writeLines(int fd, std::string_view sep) {
+static SysStatus writeLines(int fd, std::string_view sep) {
     constexpr size_t kBuffer = size_t{1} << 20;
     std::string buf;
     buf.reserve(kBuffer + 4096);
@@ -127,11 +127,11 @@ static int writeLines(int fd, std::string_view sep) {
         if (i > 0) buf += sep;
         const std::string& line = gLines[i];
         if (buf.size() + line.size() > kBuffer && !buf.empty()) {
-            if (int err = writeAll(fd, buf); err != 0) return err;
+            if (SysStatus st = writeAll(fd, buf); !st) return st;
             buf.clear();
         }
         if (line.size() >= kBuffer) {
-            if (int err = writeAll(fd, line); err != 0) return err;
+            if (SysStatus st = writeAll(fd, line); !st) return st;
         } else {
             buf += line;
         }
@@ -141,8 +141,9 @@ static int writeLines(int fd, std::string_view sep) {
 
 void saveFile() {
     const std::string_view sep = gIsUnicode ? "\n" : "\r\n";
-    if (int err = replaceFile(gFileName, [sep](int fd) { return writeLines(fd, sep); }); err != 0) {
-        gMessage = std::string("Save FAILED: ") + std::strerror(err);
+    const SysStatus saved = replaceFile(gFileName, [sep](int fd) { return writeLines(fd, sep); });
+    if (!saved) {
+        gMessage = "Save FAILED: " + saved.reason;
         return;
     }
     gModified = false;
@@ -151,8 +152,8 @@ void saveFile() {
 
 void doInsertFile(const std::string& path) {
     std::string data;
-    if (readWholeFile(path, data) != 0) {
-        gMessage = "Cannot read " + path;
+    if (const SysStatus read = readWholeFile(path, data); !read) {
+        gMessage = "Cannot read " + path + ": " + read.reason;
         return;
     }
     if (data.empty()) {

@@ -26,5 +26,6 @@ void loadFile(const std::string& path);
 // beside the target is flushed and renamed over it. Clears gModified on success.
 void saveFile();
 
-// Inserts the file's text at the cursor and moves the cursor to just after it.
+// Inserts the file's text at the cursor and moves the cursor to just after it. A file that cannot
+// be read changes nothing and the message says why.
 void doInsertFile(const std::string& path);

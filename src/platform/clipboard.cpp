@@ -264,15 +264,15 @@ static Ending waitForExit(pid_t pid, Clock::time_point deadline, int& status) {
 
 // Runs the tool with `input` on its standard input (none for a read) and, for a read, its
 // standard output collected into `output`. A success is an exit status of 0 within the time.
-static bool runTool(const Command& cmd, bool forWrite, std::string_view input, std::string& output,
-                    std::string& error) {
+static SysStatus runTool(const Command& cmd, bool forWrite, std::string_view input,
+                         std::string& output) {
     const std::string name = cmd[0].substr(cmd[0].rfind('/') + 1);
+    auto cannotStart = [&name](int err) {
+        return SysStatus{err, "cannot start " + name + ": " + std::strerror(err)};
+    };
     int inPipe[2] = {-1, -1};
     int outPipe[2] = {-1, -1};
-    if (int err = openPipe(forWrite ? inPipe : outPipe); err != 0) {
-        error = std::string("cannot start ") + name + ": " + std::strerror(err);
-        return false;
-    }
+    if (int err = openPipe(forWrite ? inPipe : outPipe); err != 0) return cannotStart(err);
     PipeSignalGuard guard;
     if (forWrite) holdPipeSignal(guard);
     pid_t pid = -1;
@@ -283,8 +283,7 @@ static bool runTool(const Command& cmd, bool forWrite, std::string_view input, s
         closeFd(inPipe[1]);
         closeFd(outPipe[0]);
         if (forWrite) releasePipeSignal(guard);
-        error = std::string("cannot start ") + name + ": " + std::strerror(err);
-        return false;
+        return cannotStart(err);
     }
     const Clock::time_point deadline = Clock::now() + toolTimeout;
     int status = 0;
@@ -301,41 +300,31 @@ static bool runTool(const Command& cmd, bool forWrite, std::string_view input, s
         kill(-pid, SIGKILL);
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        error = name + " timed out";
-        return false;
+        return SysStatus::failure(name + " timed out");
     }
-    if (ending == Ending::Lost) {
-        error = name + ": exit status lost";
-        return false;
-    }
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return true;
-    error = WIFEXITED(status) ? name + " exited with status " + std::to_string(WEXITSTATUS(status))
-                              : name + " ended by signal " + std::to_string(WTERMSIG(status));
-    return false;
+    if (ending == Ending::Lost) return SysStatus::failure(name + ": exit status lost");
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return SysStatus::ok();
+    return SysStatus::failure(
+        WIFEXITED(status) ? name + " exited with status " + std::to_string(WEXITSTATUS(status))
+                          : name + " ended by signal " + std::to_string(WTERMSIG(status)));
 }
 
 // --- The two directions ---------------------------------------------------------------------
 
 static const char* const kNoTool = "no clipboard tool found";
 
-bool systemClipboardWrite(const std::string& text, std::string& error) {
+SysStatus systemClipboardWrite(const std::string& text) {
     Command cmd = chooseTool(true);
-    if (cmd.empty()) {
-        error = kNoTool;
-        return false;
-    }
+    if (cmd.empty()) return SysStatus::failure(kNoTool);
     std::string unused;
-    return runTool(cmd, true, text, unused, error);
+    return runTool(cmd, true, text, unused);
 }
 
-bool systemClipboardRead(std::string& text, std::string& error) {
+SysStatus systemClipboardRead(std::string& text) {
     Command cmd = chooseTool(false);
-    if (cmd.empty()) {
-        error = kNoTool;
-        return false;
-    }
+    if (cmd.empty()) return SysStatus::failure(kNoTool);
     std::string output;
-    if (!runTool(cmd, false, {}, output, error)) return false;
-    text = std::move(output);
-    return true;
+    SysStatus st = runTool(cmd, false, {}, output);
+    if (st) text = std::move(output);
+    return st;
 }

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-// Puts the whole text on the clipboard. false with a short reason in `error` on failure.
-bool systemClipboardWrite(const std::string& text, std::string& error);
+#include "platform/status.h"
 
-// Reads the whole clipboard text. false with a short reason in `error` on failure.
-bool systemClipboardRead(std::string& text, std::string& error);
+// Puts the whole text on the clipboard.
+SysStatus systemClipboardWrite(const std::string& text);
+
+// Reads the whole clipboard text into `text`, which a failure leaves as it was.
+SysStatus systemClipboardRead(std::string& text);
 
 // Tests run their own tools instead (argument lists; a program name without a slash is looked
 // up in PATH) and may shorten the time-out. Two empty lists bring back the desktop's tools.

@@ -13,7 +13,7 @@
 
 // Reads the whole file into `out`. Returns 0, or the errno of the call that failed. Opening a
 // directory for reading succeeds, so it is reported as EISDIR here.
-int readWholeFile(const std::string& path, std::string& out) {
+static int readAll(const std::string& path, std::string& out) {
     // Non-blocking, so that a FIFO without a writer cannot stall the event loop in open().
     int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return errno;
@@ -50,8 +50,12 @@ int readWholeFile(const std::string& path, std::string& out) {
     return 0;
 }
 
+SysStatus readWholeFile(const std::string& path, std::string& out) {
+    return SysStatus::fromErrno(readAll(path, out));
+}
+
 // Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
-int writeAll(int fd, std::string_view bytes) {
+static int writeAllBytes(int fd, std::string_view bytes) {
     constexpr size_t kMaxChunk = size_t{1} << 30;
     while (!bytes.empty()) {
         ssize_t n = write(fd, bytes.data(), std::min(bytes.size(), kMaxChunk));
@@ -63,6 +67,10 @@ int writeAll(int fd, std::string_view bytes) {
         bytes.remove_prefix(static_cast<size_t>(n));
     }
     return 0;
+}
+
+SysStatus writeAll(int fd, std::string_view bytes) {
+    return SysStatus::fromErrno(writeAllBytes(fd, bytes));
 }
 
 // --- Saving safely --------------------------------------------------------------------------
@@ -124,8 +132,8 @@ static int createTempBeside(const std::string& target, mode_t mode, std::string&
 }
 
 // Gives the temporary file the final owner and permissions, fills it and makes it durable, then
-// closes it. `old` is the file being replaced, or null for a new file. Returns 0 or an errno.
-static int fillTemp(int fd, const struct stat* old, const FileBodyWriter& writeBody) {
+// closes it. `old` is the file being replaced, or null for a new file.
+static SysStatus fillTemp(int fd, const struct stat* old, const FileBodyWriter& writeBody) {
     mode_t mode = 0644;
     if (old != nullptr) {
         // Only root may give a file away; anyone else can still keep its group when they belong
@@ -136,11 +144,11 @@ static int fillTemp(int fd, const struct stat* old, const FileBodyWriter& writeB
     }
     // Explicitly, because the umask has shaped the mode open() gave; after fchown, which clears
     // set-id bits.
-    int err = fchmod(fd, mode) != 0 ? errno : 0;
-    if (err == 0) err = writeBody(fd);
-    if (err == 0 && fsync(fd) != 0) err = errno;
-    if (close(fd) != 0 && err == 0) err = errno;
-    return err;
+    SysStatus st = SysStatus::fromErrno(fchmod(fd, mode) != 0 ? errno : 0);
+    if (st) st = writeBody(fd);
+    if (st && fsync(fd) != 0) st = SysStatus::fromErrno(errno);
+    if (close(fd) != 0 && st) st = SysStatus::fromErrno(errno);
+    return st;
 }
 
 // Makes the rename itself durable. A file system that cannot sync directories has still
@@ -154,19 +162,19 @@ static void syncDirectory(const std::string& dir) {
 
 // Devices and FIFOs are written to rather than replaced: renaming over one would put a regular
 // file in its place.
-static int writeInPlace(const std::string& path, const FileBodyWriter& writeBody) {
+static SysStatus writeInPlace(const std::string& path, const FileBodyWriter& writeBody) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
-    int err = writeBody(fd);
-    if (close(fd) != 0 && err == 0) err = errno;
-    return err;
+    if (fd < 0) return SysStatus::fromErrno(errno);
+    SysStatus st = writeBody(fd);
+    if (close(fd) != 0 && st) st = SysStatus::fromErrno(errno);
+    return st;
 }
 
-// Replaces the file at `path` with `bytes` so that, whatever fails, the file is either wholly old
-// or wholly new. Returns 0 or the errno of the call that failed.
-int replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
+// Replaces the file at `path` so that, whatever fails, the file is either wholly old or wholly
+// new.
+SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
     std::string target;
-    if (int err = resolveSaveTarget(path, target); err != 0) return err;
+    if (int err = resolveSaveTarget(path, target); err != 0) return SysStatus::fromErrno(err);
     struct stat old {};
     bool exists = stat(target.c_str(), &old) == 0;
     if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode))
@@ -174,17 +182,17 @@ int replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
 
     std::string tmpPath;
     int fd = createTempBeside(target, exists ? (old.st_mode & 0777) : 0644, tmpPath);
-    if (fd < 0) return errno;
-    int err = fillTemp(fd, exists ? &old : nullptr, writeBody);
-    if (err == 0 && rename(tmpPath.c_str(), target.c_str()) != 0) err = errno;
-    if (err != 0) {
+    if (fd < 0) return SysStatus::fromErrno(errno);
+    SysStatus st = fillTemp(fd, exists ? &old : nullptr, writeBody);
+    if (st && rename(tmpPath.c_str(), target.c_str()) != 0) st = SysStatus::fromErrno(errno);
+    if (!st) {
         unlink(tmpPath.c_str());
-        return err;
+        return st;
     }
     syncDirectory(dirOf(target));
-    return 0;
+    return st;
 }
 
-int replaceFile(const std::string& path, std::string_view bytes) {
+SysStatus replaceFile(const std::string& path, std::string_view bytes) {
     return replaceFile(path, [bytes](int fd) { return writeAll(fd, bytes); });
 }

@@ -6,20 +6,21 @@
 #include <string>
 #include <string_view>
 
-// Reads the whole file into `out`. Returns 0, or the errno of the call that failed (EISDIR for
-// a directory).
-int readWholeFile(const std::string& path, std::string& out);
+#include "platform/status.h"
+
+// Reads the whole file into `out`. A directory fails with EISDIR.
+SysStatus readWholeFile(const std::string& path, std::string& out);
 
 // Replaces the file at `path` with `bytes`. Symbolic links are followed so the link's target is
 // replaced; a new file gets 0644 whatever the umask, an existing one keeps its permissions (and
 // owner where allowed); devices and FIFOs are written in place. On failure the old file is
-// untouched and no temporary file is left. Returns 0 or the errno of the call that failed.
-int replaceFile(const std::string& path, std::string_view bytes);
+// untouched and no temporary file is left.
+SysStatus replaceFile(const std::string& path, std::string_view bytes);
 
-// Writes the body of a file being replaced to the descriptor; 0 or an errno. Lets a large
-// document be written piece by piece instead of joined into one buffer first.
-using FileBodyWriter = std::function<int(int fd)>;
-int replaceFile(const std::string& path, const FileBodyWriter& writeBody);
+// Writes the body of a file being replaced to the descriptor. Lets a large document be written
+// piece by piece instead of joined into one buffer first.
+using FileBodyWriter = std::function<SysStatus(int fd)>;
+SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody);
 
-// Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
-int writeAll(int fd, std::string_view bytes);
+// Writes every byte, resuming after short writes and interrupted calls.
+SysStatus writeAll(int fd, std::string_view bytes);

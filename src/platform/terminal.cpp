@@ -50,28 +50,31 @@ static struct sigaction gPreviousFatal[sizeof kFatalSignals / sizeof kFatalSigna
 // Room for the fatal handler when the crash is a stack overflow.
 static char gAltStack[64 * 1024];
 
-// write(2) until everything is out, waiting when the descriptor would block. Async-signal-safe.
-static bool writeAll(const char* data, size_t size) {
+// write(2) until everything is out, waiting when the descriptor would block. Returns 0, or the
+// errno that stopped it (EIO once the terminal is gone). Async-signal-safe.
+static int writeAll(const char* data, size_t size) {
     while (size > 0) {
-        if (gTerminalGone) return false;
+        if (gTerminalGone) return EIO;
         const ssize_t n = write(STDOUT_FILENO, data, size);
         if (n > 0) {
             data += n;
             size -= static_cast<size_t>(n);
             continue;
         }
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+        if (n == 0) return EIO;
+        const int err = errno;
+        if (err == EINTR) continue;
+        if (err == EAGAIN || err == EWOULDBLOCK) {
             pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR) return false;
-            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return false;
+            if (poll(&p, 1, -1) < 0 && errno != EINTR) return errno;
+            if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return EIO;
             continue;
         }
         // EIO, EPIPE, ENXIO: the other end has gone away for good.
-        if (n < 0 && (errno == EIO || errno == EPIPE || errno == ENXIO)) gTerminalGone = 1;
-        return false;
+        if (err == EIO || err == EPIPE || err == ENXIO) gTerminalGone = 1;
+        return err;
     }
-    return true;
+    return 0;
 }
 
 static void applyRawMode() {
@@ -135,14 +138,16 @@ static void installExitHooks() {
     std::atexit(terminalLeave);
 }
 
-bool terminalEnter() {
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-    if (tcgetattr(STDIN_FILENO, &gSavedTermios) != 0) return false;
+SysStatus terminalEnter() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        return SysStatus::failure("standard input and output are not a terminal");
+    }
+    if (tcgetattr(STDIN_FILENO, &gSavedTermios) != 0) return SysStatus::fromErrno(errno);
     gHaveSavedTermios = 1;
     gTerminalGone = 0;
     installExitHooks();
     takeTerminal();
-    return true;
+    return SysStatus::ok();
 }
 
 void terminalLeave() {
@@ -173,8 +178,8 @@ TermSize terminalSize() {
     return size;
 }
 
-bool terminalWrite(const char* data, unsigned long size) {
-    return writeAll(data, size);
+SysStatus terminalWrite(const char* data, unsigned long size) {
+    return SysStatus::fromErrno(writeAll(data, size));
 }
 
 void terminalMarkGone() {

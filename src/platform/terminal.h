@@ -2,14 +2,16 @@
 // everything back on every way out (normal end, signals from outside, crashes).
 #pragma once
 
+#include "platform/status.h"
+
 struct TermSize {
     int cols = 80;
     int rows = 24;
 };
 
 // Raw mode, alternate screen, hidden cursor, all-motion SGR mouse, bracketed paste. Installs the
-// restoring handlers for fatal signals. False when standard input/output is not a terminal.
-bool terminalEnter();
+// restoring handlers for fatal signals. Fails when standard input/output is not a terminal.
+SysStatus terminalEnter();
 
 // Undoes everything terminalEnter did; harmless to call twice. Async-signal-safe.
 void terminalLeave();
@@ -20,9 +22,9 @@ void terminalReenter();
 // The terminal's size; 0 from the kernel counts as 80x24.
 TermSize terminalSize();
 
-// Writes all of `data` to the terminal, coping with short writes and EAGAIN. False when the
+// Writes all of `data` to the terminal, coping with short writes and EAGAIN. Fails once the
 // terminal is gone.
-bool terminalWrite(const char* data, unsigned long size);
+SysStatus terminalWrite(const char* data, unsigned long size);
 
 // After a hang-up nothing may be written to the terminal any more.
 void terminalMarkGone();

@@ -414,11 +414,12 @@ TEST_F(DocumentFiles, InsertIsOneUndoStep) {
     EXPECT_EQ(joinDoc(), "top\nab1\n2\n3cd\nend");
 }
 
-TEST_F(DocumentFiles, InsertThatCannotReadChangesNothing) {
+TEST_F(DocumentFiles, InsertThatCannotReadChangesNothingAndSaysWhy) {
     std::string empty = dir.write("empty.txt", "");
     const std::pair<std::string, std::string> cases[] = {
-        {dir.file("missing.txt"), "Cannot read " + dir.file("missing.txt")},
-        {dir.path(), "Cannot read " + dir.path()},
+        {dir.file("missing.txt"),
+         "Cannot read " + dir.file("missing.txt") + ": " + std::strerror(ENOENT)},
+        {dir.path(), "Cannot read " + dir.path() + ": " + std::strerror(EISDIR)},
         {empty, "Empty file: " + empty},
     };
     for (const auto& [path, message] : cases) {

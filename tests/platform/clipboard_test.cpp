@@ -80,10 +80,11 @@ TEST_F(SystemClipboard, TextRoundTripsUnchanged) {
     std::string text;
     for (int i = 0; i < 300000; ++i) text += static_cast<char>(i % 256);
     text += "\r\nend\n";
-    std::string error;
-    ASSERT_TRUE(systemClipboardWrite(text, error)) << error;
+    SysStatus st = systemClipboardWrite(text);
+    ASSERT_TRUE(st) << st.reason;
     std::string back;
-    ASSERT_TRUE(systemClipboardRead(back, error)) << error;
+    st = systemClipboardRead(back);
+    ASSERT_TRUE(st) << st.reason;
     EXPECT_EQ(back, text);
 }
 
@@ -114,13 +115,14 @@ TEST_F(SystemClipboard, DesktopToolsAreFoundThroughPath) {
         env.set("WAYLAND_DISPLAY", c.wayland);
         env.set("DISPLAY", c.display);
 
-        std::string error;
-        ASSERT_TRUE(systemClipboardWrite("the text", error)) << error;
+        SysStatus st = systemClipboardWrite("the text");
+        ASSERT_TRUE(st) << st.reason;
         EXPECT_EQ(ScratchDir::read(dir.file("args")), c.writeArgs + "\n");
         EXPECT_EQ(ScratchDir::read(dir.file("stdin")), "the text");
 
         std::string text;
-        ASSERT_TRUE(systemClipboardRead(text, error)) << error;
+        st = systemClipboardRead(text);
+        ASSERT_TRUE(st) << st.reason;
         EXPECT_EQ(ScratchDir::read(dir.file("args")), c.readArgs + "\n");
         EXPECT_EQ(text, "out");
     }
@@ -131,28 +133,31 @@ TEST_F(SystemClipboard, FailsWithAReasonWhenNoToolWorks) {
     env.set("WAYLAND_DISPLAY", "wayland-0");
     env.set("DISPLAY", ":0");
     env.set("PATH", "");
-    std::string error, text = "kept";
-    EXPECT_FALSE(systemClipboardWrite("x", error));
-    EXPECT_FALSE(error.empty());
-    error.clear();
-    EXPECT_FALSE(systemClipboardRead(text, error));
-    EXPECT_FALSE(error.empty());
+    std::string text = "kept";
+    SysStatus st = systemClipboardWrite("x");
+    EXPECT_FALSE(st);
+    EXPECT_FALSE(st.reason.empty());
+    st = systemClipboardRead(text);
+    EXPECT_FALSE(st);
+    EXPECT_FALSE(st.reason.empty());
     EXPECT_EQ(text, "kept");
 
     env.set("PATH", "/usr/bin:/bin");
     setClipboardToolsForTest({"false"}, {"sh", "-c", "printf partial; exit 3"});
-    EXPECT_FALSE(systemClipboardWrite("x", error));
-    EXPECT_EQ(error, "false exited with status 1");
-    EXPECT_FALSE(systemClipboardRead(text, error));
-    EXPECT_EQ(error, "sh exited with status 3");
+    st = systemClipboardWrite("x");
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.reason, "false exited with status 1");
+    st = systemClipboardRead(text);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(st.reason, "sh exited with status 3");
     EXPECT_EQ(text, "kept");
 }
 
 // A tool that exits without reading its input must not take the editor down with SIGPIPE.
 TEST_F(SystemClipboard, ToolThatIgnoresItsInput) {
     setClipboardToolsForTest({"true"}, {});
-    std::string error;
-    EXPECT_TRUE(systemClipboardWrite(std::string(1 << 20, 'x'), error)) << error;
+    const SysStatus st = systemClipboardWrite(std::string(1 << 20, 'x'));
+    EXPECT_TRUE(st) << st.reason;
     sigset_t pending;
     sigpending(&pending);
     EXPECT_FALSE(sigismember(&pending, SIGPIPE));
@@ -166,10 +171,10 @@ TEST_F(SystemClipboard, HangingToolTimesOut) {
     for (bool writing : {true, false}) {
         SCOPED_TRACE(writing ? "write" : "read");
         auto start = std::chrono::steady_clock::now();
-        std::string error, text;
-        bool ok = writing ? systemClipboardWrite("x", error) : systemClipboardRead(text, error);
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(error, "hang timed out");
+        std::string text;
+        const SysStatus st = writing ? systemClipboardWrite("x") : systemClipboardRead(text);
+        EXPECT_FALSE(st);
+        EXPECT_EQ(st.reason, "hang timed out");
         EXPECT_LT(std::chrono::steady_clock::now() - start, 2s);
 
         pid_t sleeper = std::stoi(ScratchDir::read(pidFile));
