@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/buffer.h"
+#include "support/key_support.h"
 
 namespace {
 
@@ -60,18 +61,12 @@ class UndoTest : public ::testing::Test {
         setDoc("");
         syncUndoBaseline();
     }
-    static void type(const std::string& s) {
-        reconcileUndo();
-        gLines[static_cast<size_t>(gRow)].insert(static_cast<size_t>(gCol), s);
-        touchLine(gRow);
-        gCol += static_cast<i64>(s.size());
-    }
 };
 
 TEST_F(UndoTest, EachChangingKeyIsOneStep) {
-    type("a");
-    type("b");
-    type("c");
+    pressKeys({"a"});
+    pressKeys({"b"});
+    pressKeys({"c"});
     reconcileUndo();  // the key that chooses Undo records the last change first
     const std::string want[] = {"ab", "a", ""};
     for (const std::string& w : want) {
@@ -94,11 +89,11 @@ TEST_F(UndoTest, EachChangingKeyIsOneStep) {
 }
 
 TEST_F(UndoTest, NewChangeEmptiesRedoAndCursorMovesAddNothing) {
-    type("x");
+    pressKeys({"x"});
     reconcileUndo();
     doUndo();
     reconcileUndo();
-    type("y");
+    pressKeys({"y"});
     reconcileUndo();
     doRedo();
     EXPECT_EQ(gMessage, "Nothing to redo");
@@ -111,7 +106,7 @@ TEST_F(UndoTest, NewChangeEmptiesRedoAndCursorMovesAddNothing) {
 }
 
 TEST_F(UndoTest, CapKeepsTwoHundredSteps) {
-    for (int i = 0; i < 250; ++i) type("z");
+    for (int i = 0; i < 250; ++i) pressKeys({"z"});
     reconcileUndo();
     for (int i = 0; i < 200; ++i) {
         doUndo();
@@ -138,8 +133,8 @@ TEST_F(UndoTest, UndoClearsHardFlagsAndMarksModified) {
 
 TEST_F(UndoTest, UndoWithoutReconcileGoesOneFurther) {
     // Undo chosen with the mouse right after typing: the newest text lands on the redo stack.
-    type("a");
-    type("b");
+    pressKeys({"a"});
+    pressKeys({"b"});
     doUndo();  // "b" was never recorded
     EXPECT_EQ(joinDoc(), "");
     doRedo();
@@ -147,7 +142,7 @@ TEST_F(UndoTest, UndoWithoutReconcileGoesOneFurther) {
 }
 
 TEST_F(UndoTest, LoadingMovesTheBaselineButKeepsHistory) {
-    type("a");
+    pressKeys({"a"});
     reconcileUndo();
     setDoc("loaded\nfile");
     syncUndoBaseline();
@@ -162,7 +157,7 @@ TEST_F(UndoTest, EditsOnALongLineStoreOnlyTheBytesThatChanged) {
     setDoc(longLine);
     syncUndoBaseline();
     gCol = 500000;
-    for (int i = 0; i < 50; ++i) type("ab");
+    for (int i = 0; i < 50; ++i) pressKeys({"ab"});
     reconcileUndo();
     size_t stored = 0;
     for (const LineDelta& d : gUndoDoc) {

@@ -12,6 +12,7 @@
 #include "input/key_names.h"
 #include "screen/editor_screen.h"
 #include "support/document_support.h"
+#include "support/key_support.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -24,9 +25,6 @@ class KeysTest : public ::testing::Test {
         resetGlobals();
         setDoc("");
         syncUndoBaseline();
-    }
-    static void press(std::initializer_list<const char*> keys) {
-        for (const char* k : keys) Form_Key(k);
     }
 };
 
@@ -90,8 +88,7 @@ TEST_F(KeysTest, SingleKeysEditAndMove) {
 
 TEST_F(KeysTest, TypingWrapsAtTheMarginAndControlBReformats) {
     gRightMargin = 10;
-    for (const char* k : {"a", "a", "a", "a", "space", "b", "b", "b", "b", "b", "space", "c"})
-        Form_Key(k);
+    pressKeys({"a", "a", "a", "a", "space", "b", "b", "b", "b", "b", "space", "c"});
     EXPECT_EQ(gLines, (std::vector<std::string>{"aaaa bbbbb", "c"}));
     EXPECT_EQ(gRow, 1);
     EXPECT_EQ(gCol, 1);
@@ -109,10 +106,10 @@ TEST_F(KeysTest, ControlCPagesDownAndEscOnlyClearsTheMessage) {
     for (int i = 0; i < 50; ++i) doc += "line\n";
     setDoc(doc);
     gH = 24;
-    press({"ctrl+c"});
+    pressKeys({"ctrl+c"});
     EXPECT_EQ(gRow, 20);
     gMessage = "something";
-    press({"esc"});
+    pressKeys({"esc"});
     EXPECT_EQ(gMessage, "");
     EXPECT_FALSE(quitRequested);
 }
@@ -121,32 +118,32 @@ TEST_F(KeysTest, TabGoesToTheNextStop) {
     gTabStops = {8, 16};
     setDoc("12345678");
     gCol = 8;
-    press({"tab"});
+    pressKeys({"tab"});
     EXPECT_EQ(curLine(), "12345678" + std::string(8, ' '));
 
     gTabStops.clear();
     setDoc("1234567");
     gCol = 7;
-    press({"ctrl+i"});
+    pressKeys({"ctrl+i"});
     EXPECT_EQ(curLine(), "1234567   ");
 }
 
 TEST_F(KeysTest, RepeatCountRunsTheKeyAgain) {
     setDoc("1\n2\n3\n4\n5");
     gRepeatNext = 3;
-    press({"ctrl+y"});
+    pressKeys({"ctrl+y"});
     EXPECT_EQ(joinDoc(), "4\n5");
     EXPECT_EQ(gRepeatNext, 0);
 
     // Each repetition sees the state the last one left: ^K, then a key for the K prefix, ^K.
     gRepeatNext = 3;
-    press({"ctrl+k"});
+    pressKeys({"ctrl+k"});
     EXPECT_EQ(gPrefix, "K");
 }
 
 TEST_F(KeysTest, AnyKeyStopsAutoScrollAndDoesNothingElse) {
     gAutoScroll = 1;
-    press({"x"});
+    pressKeys({"x"});
     EXPECT_EQ(gAutoScroll.load(), 0);
     EXPECT_EQ(gMessage, "Scroll stopped");
     EXPECT_EQ(joinDoc(), "");
@@ -155,11 +152,11 @@ TEST_F(KeysTest, AnyKeyStopsAutoScrollAndDoesNothingElse) {
 TEST_F(KeysTest, PreviewKeysScrollOrLeave) {
     gMode = "preview";
     gH = 24;
-    press({"ctrl+c", "down", "up", "ctrl+x"});
+    pressKeys({"ctrl+c", "down", "up", "ctrl+x"});
     EXPECT_EQ(gPrevTop, 23);
-    press({"ctrl+r", "pgup"});
+    pressKeys({"ctrl+r", "pgup"});
     EXPECT_EQ(gPrevTop, 0);
-    press({"esc"});
+    pressKeys({"esc"});
     EXPECT_EQ(gMode, "edit");
     EXPECT_EQ(gMessage, "Left preview");
 }
@@ -168,7 +165,7 @@ TEST_F(KeysTest, MacroRecordsAndPlays) {
     macroToggle();
     EXPECT_TRUE(gMacroRecording);
     EXPECT_EQ(gMessage, "Recording macro… Utilities>Macros again to stop");
-    press({"a", "b"});
+    pressKeys({"a", "b"});
     // Stopping through the Utilities menu records the two keys that reached the command.
     gMacroKeys.push_back("alt+u");
     gMacroKeys.push_back("m");
@@ -189,9 +186,9 @@ TEST_F(KeysTest, MacroRecordsAndPlays) {
 }
 
 TEST_F(KeysTest, EveryChangingKeyIsOneUndoStep) {
-    press({"a", "b", "c", "left"});
+    pressKeys({"a", "b", "c", "left"});
     EXPECT_EQ(undoDepth(), 3);
-    press({"right"});
+    pressKeys({"right"});
     EXPECT_EQ(undoDepth(), 3);
 }
 
@@ -323,7 +320,7 @@ TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
             } else {
                 Form_Key(keys[rng() % keys.size()]);
             }
-            gAutoScroll = 0;  // no ticker threads outliving the test
+            gAutoScroll = 0;  // no ticker runs: a scroll left on would only eat the next key
             qy_Render(78, 22);
             ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " event " << i;
             if (i % 50 == 0) {

@@ -8,6 +8,8 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "input/keys.h"
+#include "support/key_support.h"
+#include "support/no_desktop.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -22,9 +24,6 @@ class PrefixTest : public ::testing::Test {
         syncUndoBaseline();
         gRow = 1;
         gCol = 3;
-    }
-    static void keys(std::initializer_list<const char*> ks) {
-        for (const char* k : ks) Form_Key(k);
     }
 };
 
@@ -42,7 +41,7 @@ TEST_F(PrefixTest, KeysOutsideTheTablesAreNotInThisBuild) {
         {"ctrl+p", "q", "^PQ — not in this build"},
     };
     for (const Case& c : cases) {
-        keys({c.prefix, c.key});
+        pressKeys({c.prefix, c.key});
         EXPECT_EQ(gMessage, c.message);
         EXPECT_EQ(gPrefix, "");
         EXPECT_EQ(joinDoc(), "first line\nsecond line\nthird");
@@ -52,7 +51,7 @@ TEST_F(PrefixTest, KeysOutsideTheTablesAreNotInThisBuild) {
 TEST_F(PrefixTest, BlockMarksAndToggles) {
     for (const char* second : {"b", "B", "ctrl+b"}) {
         gBBRow = -1;
-        keys({"ctrl+k", second});
+        pressKeys({"ctrl+k", second});
         EXPECT_EQ(gBBRow, 1) << second;
         EXPECT_EQ(gBBCol, 3);
         EXPECT_EQ(gMessage, "Block begin marked");
@@ -60,32 +59,32 @@ TEST_F(PrefixTest, BlockMarksAndToggles) {
     gRow = 2;
     gCol = 1;
     gBlockShow = false;
-    keys({"ctrl+k", "k"});
+    pressKeys({"ctrl+k", "k"});
     EXPECT_EQ(gBERow, 2);
     EXPECT_EQ(gBECol, 1);
     EXPECT_TRUE(gBlockShow);
-    keys({"ctrl+k", "h"});
+    pressKeys({"ctrl+k", "h"});
     EXPECT_FALSE(gBlockShow);
     EXPECT_EQ(gMessage, "Block display toggled");
-    keys({"ctrl+k", ","});
+    pressKeys({"ctrl+k", ","});
     EXPECT_EQ(gBBRow, -1);
     EXPECT_EQ(gBERow, -1);
     EXPECT_EQ(gMessage, "Block unmarked");
-    keys({"ctrl+k", "n"});
+    pressKeys({"ctrl+k", "n"});
     EXPECT_EQ(gMessage, "Column (rectangular) block mode ON");
-    keys({"ctrl+k", "n"});
+    pressKeys({"ctrl+k", "n"});
     EXPECT_EQ(gMessage, "Column block mode OFF (stream)");
     EXPECT_FALSE(gColumnMode);
 }
 
 TEST_F(PrefixTest, PlaceMarkersAndPrompts) {
-    keys({"ctrl+q", "5"});
+    pressKeys({"ctrl+q", "5"});
     EXPECT_EQ(gMessage, "Marker 5 not set");
-    keys({"ctrl+k", "5"});
+    pressKeys({"ctrl+k", "5"});
     EXPECT_EQ(gMessage, "Place marker 5 set");
     gRow = 0;
     gCol = 0;
-    keys({"ctrl+q", "5"});
+    pressKeys({"ctrl+q", "5"});
     EXPECT_EQ(gRow, 1);
     EXPECT_EQ(gCol, 3);
 
@@ -103,11 +102,11 @@ TEST_F(PrefixTest, PlaceMarkersAndPrompts) {
         {"ctrl+o", "r", "rmargin", "Right margin: "},
     };
     for (const Case& c : prompts) {
-        keys({c.prefix, c.key});
+        pressKeys({c.prefix, c.key});
         EXPECT_EQ(gPromptMode, c.mode);
         EXPECT_EQ(gPromptLabel, c.label);
         EXPECT_EQ(gPromptText, "");
-        keys({"esc"});
+        pressKeys({"esc"});
     }
 }
 
@@ -124,47 +123,48 @@ TEST_F(PrefixTest, QuickMoves) {
         i64 row, col;
     } cases[] = {{"d", 5, 6}, {"s", 5, 0}, {"x", 19, 0}, {"c", 40, 0}, {"e", 0, 0}, {"r", 0, 0}};
     for (const Case& c : cases) {
-        keys({"ctrl+q", c.key});
+        pressKeys({"ctrl+q", c.key});
         EXPECT_EQ(gRow, c.row) << c.key;
         EXPECT_EQ(gCol, c.col) << c.key;
     }
     setDoc("1\n2\n3\n4\n5");
     gTop = 0;
-    keys({"ctrl+q", "x"});
+    pressKeys({"ctrl+q", "x"});
     EXPECT_EQ(gRow, 4);
 
     gBBRow = 2;
     gBBCol = 1;
-    keys({"ctrl+q", "b", "ctrl+q", "k"});  // no end mark: stays at the begin mark
+    pressKeys({"ctrl+q", "b", "ctrl+q", "k"});  // no end mark: stays at the begin mark
     EXPECT_EQ(gRow, 2);
     EXPECT_EQ(gCol, 1);
 }
 
 TEST_F(PrefixTest, QuickDeletesAndAutoScroll) {
-    keys({"ctrl+q", "y"});
+    pressKeys({"ctrl+q", "y"});
     EXPECT_EQ(gLines[1], "sec");
     gCol = 1;
-    keys({"ctrl+q", "backspace"});
+    pressKeys({"ctrl+q", "backspace"});
     EXPECT_EQ(gLines[1], "ec");
     EXPECT_EQ(gCol, 0);
 
-    keys({"ctrl+q", "z"});
+    pressKeys({"ctrl+q", "z"});
     EXPECT_EQ(gAutoScroll.load(), 1);
+    EXPECT_EQ(startedTimers().size(), 1u);  // the ticker
     EXPECT_EQ(gMessage, "Auto-scroll down (any key stops)");
-    keys({"x"});
+    pressKeys({"x"});
     EXPECT_EQ(gAutoScroll.load(), 0);
     EXPECT_EQ(gMessage, "Scroll stopped");
     EXPECT_EQ(gLines[1], "ec");
 }
 
 TEST_F(PrefixTest, FormatAndPrintControls) {
-    keys({"ctrl+o", "d"});
+    pressKeys({"ctrl+o", "d"});
     EXPECT_TRUE(gShowTags);
     EXPECT_EQ(gMessage, "Command tags display toggled");
-    keys({"ctrl+o", "j"});
+    pressKeys({"ctrl+o", "j"});
     EXPECT_FALSE(gJustify);
     EXPECT_EQ(gMessage, "Justification toggled");
-    keys({"ctrl+o", "i"});
+    pressKeys({"ctrl+o", "i"});
     EXPECT_EQ(gMessage, "Tab stop set at column 4");
 
     struct Case {
@@ -182,7 +182,7 @@ TEST_F(PrefixTest, FormatAndPrintControls) {
         setDoc("ab");
         gRow = 0;
         gCol = 1;
-        keys({"ctrl+p", c.key});
+        pressKeys({"ctrl+p", c.key});
         EXPECT_EQ(curLine(), std::string("a") + c.byte + "b") << c.key;
         EXPECT_EQ(gMessage, c.message);
     }
@@ -190,7 +190,7 @@ TEST_F(PrefixTest, FormatAndPrintControls) {
     setDoc("ab");
     gCol = 0;
     gInsert = false;
-    keys({"ctrl+p", "b"});
+    pressKeys({"ctrl+p", "b"});
     EXPECT_EQ(curLine(),
               "\x02"
               "b");
@@ -201,22 +201,22 @@ TEST_F(PrefixTest, SaveAndQuit) {
     gFileName = dir.file("out.txtu");
     gIsUnicode = true;
     gModified = true;
-    keys({"ctrl+k", "q"});  // unsaved work: no quitting from here
+    pressKeys({"ctrl+k", "q"});  // unsaved work: no quitting from here
     EXPECT_FALSE(quitRequested);
-    keys({"ctrl+k", "s"});
+    pressKeys({"ctrl+k", "s"});
     EXPECT_EQ(ScratchDir::read(gFileName), "first line\nsecond line\nthird");
     EXPECT_FALSE(gModified);
-    keys({"ctrl+k", "q"});
+    pressKeys({"ctrl+k", "q"});
     EXPECT_TRUE(quitRequested);
 
     quitRequested = false;
     gFileName = dir.file("missing/dir/x.txt");
     gModified = true;
-    keys({"ctrl+k", "x"});
+    pressKeys({"ctrl+k", "x"});
     EXPECT_FALSE(quitRequested);
     EXPECT_EQ(gMessage.rfind("Save FAILED: ", 0), 0u);
     gFileName = dir.file("x.txt");
-    keys({"ctrl+k", "x"});
+    pressKeys({"ctrl+k", "x"});
     EXPECT_TRUE(quitRequested);
 }
 

@@ -5,6 +5,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "input/keys.h"
+#include "support/key_support.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -18,26 +19,15 @@ class PromptTest : public ::testing::Test {
     }
     static void answer(const char* mode, const std::string& text) {
         openPrompt(mode, "label: ");
-        for (const std::string& k : splitKeys(text)) Form_Key(k);
+        typeKeys(text);
         Form_Key("enter");
-    }
-    static std::vector<std::string> splitKeys(const std::string& text) {
-        std::vector<std::string> out;
-        for (size_t i = 0; i < text.size();) {
-            const size_t n = static_cast<size_t>(runeLenAt(text, static_cast<i64>(i)));
-            std::string k = text.substr(i, n);
-            out.push_back(k == " " ? "space" : k);
-            i += n;
-        }
-        return out;
     }
 };
 
 TEST_F(PromptTest, EditsOnlyAtTheEnd) {
     openPrompt("goto", "Go: ");
-    for (const char* k : {"a", "é", "backspace", "space", "left", "home", "tab", "f1", "ctrl+k",
-                          "b", "é", "ctrl+h"})
-        Form_Key(k);
+    pressKeys({"a", "é", "backspace", "space", "left", "home", "tab", "f1", "ctrl+k", "b", "é",
+               "ctrl+h"});
     EXPECT_EQ(gPromptText, "a b");
     EXPECT_EQ(gPrefix, "");
     Form_Paste("x\r\ny\n");
@@ -86,7 +76,7 @@ TEST_F(PromptTest, FindAndReplaceChains) {
     Form_Key("ctrl+q");
     Form_Key("f");
     EXPECT_EQ(gPromptLabel, "Find: ");
-    for (const char* k : {"l", "a", "z", "y", "enter"}) Form_Key(k);
+    pressKeys({"l", "a", "z", "y", "enter"});
     EXPECT_EQ(gPromptMode, "findopts");
     EXPECT_EQ(gPromptLabel, "Find options (W=word U=ignore-case B=back, Enter=none): ");
     Form_Key("enter");
@@ -98,14 +88,13 @@ TEST_F(PromptTest, FindAndReplaceChains) {
     // Esc anywhere in the chain cancels it; the search text typed before stays.
     Form_Key("ctrl+q");
     Form_Key("a");
-    for (const char* k : {"d", "o", "g", "enter", "esc"}) Form_Key(k);
+    pressKeys({"d", "o", "g", "enter", "esc"});
     EXPECT_EQ(gMessage, "Cancelled");
     EXPECT_EQ(gFindStr, "dog");
 
     Form_Key("ctrl+q");
     Form_Key("a");
-    for (const char* k : {"l", "a", "z", "y", "enter", "x", "enter", "u", "n", "g", "enter"})
-        Form_Key(k);
+    pressKeys({"l", "a", "z", "y", "enter", "x", "enter", "u", "n", "g", "enter"});
     EXPECT_EQ(joinDoc(), "one x dog\nx cat\nx");
     EXPECT_EQ(gPromptMode, "");
 }

@@ -64,11 +64,12 @@ class SystemClipboard : public ::testing::Test {
     }
 
     // A fake clipboard tool in `bin` that records its name, arguments and standard input in the
-    // fixture's directory, and prints "out".
+    // fixture's directory, and prints "out". It needs no PATH, so a test's PATH can leave out the
+    // folders where the desktop's real tools live.
     void fakeTool(const ScratchDir& bin, const std::string& name) {
         std::string path =
             bin.write(name, "#!/bin/sh\necho \"${0##*/}\" \"$@\" > \"" + dir.file("args") +
-                                "\"\ncat > \"" + dir.file("stdin") + "\"\nprintf out\n");
+                                "\"\n/bin/cat > \"" + dir.file("stdin") + "\"\nprintf out\n");
         chmod(path.c_str(), 0755);
     }
 };
@@ -111,7 +112,8 @@ TEST_F(SystemClipboard, DesktopToolsAreFoundThroughPath) {
         SCOPED_TRACE(c.writeArgs);
         ScratchDir bin;
         for (const std::string& tool : c.installed) fakeTool(bin, tool);
-        env.set("PATH", ("/nonexistent::" + bin.path() + ":/usr/bin:/bin").c_str());
+        // Only the fakes: a real xclip found first would talk to a real display.
+        env.set("PATH", ("/nonexistent::" + bin.path()).c_str());
         env.set("WAYLAND_DISPLAY", c.wayland);
         env.set("DISPLAY", c.display);
 

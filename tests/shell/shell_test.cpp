@@ -7,6 +7,7 @@
 
 #include "document/buffer.h"
 #include "shell/requests.h"
+#include "support/no_desktop.h"
 
 namespace {
 
@@ -201,6 +202,7 @@ TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
     EXPECT_EQ(gModel.formH, 24);
     EXPECT_TRUE(gResizeShow.load());
     EXPECT_EQ(gResizeGen.load(), 1);
+    EXPECT_EQ(startedTimers().size(), 1u);  // the popup's timer
 }
 
 TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
