@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "document/dot_lines.h"
 #include "platform/text.h"
 
 static bool isContinuationByte(unsigned char b) {
@@ -113,6 +114,7 @@ void lineRemoveAt(i64 idx) {
 // --- Change reports ------------------------------------------------------------------------------
 
 void noteLinesChanged(i64 first, i64 endAfter) {
+    noteDotLinesChanged(first, endAfter);
     const i64 n = lineCount();
     first = std::clamp<i64>(first, 0, n);
     endAfter = std::clamp<i64>(endAfter, first, n);

@@ -243,8 +243,9 @@ static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
     // The document goes back to the baseline, then becomes the target text.
     if (gLines.empty()) gLines.emplace_back();
     applyDelta(gLines, revertPresent);
+    noteLinesChanged(revertPresent.lo, revertPresent.lo + size(revertPresent.lines));
     applyDelta(gLines, target);
-    noteLinesChanged(0, 0);
+    noteLinesChanged(target.lo, target.lo + size(target.lines));
 
     gRow = row;
     gCol = col;

@@ -109,6 +109,9 @@ i64 gLineSpacing;
 i64 gPageOffset;
 std::string gPrintCommand;
 i64 gMergeRecords;
+std::vector<i64> gDotRows;
+i64 gDotRowsLineCount;
+i64 gDotVersion;
 std::string gDictPath;
 std::unordered_set<std::string> gDict;
 bool gDictLoaded;
@@ -247,6 +250,9 @@ void resetGlobals() {
     gPageOffset = 0;
     gPrintCommand.clear();
     gMergeRecords = 0;
+    gDotRows.clear();
+    gDotRowsLineCount = -1;
+    ++gDotVersion;  // whatever was derived from the old lines is stale
     gDictPath = "/usr/share/dict/words";
     gDict.clear();
     gDictLoaded = false;

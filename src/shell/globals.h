@@ -143,6 +143,11 @@ extern i64 gLineSpacing;           // 1 single, 2 double spacing and so on
 extern i64 gPageOffset;            // spaces in front of every printed line
 extern std::string gPrintCommand;  // print command; empty: the system's default printer
 extern i64 gMergeRecords;          // number of records of the last merge
+// The rows of every dot-command line, ascending, kept up to date as lines change so that the
+// dot commands can be applied on every frame without looking at the other lines.
+extern std::vector<i64> gDotRows;
+extern i64 gDotRowsLineCount;  // the line count gDotRows describes (-1: rebuild before use)
+extern i64 gDotVersion;        // goes up whenever a dot line may have been added, removed or edited
 
 // --- Writing tools --------------------------------------------------------------------------
 extern std::string gDictPath;                                   // main dictionary: path or address

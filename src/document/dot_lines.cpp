@@ -1,0 +1,51 @@
+// The dot-line index. Every change of gLines is reported as "lines [first, endAfter) are new";
+// with the line count from before the change that tells which old rows went, so the index drops
+// those, shifts the rows after them and adds the new lines that are dot lines. A report that does
+// not fit the count (a change made without one) sends the index back to a full scan.
+#include "document/dot_lines.h"
+
+#include <algorithm>
+
+static i64 lineCount() {
+    return static_cast<i64>(gLines.size());
+}
+
+static void rebuildDotRows() {
+    gDotRows.clear();
+    for (i64 r = 0; r < lineCount(); ++r)
+        if (isDotCmd(gLines[static_cast<size_t>(r)])) gDotRows.push_back(r);
+    gDotRowsLineCount = lineCount();
+    ++gDotVersion;
+}
+
+void noteDotLinesChanged(i64 first, i64 endAfter) {
+    if (gDotRowsLineCount < 0) return;  // the next use scans anyway
+    const i64 n = lineCount();
+    const i64 grown = n - gDotRowsLineCount;
+    const i64 oldEnd = endAfter - grown;
+    if (first < 0 || endAfter < first || endAfter > n || oldEnd < first ||
+        oldEnd > gDotRowsLineCount) {
+        gDotRowsLineCount = -1;
+        return;
+    }
+    auto lo = std::lower_bound(gDotRows.begin(), gDotRows.end(), first);
+    auto hi = std::lower_bound(lo, gDotRows.end(), oldEnd);
+    bool changed = lo != hi;
+    auto rest = gDotRows.erase(lo, hi);
+    if (grown != 0)
+        for (auto it = rest; it != gDotRows.end(); ++it) *it += grown;
+    std::vector<i64> added;
+    for (i64 r = first; r < endAfter; ++r)
+        if (isDotCmd(gLines[static_cast<size_t>(r)])) added.push_back(r);
+    if (!added.empty()) {
+        gDotRows.insert(rest, added.begin(), added.end());
+        changed = true;
+    }
+    gDotRowsLineCount = n;
+    if (changed) ++gDotVersion;
+}
+
+const std::vector<i64>& dotLineRows() {
+    if (gDotRowsLineCount != lineCount()) rebuildDotRows();
+    return gDotRows;
+}
