@@ -206,12 +206,11 @@ void gotoLine(i64 n) {
     gMessage = "Line " + std::to_string(gRow + 1);
 }
 
-void doGoto(std::string_view text) {
+void doGoto(std::string_view text, void (*gotoPageFn)(i64 page)) {
     text = trimSpace(text);
     if (text.empty()) return;
     if (text[0] == 'p' || text[0] == 'P') {
-        // Stand-in until pagination exists to find the page's first line.
-        gMessage = "Go to page is not available yet";
+        gotoPageFn(Int(Val(text.substr(1))));
         return;
     }
     gotoLine(Int(Val(text)));

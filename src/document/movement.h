@@ -40,5 +40,6 @@ i64 digitOf(std::string_view s);
 
 // --- Go to ----------------------------------------------------------------------------------
 void gotoLine(i64 n);
-// The answer of the go-to prompt: a line number, or "p" and a page number.
-void doGoto(std::string_view text);
+// The answer of the go-to prompt: a line number, or "p" and a page number, which goes to
+// gotoPageFn (pages are found by the print layer above this one).
+void doGoto(std::string_view text, void (*gotoPageFn)(i64 page));

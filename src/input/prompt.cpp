@@ -11,6 +11,8 @@
 #include "input/key_names.h"
 #include "input/replace.h"
 #include "platform/numbers.h"
+#include "print/dot_commands.h"
+#include "print/pagination.h"
 #include "shell/globals.h"
 
 static constexpr const char* kConfirmReplaceLabel = "Replace? (Y / N / A=all / Esc=stop): ";
@@ -65,7 +67,7 @@ static const PromptMode kPromptModes[] = {
      [](const std::string& a) {
          if (replaceOptsAnswered(a)) openPrompt("confirmrepl", kConfirmReplaceLabel);
      }},
-    {"goto", [](const std::string& a) { doGoto(a); }},
+    {"goto", [](const std::string& a) { doGoto(a, gotoPage); }},
     {"repeatcount",
      [](const std::string& a) {
          gRepeatNext = std::clamp<i64>(answerNumber(a), 1, 9999);
@@ -87,6 +89,18 @@ static const PromptMode kPromptModes[] = {
      }},
     {"blockwrite", [](const std::string& a) { writeBlockToFile(a); }},
     {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
+    {"insfn",
+     [](const std::string& a) {
+         if (!a.empty()) insertDotLine(".fn " + a, "Footnote inserted");
+     }},
+    {"insix",
+     [](const std::string& a) {
+         if (!a.empty()) insertDotLine(".ix " + a, "Index entry inserted");
+     }},
+    {"instc",
+     [](const std::string& a) {
+         if (!a.empty()) insertDotLine(".tc " + a, "Contents entry inserted");
+     }},
     {"lmargin",
      [](const std::string& a) {
          const i64 n = answerNumber(a);

@@ -248,15 +248,18 @@ TEST_F(Movement, GotoAnswers) {
         {"1e300", {19, 0}, "Line 20"},
         {"-1e300", {0, 0}, "Line 1"},
         {"   ", {5, 3}, ""},
-        // Until pages can be found, a page answer only says so.
-        {"p3", {5, 3}, "Go to page is not available yet"},
-        {"P 3", {5, 3}, "Go to page is not available yet"},
+        // A page answer hands the page number on; the recorder names it in the message.
+        {"p3", {5, 3}, "page 3"},
+        {"P 3", {5, 3}, "page 3"},
+        {"p", {5, 3}, "page 0"},
+        {"px", {5, 3}, "page 0"},
     };
+    const auto recordPage = [](i64 page) { gMessage = "page " + std::to_string(page); };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         resetGlobals();
         load(numberedLines(20), 5, 3);
-        doGoto(c.answer);
+        doGoto(c.answer, recordPage);
         EXPECT_EQ(cursor(), c.want);
         EXPECT_EQ(gMessage, c.message);
     }
