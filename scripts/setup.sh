@@ -9,6 +9,9 @@ packages=(
   libgtest-dev         # unit tests
   libbenchmark-dev     # benchmarks
   libvterm-dev         # terminal emulator for end-to-end tests
+  libhpdf-dev          # PDF writer for Print to PDF
+  fonts-dejavu-core    # a monospace Unicode font for PDF output
+  poppler-utils        # pdftotext and pdfinfo, to check written PDFs in tests
 )
 
 missing=()

@@ -1,0 +1,185 @@
+// The PDF writer over libharu. libharu measures from the bottom of the page; this writer keeps
+// the position from the top, as the callers think of lines, and turns it round when it draws.
+#include "platform/pdf.h"
+
+#include <hpdf.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+
+#include "platform/files.h"
+#include "platform/styled.h"
+#include "platform/text.h"
+
+struct PdfWriter::State {
+    HPDF_Doc doc = nullptr;
+    HPDF_Page page = nullptr;
+    std::string error;  // the first error of any operation
+    std::map<std::string, HPDF_Font> fonts;
+    std::map<std::string, bool> unicodeFamily;
+    HPDF_Font font = nullptr;
+    bool fontIsUnicode = false;
+    double fontSize = 12;
+    double left = 28.35, top = 28.35, right = 28.35;
+    bool autoBreak = true;
+    double bottom = 56.7;
+    double x = 0, y = 0;
+    int pages = 0;
+
+    void fail(const std::string& why) {
+        if (error.empty()) error = why;
+    }
+    bool failed() const { return !error.empty(); }
+};
+
+static void onHaruError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
+    auto* s = static_cast<PdfWriter::State*>(data);
+    char text[64];
+    std::snprintf(text, sizeof text, "PDF library error 0x%04X (detail %u)",
+                  static_cast<unsigned>(code), static_cast<unsigned>(detail));
+    s->fail(text);
+}
+
+PdfWriter::PdfWriter() : s_(std::make_unique<State>()) {
+    s_->doc = HPDF_New(onHaruError, s_.get());
+    if (s_->doc == nullptr) {
+        s_->fail("cannot create the PDF document");
+        return;
+    }
+    HPDF_SetCompressionMode(s_->doc, HPDF_COMP_ALL);
+}
+
+PdfWriter::~PdfWriter() {
+    if (s_->doc != nullptr) HPDF_Free(s_->doc);
+}
+
+void PdfWriter::addUnicodeFont(const std::string& family, const std::string& fontPath) {
+    if (s_->failed()) return;
+    HPDF_UseUTFEncodings(s_->doc);
+    const bool collection =
+        fontPath.size() > 4 && fontPath.compare(fontPath.size() - 4, 4, ".ttc") == 0;
+    const char* name = collection
+                           ? HPDF_LoadTTFontFromFile2(s_->doc, fontPath.c_str(), 0, HPDF_TRUE)
+                           : HPDF_LoadTTFontFromFile(s_->doc, fontPath.c_str(), HPDF_TRUE);
+    if (name == nullptr) return s_->fail("cannot load the font " + fontPath);
+    HPDF_Font font = HPDF_GetFont(s_->doc, name, "UTF-8");
+    if (font == nullptr) return s_->fail("cannot use the font " + fontPath);
+    s_->fonts[family] = font;
+    s_->unicodeFamily[family] = true;
+}
+
+void PdfWriter::setMargins(double left, double top, double right) {
+    s_->left = left;
+    s_->top = top;
+    s_->right = right;
+}
+
+void PdfWriter::setAutoPageBreak(bool on, double bottomMargin) {
+    s_->autoBreak = on;
+    s_->bottom = bottomMargin;
+}
+
+void PdfWriter::setFont(const std::string& family, double size) {
+    if (s_->failed()) return;
+    auto it = s_->fonts.find(family);
+    if (it == s_->fonts.end()) {
+        if (family != "Courier") return s_->fail("unknown font family " + family);
+        HPDF_Font courier = HPDF_GetFont(s_->doc, "Courier", nullptr);
+        if (courier == nullptr) return s_->fail("cannot use the font Courier");
+        it = s_->fonts.emplace(family, courier).first;
+    }
+    s_->font = it->second;
+    s_->fontIsUnicode = s_->unicodeFamily.count(family) > 0;
+    s_->fontSize = size;
+}
+
+void PdfWriter::addPage() {
+    if (s_->failed()) return;
+    s_->page = HPDF_AddPage(s_->doc);
+    if (s_->page == nullptr) return s_->fail("cannot add a page");
+    HPDF_Page_SetWidth(s_->page, kPageWidth);
+    HPDF_Page_SetHeight(s_->page, kPageHeight);
+    ++s_->pages;
+    s_->x = s_->left;
+    s_->y = s_->top;
+}
+
+void PdfWriter::setX(double x) {
+    s_->x = x;
+}
+
+// Text for a UTF-8 font: every sequence that is not well-formed UTF-8 becomes U+FFFD, so the
+// font's encoder only ever sees whole characters.
+static std::string wellFormedUtf8(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    forEachCell(text, [&out](std::string_view ch) {
+        if (decodeUtf8Char(ch) >= 0)
+            out += ch;
+        else
+            out += "\xEF\xBF\xBD";
+    });
+    return out;
+}
+
+void PdfWriter::cell(double w, double h, const std::string& text) {
+    if (s_->failed()) return;
+    if (s_->page == nullptr) return s_->fail("no page to write on");
+    // The tolerance keeps a page that is filled exactly, line heights summed in floating
+    // point, from breaking one line early.
+    if (s_->autoBreak && s_->y + h > kPageHeight - s_->bottom + 1e-6) {
+        const double x = s_->x;
+        addPage();
+        if (s_->failed()) return;
+        s_->x = x;
+    }
+    if (w == 0) w = kPageWidth - s_->right - s_->x;
+    if (!text.empty() && s_->font != nullptr) {
+        const std::string shown = s_->fontIsUnicode ? wellFormedUtf8(text) : text;
+        // The baseline sits a little below the middle of the cell, as in a typed line.
+        const double baseline = s_->y + 0.5 * h + 0.3 * s_->fontSize;
+        HPDF_Page_BeginText(s_->page);
+        HPDF_Page_SetFontAndSize(s_->page, s_->font, static_cast<HPDF_REAL>(s_->fontSize));
+        HPDF_Page_TextOut(s_->page, static_cast<HPDF_REAL>(s_->x),
+                          static_cast<HPDF_REAL>(kPageHeight - baseline), shown.c_str());
+        HPDF_Page_EndText(s_->page);
+    }
+    s_->x += w;
+}
+
+void PdfWriter::ln(double h) {
+    s_->x = s_->left;
+    s_->y += h;
+}
+
+std::string PdfWriter::output(const std::string& path) {
+    if (s_->failed()) return s_->error;
+    if (s_->pages == 0) addPage();
+    if (HPDF_SaveToStream(s_->doc) != HPDF_OK) {
+        s_->fail("cannot lay out the PDF file");
+        return s_->error;
+    }
+    std::string bytes(HPDF_GetStreamSize(s_->doc), '\0');
+    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
+    HPDF_ResetStream(s_->doc);
+    const HPDF_STATUS read =
+        HPDF_ReadFromStream(s_->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
+    if (read != HPDF_OK && read != HPDF_STREAM_EOF) {
+        s_->fail("cannot lay out the PDF file");
+        return s_->error;
+    }
+    bytes.resize(size);
+    if (const int err = replaceFile(path, bytes); err != 0) s_->fail(std::strerror(err));
+    return s_->error;
+}
+
+double PdfWriter::x() const {
+    return s_->x;
+}
+double PdfWriter::y() const {
+    return s_->y;
+}
+int PdfWriter::pageCount() const {
+    return s_->pages;
+}

@@ -1,0 +1,36 @@
+// Starting other programs. Nothing here goes through a shell unless the caller asks for "sh"
+// "-c" itself; text for a program travels on its standard input, never on its command line.
+// Every child runs in a process group of its own with the default signal mask and dispositions,
+// and inherits none of our descriptors beyond the three standard ones we give it.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ProcessResult {
+    bool ok = false;         // started and ended by itself with status 0 (or, detached, started)
+    std::string error;       // why not, as a short text: "cannot start lp: ...", "exited with
+                             // status 1", "timed out and was ended", ...
+    std::string output;      // the captured output, for runShellCapture
+    bool timedOut = false;   // the child was still running at the time-out and was killed
+    bool outputCut = false;  // the output passed the cap; the child was killed there
+};
+
+// Runs argv (argv[0] looked up in PATH) with `input` on its standard input and waits for it.
+// Its output and error output are thrown away. A child still running after `timeout` is killed
+// with its whole process group.
+ProcessResult runWithInput(const std::vector<std::string>& argv, std::string_view input,
+                           std::chrono::milliseconds timeout);
+
+// Runs "sh -c command" with nothing on standard input and collects what it writes to standard
+// output and standard error, in the order it writes it. Output beyond maxOutputBytes ends the
+// child, as does the time-out; either way the output so far is kept.
+ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
+                              size_t maxOutputBytes);
+
+// Starts argv (argv[0] looked up in PATH) and does not wait for it; it is reaped in the
+// background when it ends. ok when it could be started.
+ProcessResult startDetached(const std::vector<std::string>& argv);
