@@ -1,0 +1,26 @@
+// Print to PDF: the paginated document drawn into a PDF file beside it, which the system's
+// document opener then shows.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+#include "shell/globals.h"
+
+// The first font file of the candidates that exists, or "" (the built-in Courier is used then).
+std::string monoFontFile();
+// Tests choose the candidates; an empty list brings back the system's.
+void setPdfFontCandidatesForTest(std::vector<std::string> paths);
+
+// Line height and font size in points for the current page length.
+double pdfLineHeight();
+double pdfFontSize();
+
+// Starts the document opener ("open" on macOS, "xdg-open" elsewhere) on target, not waiting.
+ProcessResult osOpen(const std::string& target);
+
+// Writes the document as a PDF to path; "" or the error.
+std::string renderPdf(const std::string& path);
+// The Print to PDF command.
+void doPrintPdf();
