@@ -9,8 +9,10 @@
 #include "document/movement.h"
 #include "input/menus.h"
 #include "platform/text.h"
+#include "print/dot_commands.h"
 #include "screen/fit.h"
 #include "screen/menu_bar.h"
+#include "screen/preview.h"
 #include "screen/text_runs.h"
 
 static const Style kStStyle = makeStyle("#ffffff", "#3b6fe0", true);
@@ -126,6 +128,7 @@ static std::string rulerText(i64 w) {
 static void repairDocument() {
     clampCursor();
     ensureHardLen();
+    if (!gNonDocument) applyDotCommands();
 }
 
 static void scrollToCursor(i64 w, i64 txRows) {
@@ -247,6 +250,7 @@ static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
 Screen qy_Render(i64 w, i64 h) {
     gW = w;
     gH = h;
+    if (gMode == "preview") return renderPreview(w, h);
     const i64 txRows = textRowCount();
 
     repairDocument();

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 
 #include "document/movement.h"
@@ -205,14 +206,16 @@ void resetShell() {
 
 int Main(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
+    gModel = initialModel();
+    if (const std::optional<int> status = Form_Load(args)) return *status;
+    // Written only once the screen is going to start, so a printout on standard output never
+    // begins with a terminal request.
     std::string request;
     applyRequestedSize(args, request);
     if (!request.empty()) {
         std::fwrite(request.data(), 1, request.size(), stdout);
         std::fflush(stdout);
     }
-    gModel = initialModel();
-    Form_Load(args);
 
     LoopProgram program;
     program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };

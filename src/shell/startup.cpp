@@ -1,37 +1,170 @@
-// Start-up: what runs once before the event loop starts. It prepares the place markers, opens
-// the document named on the command line and records the undo baseline.
+// Start-up: the place markers, the settings, the command line, and then either the editor's
+// start state or one of the command-line modes (help, print, merge) that end the program before
+// any screen is shown. Those modes keep their failures on standard error, so that standard
+// output carries nothing but the printed text.
 #include "shell/startup.h"
+
+#include <cerrno>
+#include <cstring>
 
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "files/document_files.h"
+#include "platform/files.h"
+#include "platform/text.h"
+#include "print/mail_merge.h"
+#include "print/printer.h"
 #include "shell/globals.h"
 
-// The file argument: the first argument that is not an option. "--size" takes the argument
-// after it; other arguments beginning with "-", and two-byte "/x" switches, are options.
-static std::string fileArgument(const std::vector<std::string>& args) {
-    for (size_t i = 1; i < args.size(); ++i) {
-        const std::string& a = args[i];
-        if (a == "--size") {
-            ++i;
-            continue;
+namespace {
+
+struct CommandLine {
+    bool wantHelp = false;
+    bool wantPrint = false;
+    bool wantMerge = false;
+    bool wantConfig = false;
+    std::string fileArg;
+};
+
+struct OptionForm {
+    const char* forms[4];
+    void (*apply)(CommandLine& cl);
+};
+
+const OptionForm kOptions[] = {
+    {{"/?", "-h", "/h", "--help"}, [](CommandLine& cl) { cl.wantHelp = true; }},
+    {{"-n", "/n", "--nondocument", "--nondoc"}, [](CommandLine&) { gNonDocument = true; }},
+    {{"-d", "/d", "--document", "--doc"}, [](CommandLine&) { gNonDocument = false; }},
+    {{"-p", "/p", "--print", nullptr}, [](CommandLine& cl) { cl.wantPrint = true; }},
+    {{"-m", "/m", "--merge", nullptr}, [](CommandLine& cl) { cl.wantMerge = true; }},
+    {{"-c", "/c", "--config", nullptr}, [](CommandLine& cl) { cl.wantConfig = true; }},
+};
+
+}  // namespace
+
+// Settings from the configuration file arrive with the configuration module; until then the
+// start values stand.
+static void loadConfig() {}
+
+static bool applyOption(const std::string& arg, CommandLine& cl) {
+    const std::string lower = utf8Lower(arg);
+    for (const OptionForm& option : kOptions) {
+        for (const char* form : option.forms) {
+            if (form != nullptr && lower == form) {
+                option.apply(cl);
+                return true;
+            }
         }
-        if (!a.empty() && a[0] == '-') continue;
-        if (a.size() == 2 && a[0] == '/') continue;
-        return a;
     }
-    return "";
+    return false;
 }
 
-void Form_Load(const std::vector<std::string>& args) {
+static CommandLine scanArguments(const std::vector<std::string>& args) {
+    CommandLine cl;
+    for (size_t i = 1; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--size") {
+            ++i;  // its value belongs to the window-size request
+            continue;
+        }
+        if (applyOption(arg, cl)) continue;
+        if (!arg.empty() && arg[0] == '-') continue;
+        if (arg.size() == 2 && arg[0] == '/') continue;
+        if (cl.fileArg.empty()) cl.fileArg = arg;
+    }
+    return cl;
+}
+
+void printUsage(std::FILE* out) {
+    static const char* const kUsage[] = {
+        "Quillory 0.9.07b — a word processor for the text terminal",
+        "",
+        "Usage: quillory [options] [file]",
+        "",
+        "  Without a file, Quillory starts at its opening menu.",
+        "",
+        "Options (DOS /X switches and -/-- flags both accepted):",
+        "  /D  -d  --document      open in document mode (word-wrap, justify) [default]",
+        "  /N  -n  --nondocument   open in non-document mode (plain text: no wrap,",
+        "                          no justify, dot commands left as literal text)",
+        "  /P  -p  --print         print a clean copy of the file to stdout and exit",
+        "  /M  -m  --merge         MailMerge the file (.df/.rv/&var&) to stdout and exit",
+        "  /C  -c  --config        open the configuration (WSCHANGE) screen",
+        "  /?  -h  --help          show this help and exit",
+    };
+    for (const char* line : kUsage) std::fprintf(out, "%s\n", line);
+}
+
+// Loads the file for a command-line mode. A file that cannot be read is an error there: printing
+// an empty document in its place would pass a failure down a pipeline as an empty result.
+static bool loadForOutput(const std::string& file, std::FILE* err) {
+    std::string probe;
+    if (const int e = readWholeFile(file, probe); e != 0) {
+        std::fprintf(err, "quillory: cannot open %s: %s\n", file.c_str(), std::strerror(e));
+        return false;
+    }
+    std::string().swap(probe);
+    loadFile(file);
+    return true;
+}
+
+static int printMode(const CommandLine& cl, std::FILE* out, std::FILE* err) {
+    if (cl.fileArg.empty()) {
+        std::fprintf(err, "quillory: -p/--print needs a filename\n");
+        return 2;
+    }
+    if (!loadForOutput(cl.fileArg, err)) return 1;
+    if (!printDocToStdout(out)) {
+        std::fprintf(err, "quillory: cannot write the printout: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+static int mergeMode(const CommandLine& cl, std::FILE* out, std::FILE* err) {
+    if (cl.fileArg.empty()) {
+        std::fprintf(err, "quillory: -m/--merge needs a filename\n");
+        return 2;
+    }
+    if (!loadForOutput(cl.fileArg, err)) return 1;
+    const std::vector<std::string> lines = mergePrintLines();
+    if (lines.empty()) {
+        std::fprintf(err, "quillory: no .df data file / no records to merge\n");
+        return 2;
+    }
+    if (!writeOutputLines(out, lines)) {
+        std::fprintf(err, "quillory: cannot write the merge: %s\n", std::strerror(errno));
+        return 1;
+    }
+    return 0;
+}
+
+std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     gMarkRow.assign(10, -1);
     gMarkCol.assign(10, 0);
-    const std::string file = fileArgument(args);
-    if (!file.empty()) {
-        loadFile(file);
+    loadConfig();
+    const CommandLine cl = scanArguments(args);
+    if (cl.wantHelp) {
+        printUsage(out);
+        std::fflush(out);
+        return 0;
+    }
+    if (gNonDocument) {
+        gWordWrap = false;
+        gJustify = false;
+        gLeftMargin = 0;
+    }
+    if (cl.wantPrint) return printMode(cl, out, err);
+    if (cl.wantMerge) return mergeMode(cl, out, err);
+    if (!cl.fileArg.empty()) {
+        loadFile(cl.fileArg);
         gMode = "edit";
     } else {
+        // The opening menu is not built yet: without a file the editor starts on an empty
+        // document.
         setDoc("");
     }
+    if (cl.wantConfig) gMessage = "Configuration screen — not in this build";
     syncUndoBaseline();
+    return std::nullopt;
 }
