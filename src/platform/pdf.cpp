@@ -4,9 +4,13 @@
 
 #include <hpdf.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <string_view>
+#include <vector>
 
 #include "platform/files.h"
 #include "platform/styled.h"
@@ -54,8 +58,46 @@ PdfWriter::~PdfWriter() {
     if (s_->doc != nullptr) HPDF_Free(s_->doc);
 }
 
+// Big-endian fields of a font file.
+static uint32_t readU32(std::string_view b, size_t at) {
+    if (at + 4 > b.size()) return 0;
+    return (uint32_t{static_cast<unsigned char>(b[at])} << 24) |
+           (uint32_t{static_cast<unsigned char>(b[at + 1])} << 16) |
+           (uint32_t{static_cast<unsigned char>(b[at + 2])} << 8) |
+           uint32_t{static_cast<unsigned char>(b[at + 3])};
+}
+
+// libharu trusts the font's table directory and crashes on a broken one, so the directory is
+// checked first: a TrueType outline font (or the first face of a collection) whose tables all lie
+// inside the file, with every table libharu reads present.
+static bool looksLikeTrueType(std::string_view b) {
+    size_t face = 0;
+    if (b.substr(0, 4) == "ttcf") face = readU32(b, 12);
+    if (readU32(b, face) != 0x00010000 && b.substr(face, 4) != "true") return false;
+    if (face + 12 > b.size()) return false;
+    const size_t tables =
+        (static_cast<unsigned char>(b[face + 4]) << 8) | static_cast<unsigned char>(b[face + 5]);
+    std::vector<std::string_view> names;
+    for (size_t i = 0; i < tables; ++i) {
+        const size_t entry = face + 12 + 16 * i;
+        if (entry + 16 > b.size()) return false;
+        const uint64_t offset = readU32(b, entry + 8), length = readU32(b, entry + 12);
+        if (offset + length > b.size()) return false;
+        names.push_back(b.substr(entry, 4));
+    }
+    for (std::string_view need :
+         {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"}) {
+        if (std::find(names.begin(), names.end(), need) == names.end()) return false;
+    }
+    return true;
+}
+
 void PdfWriter::addUnicodeFont(const std::string& family, const std::string& fontPath) {
     if (s_->failed()) return;
+    std::string bytes;
+    if (const int err = readWholeFile(fontPath, bytes); err != 0)
+        return s_->fail("cannot read the font " + fontPath + ": " + std::strerror(err));
+    if (!looksLikeTrueType(bytes)) return s_->fail("not a TrueType font: " + fontPath);
     HPDF_UseUTFEncodings(s_->doc);
     const bool collection =
         fontPath.size() > 4 && fontPath.compare(fontPath.size() - 4, 4, ".ttc") == 0;
