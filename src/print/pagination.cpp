@@ -192,7 +192,9 @@ static void addBodyLine(PageBuild& page, std::string line) {
 
 static void addFootnote(PageBuild& page, const std::string& line, i64& footnoteCount) {
     ++footnoteCount;
-    const std::string mark = "[" + std::to_string(footnoteCount) + "]";
+    std::string mark = "[";
+    mark += std::to_string(footnoteCount);
+    mark += ']';
     if (page.lastBody >= 0)
         page.out[static_cast<size_t>(page.lastBody)] += mark;
     else
