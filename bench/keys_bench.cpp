@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/undo.h"
@@ -28,13 +29,6 @@ static void makeDocument(i64 lines) {
     gModel.Height = 40;
     formSize(gModel);
     syncUndoBaseline();
-}
-
-// One key, then the frame the event loop would draw and write.
-static void keyAndFrame(TermWriter& writer, const char* key) {
-    Form_Key(key);
-    Canvas c = View(gModel);
-    benchmark::DoNotOptimize(writerFrame(writer, c));
 }
 
 static void runKey(benchmark::State& state, const char* key) {

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "bench_support.h"
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "input/keys.h"
@@ -25,12 +26,6 @@ static void makeDotDocument(i64 lines) {
     gModel.Height = 40;
     formSize(gModel);
     syncUndoBaseline();
-}
-
-static void keyAndFrame(TermWriter& writer, const char* key) {
-    Form_Key(key);
-    Canvas c = View(gModel);
-    benchmark::DoNotOptimize(writerFrame(writer, c));
 }
 
 static void BM_DotDocTypeMidDocument(benchmark::State& state) {
