@@ -95,8 +95,8 @@ static bool looksLikeTrueType(std::string_view b) {
 void PdfWriter::addUnicodeFont(const std::string& family, const std::string& fontPath) {
     if (s_->failed()) return;
     std::string bytes;
-    if (const int err = readWholeFile(fontPath, bytes); err != 0)
-        return s_->fail("cannot read the font " + fontPath + ": " + std::strerror(err));
+    if (const SysStatus st = readWholeFile(fontPath, bytes); !st)
+        return s_->fail("cannot read the font " + fontPath + ": " + st.reason);
     if (!looksLikeTrueType(bytes)) return s_->fail("not a TrueType font: " + fontPath);
     HPDF_UseUTFEncodings(s_->doc);
     const bool collection =
@@ -212,7 +212,7 @@ std::string PdfWriter::output(const std::string& path) {
         return s_->error;
     }
     bytes.resize(size);
-    if (const int err = replaceFile(path, bytes); err != 0) s_->fail(std::strerror(err));
+    if (const SysStatus st = replaceFile(path, bytes); !st) s_->fail(st.reason);
     return s_->error;
 }
 

@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "document/dot_lines.h"
-#include "document/undo.h"
+#include "document/buffer.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "print/dot_commands.h"
@@ -72,7 +72,7 @@ static std::string dataFilePath() {
 static std::vector<std::string> readRecords(const std::string& path) {
     std::string data;
     std::vector<std::string> records;
-    if (readWholeFile(path, data) != 0) return records;
+    if (!readWholeFile(path, data)) return records;
     size_t start = 0;
     while (start <= data.size()) {
         const size_t end = data.find_first_of("\r\n", start);
@@ -144,8 +144,8 @@ void doMailMerge() {
         return;
     }
     const std::string path = sideFileName(gFileName, ".mrg");
-    if (const int err = replaceFile(path, joinLines(lines, "\r\n")); err != 0) {
-        gMessage = std::string("Merge failed: ") + std::strerror(err);
+    if (const SysStatus st = replaceFile(path, joinLines(lines, "\r\n")); !st) {
+        gMessage = "Merge failed: " + st.reason;
         return;
     }
     gMessage = "Merged " + std::to_string(gMergeRecords) + " records to " + path;

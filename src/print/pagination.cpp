@@ -24,9 +24,6 @@ static std::string dotArgument(std::string_view line) {
     return std::string(trimSpace(line.substr(std::min<size_t>(4, line.size()))));
 }
 
-static i64 lineCount() {
-    return static_cast<i64>(gLines.size());
-}
 
 static const std::string& lineAt(i64 i) {
     return gLines[static_cast<size_t>(i)];

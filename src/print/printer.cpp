@@ -38,9 +38,8 @@ void doPrint() {
         return;
     }
     const std::string copy = sideFileName(gFileName, ".prn");
-    if (const int err = replaceFile(copy, body); err != 0) {
-        gMessage = "Print failed (" + result.error + "); could not save " + copy + ": " +
-                   std::strerror(err);
+    if (const SysStatus st = replaceFile(copy, body); !st) {
+        gMessage = "Print failed (" + result.error + "); could not save " + copy + ": " + st.reason;
         return;
     }
     gMessage = "Print failed (" + result.error + "); saved " + copy;

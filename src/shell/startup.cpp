@@ -99,8 +99,8 @@ void printUsage(std::FILE* out) {
 // an empty document in its place would pass a failure down a pipeline as an empty result.
 static bool loadForOutput(const std::string& file, std::FILE* err) {
     std::string probe;
-    if (const int e = readWholeFile(file, probe); e != 0) {
-        std::fprintf(err, "quillory: cannot open %s: %s\n", file.c_str(), std::strerror(e));
+    if (const SysStatus st = readWholeFile(file, probe); !st) {
+        std::fprintf(err, "quillory: cannot open %s: %s\n", file.c_str(), st.reason.c_str());
         return false;
     }
     std::string().swap(probe);

@@ -7,6 +7,7 @@
 #include "document/undo.h"
 #include "input/keys.h"
 #include "input/prefix_commands.h"
+#include "input/prompt.h"
 #include "screen/editor_screen.h"
 #include "support/document_support.h"
 
