@@ -12,6 +12,10 @@ packages=(
   libhpdf-dev          # PDF writer for Print to PDF
   fonts-dejavu-core    # a monospace Unicode font for PDF output
   poppler-utils        # pdftotext and pdfinfo, to check written PDFs in tests
+  libcurl4-openssl-dev # downloading dictionaries and thesaurus files given as addresses
+  wamerican            # the default spelling word list, /usr/share/dict/words
+  mythes-en-us         # the default thesaurus, /usr/share/mythes/th_en_US_v2.dat
+  hunspell-en-us       # en_US.dic/.aff, for the affix-rule tests on real data
 )
 
 missing=()

@@ -10,9 +10,11 @@
 #include "document/find.h"
 #include "document/movement.h"
 #include "document/undo.h"
+#include "input/config_keys.h"
 #include "input/key_names.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
+#include "input/writing_tools.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
 #include "wrap/hard_wrap.h"
@@ -183,6 +185,10 @@ void Form_Key(const std::string& key) {
         previewKey(key);
         return;
     }
+    if (gCalcOpen) {
+        handleCalcWidget(key);
+        return;
+    }
     if (!gPromptMode.empty()) {
         handlePrompt(key);
         return;
@@ -191,6 +197,10 @@ void Form_Key(const std::string& key) {
         const i64 n = gRepeatNext;
         gRepeatNext = 0;
         for (i64 k = 0; k < n; ++k) Form_Key(key);
+        return;
+    }
+    if (gMode == "config") {
+        handleConfigKey(key);
         return;
     }
     if (clipboardKey(key)) return;

@@ -9,7 +9,9 @@
 #include "files/document_files.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
+#include "input/writing_tools.h"
 #include "platform/text.h"
+#include "tools/spell_check.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
 
@@ -120,6 +122,10 @@ void handlePrefixQ(const std::string& key) {
         openPrompt("rfind", "Replace - find: ");
     } else if (k == "i") {
         openPrompt("goto", "Go to line (P# = page): ");
+    } else if (k == "l") {
+        checkWordAtCursor();
+    } else if (k == "n") {
+        startSpell();
     } else if (k == "q") {
         openPrompt("repeatcount", "Repeat next command how many times: ");
     } else if (k == "p") {

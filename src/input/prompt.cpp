@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "config/settings.h"
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/find.h"
@@ -10,6 +11,7 @@
 #include "files/document_files.h"
 #include "input/key_names.h"
 #include "input/replace.h"
+#include "input/writing_tools.h"
 #include "platform/numbers.h"
 #include "print/dot_commands.h"
 #include "print/pagination.h"
@@ -35,6 +37,13 @@ static i64 answerNumber(const std::string& answer) {
 
 static void openIfAnswered(const std::string& answer, void (*action)(const std::string&)) {
     if (!answer.empty()) action(answer);
+}
+
+// The configuration screen's number prompts: an answer below `least` keeps the setting, one
+// above `ceiling` counts as the ceiling. Silent: the screen shows the value.
+static void setConfigCount(i64& setting, const std::string& answer, i64 least, i64 ceiling) {
+    const i64 n = answerNumber(answer);
+    if (n >= least) setting = std::min(n, ceiling);
 }
 
 struct PromptMode {
@@ -119,6 +128,22 @@ static const PromptMode kPromptModes[] = {
          if (n > 0) gPageLength = n;
          gMessage = "Page length = " + std::to_string(gPageLength);
      }},
+    {"spellrepl", [](const std::string& a) { replaceSpellWord(a); }},
+    {"cfg_lm", [](const std::string& a) { setConfigCount(gLeftMargin, a, 0, kMaxMargin); }},
+    {"cfg_rm", [](const std::string& a) { setConfigCount(gRightMargin, a, 1, kMaxMargin); }},
+    {"cfg_pl", [](const std::string& a) { setConfigCount(gPageLength, a, 1, INT64_MAX); }},
+    {"cfg_tw", [](const std::string& a) { setConfigCount(gTabWidth, a, 1, kMaxMargin); }},
+    {"cfg_sc", [](const std::string& a) { setConfigCount(gStartCols, a, 1, INT64_MAX); }},
+    {"cfg_sr", [](const std::string& a) { setConfigCount(gStartRows, a, 1, INT64_MAX); }},
+    {"cfg_dict",
+     [](const std::string& a) {
+         if (!a.empty()) gDictPath = a;
+     }},
+    {"cfg_thes",
+     [](const std::string& a) {
+         if (!a.empty()) gThesPath = a;
+     }},
+    {"cfg_printcmd", [](const std::string& a) { gPrintCommand = a; }},
     {"linespacing",
      [](const std::string& a) {
          gLineSpacing = std::max<i64>(answerNumber(a), 1);
@@ -138,6 +163,14 @@ static void completePrompt(const std::string& mode, const std::string& answer) {
 void handlePrompt(const std::string& key) {
     if (gPromptMode == "confirmrepl") {
         if (!handleConfirmRepl(key)) closePrompt();
+        return;
+    }
+    if (gPromptMode == "spell") {
+        handleSpellKey(key);
+        return;
+    }
+    if (gPromptMode == "thes") {
+        handleThesKey(key);
         return;
     }
     if (key == "esc") {

@@ -11,5 +11,8 @@ void closePrompt();
 
 void handlePrompt(const std::string& key);
 
+// Closes the prompt line: no mode, label or answer.
+void closePrompt();
+
 // Text pasted while a prompt is open joins the answer, without line breaks.
 void promptPaste(const std::string& text);

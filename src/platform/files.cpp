@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <vector>
 
 // --- Reading and writing whole files --------------------------------------------------------
@@ -195,4 +196,34 @@ SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) 
 
 SysStatus replaceFile(const std::string& path, std::string_view bytes) {
     return replaceFile(path, [bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+// --- Locations ------------------------------------------------------------------------------
+
+std::string homeFilePath(std::string_view name) {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return std::string(name);
+    std::string path = home;
+    if (path.back() != '/') path += '/';
+    path += name;
+    return path;
+}
+
+int makeDirs(const std::string& path, unsigned mode) {
+    if (path.empty()) return ENOENT;
+    struct stat st {};
+    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    const std::string parent = dirOf(path);
+    if (parent != path && parent != "." && parent != "/") {
+        if (int err = makeDirs(parent, mode); err != 0) return err;
+    }
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return errno == EEXIST ? 0 : errno;
+    // mkdir applied the umask; the mode asked for is the one the directory gets.
+    (void)chmod(path.c_str(), static_cast<mode_t>(mode));
+    return 0;
+}
+
+bool pathExists(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0;
 }

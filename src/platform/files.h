@@ -24,3 +24,14 @@ SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody);
 
 // Writes every byte, resuming after short writes and interrupted calls.
 SysStatus writeAll(int fd, std::string_view bytes);
+
+// `name` inside the user's home directory (the HOME variable), or `name` alone, in the current
+// directory, when HOME is unset or empty.
+std::string homeFilePath(std::string_view name);
+
+// Creates the directory and any missing parents with permissions `mode` (subject to nothing:
+// the umask is not applied); succeeds when it exists afterwards.
+SysStatus makeDirs(const std::string& path, unsigned mode);
+
+// True when something (a file, a directory, a link's target) exists at `path`.
+bool pathExists(const std::string& path);

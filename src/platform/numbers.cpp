@@ -164,3 +164,7 @@ std::string formatG(double x) {
     }
     return out;
 }
+
+bool isDecimalNumber(std::string_view s) {
+    return scanDecimal(trimSpace(s)).valid;
+}

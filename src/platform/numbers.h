@@ -23,3 +23,7 @@ i64 Int(double x);
 // as mantissa, "e", sign and at least two exponent digits otherwise: 6.5, 1e+06, 1e-05.
 // Infinities are "+Inf" and "-Inf", NaN is "NaN".
 std::string formatG(double x);
+
+// True when s, trimmed, is a whole decimal number as Val reads it (so Val(s) is its value and
+// not the 0 of an unreadable text).
+bool isDecimalNumber(std::string_view s);

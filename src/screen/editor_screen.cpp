@@ -10,6 +10,7 @@
 #include "input/menus.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
+#include "screen/config_screen.h"
 #include "screen/fit.h"
 #include "screen/menu_bar.h"
 #include "screen/preview.h"
@@ -251,6 +252,7 @@ Screen qy_Render(i64 w, i64 h) {
     gW = w;
     gH = h;
     if (gMode == "preview") return renderPreview(w, h);
+    if (gMode == "config") return renderConfig(w, h);
     const i64 txRows = textRowCount();
 
     repairDocument();

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "config/settings.h"
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "files/document_files.h"
@@ -41,10 +42,6 @@ const OptionForm kOptions[] = {
 };
 
 }  // namespace
-
-// Settings from the configuration file arrive with the configuration module; until then the
-// start values stand.
-static void loadConfig() {}
 
 static bool applyOption(const std::string& arg, CommandLine& cl) {
     const std::string lower = utf8Lower(arg);
@@ -143,6 +140,8 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
     gMarkRow.assign(10, -1);
     gMarkCol.assign(10, 0);
     loadConfig();
+    // A settings line that was skipped must still reach the user once the editor shows.
+    const std::string settingsWarning = gMessage;
     const CommandLine cl = scanArguments(args);
     if (cl.wantHelp) {
         printUsage(out);
@@ -164,7 +163,12 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
         // document.
         setDoc("");
     }
-    if (cl.wantConfig) gMessage = "Configuration screen — not in this build";
+    if (cl.wantConfig) {
+        enterConfig();
+        gCfgReturn = "edit";
+        gMessage.clear();
+    }
+    if (!settingsWarning.empty()) gMessage = settingsWarning;
     syncUndoBaseline();
     return std::nullopt;
 }

@@ -113,7 +113,7 @@ TEST_F(Startup, FileArgumentAndModes) {
     }
 }
 
-TEST_F(Startup, NonDocumentTurnsWrappingOffAndConfigSaysItIsNotBuilt) {
+TEST_F(Startup, NonDocumentTurnsWrappingOffAndConfigOpensOverTheEditor) {
     const StartRun r = start({"-n", "-c"});
     EXPECT_EQ(r.status, std::nullopt);
     EXPECT_FALSE(gWordWrap);
@@ -121,7 +121,9 @@ TEST_F(Startup, NonDocumentTurnsWrappingOffAndConfigSaysItIsNotBuilt) {
     EXPECT_EQ(gLeftMargin, 0);
     EXPECT_EQ(gLines, std::vector<std::string>{""});
     EXPECT_EQ(gFileName, "untitled.WSu");
-    EXPECT_EQ(gMessage, "Configuration screen — not in this build");
+    EXPECT_EQ(gMode, "config");
+    EXPECT_EQ(gCfgReturn, "edit");
+    EXPECT_EQ(gMessage, "");
 }
 
 }  // namespace

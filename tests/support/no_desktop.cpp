@@ -1,4 +1,5 @@
-// The test-wide fakes: no display, fake clipboard tools first on PATH, recorded timer threads.
+// The test-wide fakes: no display, a scratch home, fake clipboard tools, printer and document
+// opener first on PATH, recorded timer threads.
 #include "support/no_desktop.h"
 
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 #include "support/scratch_dir.h"
 
 static std::unique_ptr<ScratchDir> fakeToolDir;
+static std::unique_ptr<ScratchDir> fakeHomeDir;
 
 std::vector<TimerBody>& startedTimers() {
     static std::vector<TimerBody> timers;
@@ -43,6 +45,14 @@ void NoDesktopEnvironment::SetUp() {
     writeFakeTool("wl-paste", "*");
     writeFakeTool("pbcopy", "__never__");
     writeFakeTool("pbpaste", "*");
+    // Nothing a test does may print on a real printer or open a real viewer.
+    for (const char* name : {"lp", "xdg-open", "open"}) {
+        const std::string tool = fakeToolDir->write(name, "#!/bin/sh\nexec /bin/cat > /dev/null\n");
+        chmod(tool.c_str(), 0755);
+    }
+    // Nor read or write the user's own settings and dictionaries.
+    fakeHomeDir = std::make_unique<ScratchDir>();
+    setenv("HOME", fakeHomeDir->path().c_str(), 1);
     const char* path = std::getenv("PATH");
     const std::string fakeFirst =
         fakeToolDir->path() + ":" + (path != nullptr ? path : "/usr/local/bin:/usr/bin:/bin");
@@ -54,6 +64,7 @@ void NoDesktopEnvironment::SetUp() {
 void NoDesktopEnvironment::TearDown() {
     setTimerStarterForTest(nullptr);
     fakeToolDir.reset();
+    fakeHomeDir.reset();
 }
 
 void NoDesktopListener::OnTestStart(const ::testing::TestInfo&) {

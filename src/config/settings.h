@@ -1,0 +1,42 @@
+// The user's settings and their file ".quillory": writing them out, reading them back (also to
+// undo the changes made on the configuration screen), and opening that screen.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/globals.h"
+
+// The largest margin (and tab width) any setter takes; a larger number counts as this one, so
+// that a typing slip cannot make every wrapped line gigabytes wide.
+inline constexpr i64 kMaxMargin = 9999;
+
+std::string configPath();
+std::string onoff(bool b);
+
+// The fourteen lines of the file, from the current settings.
+std::string serializeConfig();
+
+// Applies one setting (key in lower case, value trimmed). False when the key is unknown or the
+// value is not one the setting takes; the setting then keeps its value.
+bool applySetting(const std::string& key, const std::string& value);
+
+// Applies a text in the file's format; later lines override earlier ones. Returns the 1-based
+// numbers of the lines skipped: malformed, of an unknown key, or with a value refused.
+std::vector<i64> applyConfigText(std::string_view text);
+
+// Reads the file at start-up, if there is one, and applies it. Skipped lines are named in the
+// message; a missing or unreadable file changes nothing and says nothing.
+void loadConfig();
+
+// Writes the settings to configPath() and says where, or why not.
+void saveConfig();
+
+// Opens the configuration screen over the current screen, remembering the settings as they are
+// so that abandoning restores them.
+void enterConfig();
+
+// The configuration screen's wrap entry: hard, soft, off, hard (anything else becomes hard);
+// typing wraps only in hard mode. The text is not reflowed.
+void cycleWrapSetting();

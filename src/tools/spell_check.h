@@ -1,0 +1,37 @@
+// The spell check's walk through the document and the single-word check. A word is a maximal
+// run of word characters (letters, digits, "_", every non-ASCII character); apostrophes, hyphens
+// and print controls end words, and dot-command lines are skipped whole.
+#pragma once
+
+#include <string>
+
+#include "shell/globals.h"
+
+struct WordSpan {
+    bool found = false;
+    i64 row = 0;
+    i64 start = 0;  // byte offsets in the line: the word is [start, end)
+    i64 end = 0;
+};
+
+// The first misspelled word at or after line r, byte c; the walk does not wrap around.
+WordSpan nextMisspelled(i64 r, i64 c);
+
+// Finds the next misspelled word from (r, c). When there is one the cursor moves to its start and
+// gSpellWord, gSpellEnd and gSpellSugg describe it; false at the end of the document.
+bool findSpellWord(i64 r, i64 c);
+
+// The prompt labels for the word on offer: the choices, and the replacement question.
+std::string spellPromptLabel();
+std::string spellReplaceLabel();
+
+// Puts repl in place of the word on offer (from the cursor to gSpellEnd) and returns the byte
+// offset just after it.
+i64 replaceSpellRange(const std::string& repl);
+
+// The word around the cursor: extended back while the character before is a word character and
+// forward while the one at the position is. An empty span when there is none.
+WordSpan wordAtCursor();
+
+// Says in the message line whether the word at the cursor is spelled correctly.
+void checkWordAtCursor();
