@@ -8,8 +8,8 @@
 #include "platform/numbers.h"
 #include "shell/globals.h"
 
-// Nesting deeper than this (parentheses or signs) reads as 0, so that no input can exhaust the
-// stack.
+// Nesting deeper than this (parentheses or signs) ends the evaluation there, so that no input
+// can exhaust the stack.
 static constexpr int kMaxDepth = 500;
 static int gCalcDepth = 0;
 
@@ -43,7 +43,10 @@ double calcNumber() {
 
 double calcFactor() {
     calcSkip();
-    if (gCalcDepth >= kMaxDepth) return 0;
+    if (gCalcDepth >= kMaxDepth) {
+        gCalcPos = static_cast<i64>(gCalcSrc.size());
+        return 0;
+    }
     ++gCalcDepth;
     double value;
     const char c = calcPeek();
@@ -96,7 +99,8 @@ double calcEvaluate(const std::string& expr) {
     gCalcSrc = expr;
     gCalcPos = 0;
     gCalcDepth = 0;
-    return calcExpr();
+    // Adding zero turns a negative zero into 0, the only zero a result shows.
+    return calcExpr() + 0.0;
 }
 
 void calcEnter() {
