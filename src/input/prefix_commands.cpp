@@ -11,9 +11,9 @@
 #include "input/prompt.h"
 #include "input/writing_tools.h"
 #include "platform/text.h"
-#include "tools/spell_check.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
+#include "tools/spell_check.h"
 
 static void notInThisBuild(const char* prefix, const std::string& letter) {
     gMessage = std::string(prefix) + utf8Upper(letter) + " — not in this build";

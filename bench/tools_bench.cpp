@@ -1,0 +1,62 @@
+// The spelling tools on real data: loading Debian's en_US dictionary with its affix rules (the
+// bar: under 0.5 s) and checking a document of 100,000 words (the bar: under a second). Skipped
+// when hunspell-en-us is not installed.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <string>
+
+#include "document/buffer.h"
+#include "platform/files.h"
+#include "tools/dictionary.h"
+#include "tools/spell_check.h"
+
+namespace {
+
+const char* const kDic = "/usr/share/hunspell/en_US.dic";
+
+void useRealDictionary() {
+    // No personal dictionary from the real home directory.
+    setenv("HOME", "/nonexistent-quillory-bench-home", 1);
+    gDictLoaded = false;
+    gDictCount = 0;
+    gDictPath = kDic;
+}
+
+void BM_LoadEnUsWithAffixes(benchmark::State& state) {
+    if (!pathExists(kDic)) {
+        state.SkipWithError("hunspell-en-us is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        useRealDictionary();
+        loadDictionary();
+        benchmark::DoNotOptimize(gDict.size());
+    }
+    state.counters["words"] = static_cast<double>(gDictCount);
+}
+BENCHMARK(BM_LoadEnUsWithAffixes)->Unit(benchmark::kMillisecond);
+
+// 100,000 words of prose, ten per line, with one misspelling per line: the walk stops at each
+// one as the spell check does and goes on after it.
+void BM_Check100kWords(benchmark::State& state) {
+    if (!pathExists(kDic)) {
+        state.SkipWithError("hunspell-en-us is not installed");
+        return;
+    }
+    useRealDictionary();
+    loadDictionary();
+    std::string doc;
+    const char* line = "The quick brown fox jumps over the lazy dog's wrnog kennel\n";
+    for (int i = 0; i < 10'000; ++i) doc += line;
+    setDoc(doc);
+    i64 stops = 0;
+    for (auto _ : state) {
+        stops = 0;
+        for (WordSpan w = nextMisspelled(0, 0); w.found; w = nextMisspelled(w.row, w.end)) ++stops;
+    }
+    state.counters["stops"] = static_cast<double>(stops);
+}
+BENCHMARK(BM_Check100kWords)->Unit(benchmark::kMillisecond);
+
+}  // namespace
