@@ -44,18 +44,27 @@ bool findSpellWord(i64 r, i64 c) {
     gRow = hit.row;
     gCol = hit.start;
     gSpellEnd = hit.end;
-    gSpellWord = gLines[static_cast<size_t>(hit.row)].substr(
-        static_cast<size_t>(hit.start), static_cast<size_t>(hit.end - hit.start));
+    gSpellWord = spanText(hit);
     gSpellSugg = genSuggestions(gSpellWord);
     return true;
 }
 
+std::string spanText(const WordSpan& span) {
+    if (!span.found || span.row < 0 || span.row >= static_cast<i64>(gLines.size())) return "";
+    return gLines[static_cast<size_t>(span.row)].substr(static_cast<size_t>(span.start),
+                                                        static_cast<size_t>(span.end - span.start));
+}
+
+std::string numberedChoices(const std::vector<std::string>& choices) {
+    std::string text;
+    for (size_t i = 0; i < choices.size(); ++i)
+        text += std::to_string(i + 1) + ")" + choices[i] + " ";
+    return text;
+}
+
 std::string spellPromptLabel() {
-    std::string label = "Misspelled '" + gSpellWord + "'  ";
-    for (size_t i = 0; i < gSpellSugg.size(); ++i)
-        label += std::to_string(i + 1) + ")" + gSpellSugg[i] + " ";
-    label += " I)gnore A)dd R)eplace Esc";
-    return label;
+    return "Misspelled '" + gSpellWord + "'  " + numberedChoices(gSpellSugg) +
+           " I)gnore A)dd R)eplace Esc";
 }
 
 std::string spellReplaceLabel() {
@@ -91,8 +100,7 @@ void checkWordAtCursor() {
         gMessage = "No word at cursor";
         return;
     }
-    const std::string word = curLine().substr(static_cast<size_t>(span.start),
-                                              static_cast<size_t>(span.end - span.start));
+    const std::string word = spanText(span);
     if (!isMisspelled(word)) {
         gMessage = "'" + word + "' is correct";
         return;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "shell/globals.h"
 
@@ -20,6 +21,12 @@ WordSpan nextMisspelled(i64 r, i64 c);
 // Finds the next misspelled word from (r, c). When there is one the cursor moves to its start and
 // gSpellWord, gSpellEnd and gSpellSugg describe it; false at the end of the document.
 bool findSpellWord(i64 r, i64 c);
+
+// The text of a span found in the document.
+std::string spanText(const WordSpan& span);
+
+// "1)first 2)second " : the numbered choices of a prompt label.
+std::string numberedChoices(const std::vector<std::string>& choices);
 
 // The prompt labels for the word on offer: the choices, and the replacement question.
 std::string spellPromptLabel();

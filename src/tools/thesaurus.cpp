@@ -120,8 +120,7 @@ bool lookupThesaurusAtCursor() {
         gMessage = "No word at cursor";
         return false;
     }
-    const std::string word = curLine().substr(static_cast<size_t>(span.start),
-                                              static_cast<size_t>(span.end - span.start));
+    const std::string word = spanText(span);
     const auto it = gThes.find(utf8Lower(word));
     if (it == gThes.end()) {
         gMessage = "No thesaurus entry for '" + word + "'";
@@ -142,11 +141,7 @@ bool lookupThesaurusAtCursor() {
 }
 
 std::string thesPromptLabel() {
-    std::string label = "Synonyms for '" + gThesWord + "': ";
-    for (size_t i = 0; i < gThesSyn.size(); ++i)
-        label += std::to_string(i + 1) + ")" + gThesSyn[i] + " ";
-    label += " (#=replace, Esc)";
-    return label;
+    return "Synonyms for '" + gThesWord + "': " + numberedChoices(gThesSyn) + " (#=replace, Esc)";
 }
 
 bool applySynonym(i64 choice) {

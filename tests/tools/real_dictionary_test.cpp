@@ -50,8 +50,7 @@ TEST(RealDictionary, HunspellEnglishLoadsAndAcceptsOrdinaryProse) {
     setDoc(kProse);
     std::vector<std::string> alarms;
     for (WordSpan w = nextMisspelled(0, 0); w.found; w = nextMisspelled(w.row, w.end))
-        alarms.push_back(gLines[static_cast<size_t>(w.row)].substr(
-            static_cast<size_t>(w.start), static_cast<size_t>(w.end - w.start)));
+        alarms.push_back(spanText(w));
     // The British spelling is outside en_US; the other three need a prefix and a suffix on one
     // stem together (re+store+d, dis+play+s, re+tell+ing), which the affix subset does not form.
     const std::vector<std::string> expected = {"travellers", "restored", "displays", "retelling"};
