@@ -1,6 +1,6 @@
-// The spelling tools on real data: loading Debian's en_US dictionary with its affix rules (the
-// bar: under 0.5 s) and checking a document of 100,000 words (the bar: under a second). Skipped
-// when hunspell-en-us is not installed.
+// The writing tools on real data: loading Debian's en_US dictionary with its affix rules (the
+// bar: under 0.5 s), checking a document of 100,000 words (the bar: under a second) and reading
+// the English thesaurus. Skipped when the packages are not installed.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -10,6 +10,7 @@
 #include "platform/files.h"
 #include "tools/dictionary.h"
 #include "tools/spell_check.h"
+#include "tools/thesaurus.h"
 
 namespace {
 
@@ -58,5 +59,22 @@ void BM_Check100kWords(benchmark::State& state) {
     state.counters["stops"] = static_cast<double>(stops);
 }
 BENCHMARK(BM_Check100kWords)->Unit(benchmark::kMillisecond);
+
+// The thesaurus is read on its first use; the editor waits meanwhile.
+void BM_LoadMythesThesaurus(benchmark::State& state) {
+    const char* const dat = "/usr/share/mythes/th_en_US_v2.dat";
+    if (!pathExists(dat)) {
+        state.SkipWithError("mythes-en-us is not installed");
+        return;
+    }
+    for (auto _ : state) {
+        gThesLoaded = false;
+        gThesPath = dat;
+        loadThesaurus();
+        benchmark::DoNotOptimize(gThes.size());
+    }
+    state.counters["words"] = static_cast<double>(gThes.size());
+}
+BENCHMARK(BM_LoadMythesThesaurus)->Unit(benchmark::kMillisecond);
 
 }  // namespace
