@@ -3,7 +3,6 @@
 #include "config/settings.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "platform/files.h"
 #include "platform/numbers.h"
@@ -151,7 +150,7 @@ static std::string lineOf(std::string_view text, i64 n) {
 void loadConfig() {
     const std::string path = configPath();
     std::string text;
-    if (readWholeFile(path, text) != 0) return;
+    if (!readWholeFile(path, text)) return;
     const std::vector<i64> skipped = applyConfigText(text);
     if (skipped.empty()) return;
     if (skipped.size() == 1) {
@@ -169,9 +168,9 @@ void loadConfig() {
 
 void saveConfig() {
     const std::string path = configPath();
-    const int err = replaceFile(path, serializeConfig());
-    if (err != 0)
-        gMessage = std::string("Config save failed: ") + std::strerror(err);
+    const SysStatus st = replaceFile(path, serializeConfig());
+    if (!st)
+        gMessage = "Config save failed: " + st.reason;
     else
         gMessage = "Configuration saved to " + path;
 }

@@ -3,8 +3,8 @@
 #include "input/config_keys.h"
 
 #include "config/settings.h"
-#include "input/keys.h"
-#include "input/prefix_commands.h"
+#include "input/key_names.h"
+#include "input/prompt.h"
 #include "shell/globals.h"
 
 struct ConfigPrompt {

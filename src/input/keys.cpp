@@ -14,6 +14,7 @@
 #include "input/key_names.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
+#include "input/prompt_modes.h"
 #include "input/writing_tools.h"
 #include "shell/globals.h"
 #include "shell/requests.h"

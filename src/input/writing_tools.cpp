@@ -3,7 +3,6 @@
 
 #include <string_view>
 
-#include "input/prefix_commands.h"
 #include "input/prompt.h"
 #include "platform/text.h"
 #include "tools/calculator.h"

@@ -209,18 +209,20 @@ std::string homeFilePath(std::string_view name) {
     return path;
 }
 
-int makeDirs(const std::string& path, unsigned mode) {
-    if (path.empty()) return ENOENT;
+SysStatus makeDirs(const std::string& path, unsigned mode) {
+    if (path.empty()) return SysStatus::fromErrno(ENOENT);
     struct stat st {};
-    if (stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+    if (stat(path.c_str(), &st) == 0)
+        return SysStatus::fromErrno(S_ISDIR(st.st_mode) ? 0 : ENOTDIR);
     const std::string parent = dirOf(path);
     if (parent != path && parent != "." && parent != "/") {
-        if (int err = makeDirs(parent, mode); err != 0) return err;
+        if (SysStatus up = makeDirs(parent, mode); !up) return up;
     }
-    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0) return errno == EEXIST ? 0 : errno;
+    if (mkdir(path.c_str(), static_cast<mode_t>(mode)) != 0)
+        return SysStatus::fromErrno(errno == EEXIST ? 0 : errno);
     // mkdir applied the umask; the mode asked for is the one the directory gets.
     (void)chmod(path.c_str(), static_cast<mode_t>(mode));
-    return 0;
+    return SysStatus::ok();
 }
 
 bool pathExists(const std::string& path) {

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 #include "platform/text.h"
-#include "screen/editor_screen.h"
+#include "screen/fit.h"
 
 static const Style kTitleStyle = makeStyle("#ffffff", "#3b6fe0", true);
 static const Style kBodyStyle = makeStyle("#dbe6ff", "#0f2350");

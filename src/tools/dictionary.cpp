@@ -60,10 +60,10 @@ std::string resolveDataPath(const std::string& p) {
     const std::string dir = cacheDir();
     const std::string file = dir + "/" + name;
     if (pathExists(file)) return file;
-    if (makeDirs(dir, 0755) != 0) return p;
+    if (!makeDirs(dir, 0755)) return p;
     const HttpResult got = fetch(p);
     if (!got.ok()) return p;
-    if (replaceFile(file, got.body) != 0) return p;
+    if (!replaceFile(file, got.body)) return p;
     return file;
 }
 
@@ -149,7 +149,7 @@ void addToPersonalDict(const std::string& word) {
     gDict.insert(w);
     const std::string path = personalDictPath();
     std::string text;
-    if (readWholeFile(path, text) != 0) text.clear();
+    if (!readWholeFile(path, text)) text.clear();
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += w;
     text += '\n';
@@ -242,7 +242,7 @@ static std::vector<std::string_view> fieldsOf(std::string_view line) {
 void loadAffix(const std::string& affPath) {
     gAffRules.clear();
     std::string text;
-    if (readWholeFile(affPath, text) != 0) return;
+    if (!readWholeFile(affPath, text)) return;
     size_t pos = 0;
     while (pos < text.size()) {
         size_t end = text.find('\n', pos);
@@ -364,7 +364,7 @@ void loadDictionary() {
     gDictLoaded = true;
     gDict.clear();
     std::string text;
-    if (readWholeFile(resolveDataPath(gDictPath), text) == 0) {
+    if (readWholeFile(resolveDataPath(gDictPath), text)) {
         const bool hunspell = endsWithNoCase(gDictPath, ".dic");
         if (hunspell)
             loadAffix(resolveDataPath(gDictPath.substr(0, gDictPath.size() - 4) + ".aff"));
@@ -379,6 +379,6 @@ void loadDictionary() {
         });
     }
     std::string personal;
-    if (readWholeFile(personalDictPath(), personal) == 0)
+    if (readWholeFile(personalDictPath(), personal))
         forEachLine(personal, [](std::string_view line) { addWord(std::string(line)); });
 }

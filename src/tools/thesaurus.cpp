@@ -106,7 +106,7 @@ void loadThesaurus() {
     if (gThesLoaded) return;
     gThesLoaded = true;
     std::string text;
-    if (readWholeFile(resolveDataPath(gThesPath), text) != 0) {
+    if (!readWholeFile(resolveDataPath(gThesPath), text)) {
         initThesaurus();
         return;
     }

@@ -1,4 +1,5 @@
 #include "input/prompt.h"
+#include "input/prompt_modes.h"
 
 #include <gtest/gtest.h>
 

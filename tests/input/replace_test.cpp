@@ -12,6 +12,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "input/prompt.h"
+#include "input/prompt_modes.h"
 #include "support/document_support.h"
 #include "support/text_samples.h"
 

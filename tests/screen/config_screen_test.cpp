@@ -6,6 +6,7 @@
 #include "config/settings.h"
 #include "input/keys.h"
 #include "screen/editor_screen.h"
+#include "screen/fit.h"
 #include "support/screen_support.h"
 
 namespace {

@@ -1,0 +1,176 @@
+// The prompt modes: what each answer does, and the keys of an open prompt. Every prompt mode is
+// one row of this module's table; commands open a prompt and never complete one themselves.
+#include "input/prompt_modes.h"
+
+#include <algorithm>
+
+#include "config/settings.h"
+#include "document/blocks.h"
+#include "document/buffer.h"
+#include "document/find.h"
+#include "document/movement.h"
+#include "files/document_files.h"
+#include "input/prompt.h"
+#include "input/replace.h"
+#include "input/writing_tools.h"
+#include "platform/numbers.h"
+#include "print/dot_commands.h"
+#include "print/pagination.h"
+#include "shell/globals.h"
+
+static constexpr const char* kConfirmReplaceLabel = "Replace? (Y / N / A=all / Esc=stop): ";
+
+static i64 answerNumber(const std::string& answer) {
+    return Int(Val(answer));
+}
+
+static void openIfAnswered(const std::string& answer, void (*action)(const std::string&)) {
+    if (!answer.empty()) action(answer);
+}
+
+// The configuration screen's number prompts: an answer below `least` keeps the setting, one
+// above `ceiling` counts as the ceiling. Silent: the screen shows the value.
+static void setConfigCount(i64& setting, const std::string& answer, i64 least, i64 ceiling) {
+    const i64 n = answerNumber(answer);
+    if (n >= least) setting = std::min(n, ceiling);
+}
+
+// A mode either takes a typed answer, handed over on Enter, or (`onKey`) takes every key itself,
+// as the conversations that answer with one key do.
+struct PromptMode {
+    const char* mode;
+    void (*complete)(const std::string& answer);
+    void (*onKey)(const std::string& key) = nullptr;
+};
+
+static const PromptMode kPromptModes[] = {
+    {"find",
+     [](const std::string& a) {
+         gFindStr = a;
+         openPrompt("findopts", "Find options (W=word U=ignore-case B=back, Enter=none): ");
+     }},
+    {"findopts",
+     [](const std::string& a) {
+         parseFindOpts(a);
+         doFind();
+     }},
+    {"rfind",
+     [](const std::string& a) {
+         gFindStr = a;
+         openPrompt("rwith", "Replace with: ");
+     }},
+    {"rwith",
+     [](const std::string& a) {
+         gReplaceStr = a;
+         openPrompt("replopts", "Replace options (W U B  N=all  G=global): ");
+     }},
+    {"replopts",
+     [](const std::string& a) {
+         if (replaceOptsAnswered(a)) openPrompt("confirmrepl", kConfirmReplaceLabel);
+     }},
+    {"goto", [](const std::string& a) { doGoto(a, gotoPage); }},
+    {"repeatcount",
+     [](const std::string& a) {
+         gRepeatNext = std::clamp<i64>(answerNumber(a), 1, 9999);
+         gMessage = "Repeat next command " + std::to_string(gRepeatNext) + " times…";
+     }},
+    {"saveas",
+     [](const std::string& a) {
+         gFileName = a;
+         gIsUnicode = detectUnicode(a);
+         saveFile();
+     }},
+    {"open",
+     [](const std::string& a) {
+         if (a.empty()) return;
+         std::string path = a;
+         if (gMode == "open" && !gOpenDir.empty() && gOpenDir != ".") path = gOpenDir + "/" + a;
+         loadFile(path);
+         gMode = "edit";
+     }},
+    {"blockwrite", [](const std::string& a) { writeBlockToFile(a); }},
+    {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
+    {"insfn",
+     [](const std::string& a) {
+         if (!a.empty()) insertDotLine(".fn " + a, "Footnote inserted");
+     }},
+    {"insix",
+     [](const std::string& a) {
+         if (!a.empty()) insertDotLine(".ix " + a, "Index entry inserted");
+     }},
+    {"instc",
+     [](const std::string& a) {
+         if (!a.empty()) insertDotLine(".tc " + a, "Contents entry inserted");
+     }},
+    {"lmargin",
+     [](const std::string& a) {
+         const i64 n = answerNumber(a);
+         if (n >= 0) gLeftMargin = n;
+         gMessage = "Left margin = " + std::to_string(gLeftMargin);
+     }},
+    {"rmargin",
+     [](const std::string& a) {
+         const i64 n = answerNumber(a);
+         if (n > 0) gRightMargin = n;
+         gMessage = "Right margin = " + std::to_string(gRightMargin);
+     }},
+    {"pagelen",
+     [](const std::string& a) {
+         const i64 n = answerNumber(a);
+         if (n > 0) gPageLength = n;
+         gMessage = "Page length = " + std::to_string(gPageLength);
+     }},
+    {"confirmrepl", nullptr,
+     [](const std::string& k) {
+         if (!handleConfirmRepl(k)) closePrompt();
+     }},
+    {"spell", nullptr, handleSpellKey},
+    {"thes", nullptr, handleThesKey},
+    {"spellrepl", [](const std::string& a) { replaceSpellWord(a); }},
+    {"cfg_lm", [](const std::string& a) { setConfigCount(gLeftMargin, a, 0, kMaxMargin); }},
+    {"cfg_rm", [](const std::string& a) { setConfigCount(gRightMargin, a, 1, kMaxMargin); }},
+    {"cfg_pl", [](const std::string& a) { setConfigCount(gPageLength, a, 1, INT64_MAX); }},
+    {"cfg_tw", [](const std::string& a) { setConfigCount(gTabWidth, a, 1, kMaxMargin); }},
+    {"cfg_sc", [](const std::string& a) { setConfigCount(gStartCols, a, 1, INT64_MAX); }},
+    {"cfg_sr", [](const std::string& a) { setConfigCount(gStartRows, a, 1, INT64_MAX); }},
+    {"cfg_dict",
+     [](const std::string& a) {
+         if (!a.empty()) gDictPath = a;
+     }},
+    {"cfg_thes",
+     [](const std::string& a) {
+         if (!a.empty()) gThesPath = a;
+     }},
+    {"cfg_printcmd", [](const std::string& a) { gPrintCommand = a; }},
+    {"linespacing",
+     [](const std::string& a) {
+         gLineSpacing = std::max<i64>(answerNumber(a), 1);
+         gMessage = "Line spacing = " + std::to_string(gLineSpacing);
+     }},
+};
+
+static const PromptMode* findMode(const std::string& mode) {
+    for (const PromptMode& pm : kPromptModes)
+        if (mode == pm.mode) return &pm;
+    return nullptr;
+}
+
+void handlePrompt(const std::string& key) {
+    const PromptMode* pm = findMode(gPromptMode);
+    if (pm != nullptr && pm->onKey != nullptr) {
+        pm->onKey(key);
+        return;
+    }
+    if (key == "esc") {
+        closePrompt();
+        gMessage = "Cancelled";
+        return;
+    }
+    if (key == "enter") {
+        const std::string answer = gPromptText;
+        closePrompt();
+        if (pm != nullptr && pm->complete != nullptr) pm->complete(answer);
+        return;
+    }
+    editPromptAnswer(key);
+}
