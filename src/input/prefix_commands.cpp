@@ -6,9 +6,9 @@
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/movement.h"
-#include "files/document_files.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
+#include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/text.h"
 #include "shell/globals.h"
@@ -61,10 +61,9 @@ void handlePrefixK(const std::string& key) {
         gBERow = -1;
         gMessage = "Block unmarked";
     } else if (k == "s") {
-        saveFile();
+        saveDocument(false);
     } else if (k == "x") {
-        saveFile();
-        if (!gModified) RequestQuit();
+        saveDocument(true);
     } else if (k == "q" && !gModified) {
         RequestQuit();
     } else if (k == "n") {

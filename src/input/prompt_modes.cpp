@@ -5,13 +5,13 @@
 #include <algorithm>
 
 #include "config/settings.h"
-#include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
 #include "input/prompt.h"
 #include "input/replace.h"
+#include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/numbers.h"
 #include "print/dot_commands.h"
@@ -74,12 +74,7 @@ static const PromptMode kPromptModes[] = {
          gRepeatNext = std::clamp<i64>(answerNumber(a), 1, 9999);
          gMessage = "Repeat next command " + std::to_string(gRepeatNext) + " times…";
      }},
-    {"saveas",
-     [](const std::string& a) {
-         gFileName = a;
-         gIsUnicode = detectUnicode(a);
-         saveFile();
-     }},
+    {"saveas", saveDocumentAs},
     {"open",
      [](const std::string& a) {
          if (a.empty()) return;
@@ -88,7 +83,8 @@ static const PromptMode kPromptModes[] = {
          loadFile(path);
          gMode = "edit";
      }},
-    {"blockwrite", [](const std::string& a) { writeBlockToFile(a); }},
+    {"blockwrite", writeBlockAsking},
+    {"overwrite", nullptr, answerOverwrite},
     {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
     {"insfn",
      [](const std::string& a) {

@@ -475,7 +475,12 @@ TEST_F(WriteBlock, LineEndsFollowTheDocument) {
 
     gIsUnicode = true;
     gColumnMode = true;
-    writeBlockToFile(path);
+    // An existing file is replaced only with the user's yes.
+    gMessage = "";
+    EXPECT_EQ(writeBlockToFile(path), WriteOutcome::AskFirst);
+    EXPECT_EQ(ScratchDir::read(path), "bc\r\ndef\r\ngh");
+    EXPECT_EQ(gMessage, "");
+    EXPECT_EQ(writeBlockToFile(path, true), WriteOutcome::Written);
     EXPECT_EQ(ScratchDir::read(path), "b\ne\nh");
 
     gMessage = "";
@@ -500,7 +505,7 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     // An existing file keeps its permissions.
     std::string kept = dir.write("kept", "old");
     chmod(kept.c_str(), 0600);
-    writeBlockToFile(kept);
+    writeBlockToFile(kept, true);
     EXPECT_EQ(ScratchDir::read(kept), "new");
     EXPECT_EQ(modeOf(kept), 0600u);
 
@@ -508,7 +513,7 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     std::string target = dir.write("target", "old");
     std::string link = dir.file("link");
     ASSERT_EQ(symlink("target", link.c_str()), 0);
-    writeBlockToFile(link);
+    writeBlockToFile(link, true);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ScratchDir::read(target), "new");
 
@@ -516,7 +521,7 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     std::string sub = dir.file("sub");
     std::filesystem::create_directory(sub);
     dir.write("sub/inside", "keep");
-    writeBlockToFile(sub);
+    writeBlockToFile(sub, true);
     EXPECT_EQ(gMessage, "Write failed: Is a directory");
     writeBlockToFile(dir.file("missing/out"));
     EXPECT_EQ(gMessage, "Write failed: No such file or directory");
