@@ -197,10 +197,11 @@ static SysStatus writeLines(int fd, std::string_view sep) {
 
 // Replacing an existing file is asked first unless this document was read from it or saved to
 // it: a document whose file could not be opened, or one saved under a new name, would otherwise
-// wipe out whatever file already has that name.
+// wipe out whatever file already has that name. The name must be the document's own too, since
+// the number of a file that has gone can be given to another.
 static bool saveNeedsQuestion(const std::string& path) {
     const FileId target = fileIdOf(path);
-    return target != FileId{} && target != gFileId;
+    return target != FileId{} && (target != gFileId || path != gFileName);
 }
 
 WriteOutcome saveFile(bool overwrite) {
