@@ -11,6 +11,9 @@ struct LoopProgram {
     std::function<Event(const Event&)> filter;  // consulted for every event before update
     std::function<bool(const Event&)> update;   // returns true when the loop must end
     std::function<Canvas()> view;               // the whole screen after each event
+    // Called when the loop ends without update having asked: the terminal went away (SIGHUP,
+    // end of input) or a quit from outside passed the filter. Nothing can be shown any more.
+    std::function<void()> abandoned;
 };
 
 // Runs until update asks to end, a hang-up, or a failure. Returns 0, or 1 when the terminal could
