@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "document/clipboard.h"
+#include "support/child_run.h"
 #include "support/document_support.h"
 #include "support/scratch_dir.h"
 
@@ -643,6 +646,39 @@ TEST_F(BlockCommands, StrayMarksAndDestinationsNeverBreakTheDocument) {
             }
         }
     }
+}
+
+// Pasting and copying a block (stream or column) first build everything they add; when memory
+// runs out on the way the document is exactly as it was and the message says so.
+TEST_F(BlockCommands, RunningOutOfMemoryLeavesTheDocumentAsItWas) {
+    if (allocationFailureKillsProcess())
+        GTEST_SKIP() << "this sanitizer ends the process on a failed allocation instead of "
+                        "throwing std::bad_alloc";
+    const std::string big(64 << 20, 'x');
+    load({"head", big, "tail"}, {}, 2, 4);
+    mark(0, 0, 2, 4);
+    const ChildResult run = runInChild([&] {
+        const Lines before = gLines;
+        if (!limitAddressSpace(16 << 20)) return std::string("skip:no RLIMIT_AS");
+        std::string report;
+        auto attempt = [&](const std::function<void()>& command) {
+            gMessage.clear();
+            command();
+            report += gMessage + (gLines == before ? "|" : " (changed)|");
+        };
+        attempt([] { blockCopyTo(2, 4); });
+        attempt([] {
+            gColumnMode = true;
+            blockCopyTo(2, 4);
+            gColumnMode = false;
+        });
+        attempt([&] { pasteString(big); });
+        return report;
+    });
+    if (run.report.starts_with("skip:")) GTEST_SKIP() << run.report.substr(5);
+    EXPECT_EQ(run.report,
+              "Cannot copy the block: not enough memory|Cannot copy the block: not enough "
+              "memory|Cannot paste: not enough memory|");
 }
 
 }  // namespace

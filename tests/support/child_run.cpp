@@ -5,11 +5,13 @@
 #include <pwd.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 ChildResult runInChild(const std::function<std::string()>& body) {
@@ -71,6 +73,18 @@ std::string mountSmallTmpfs(const std::string& dir, unsigned long bytes) {
     if (mount("tmpfs", dir.c_str(), "tmpfs", 0, options.c_str()) != 0)
         return std::string("cannot mount a tmpfs: ") + std::strerror(errno);
     return "";
+}
+
+bool limitAddressSpace(unsigned long extraBytes) {
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr) return false;
+    unsigned long pages = 0;
+    const bool read = std::fscanf(statm, "%lu", &pages) == 1;
+    std::fclose(statm);
+    if (!read) return false;
+    const rlimit limit{pages * static_cast<unsigned long>(sysconf(_SC_PAGESIZE)) + extraBytes,
+                       RLIM_INFINITY};
+    return setrlimit(RLIMIT_AS, &limit) == 0;
 }
 
 long ownerOf(const std::string& path) {

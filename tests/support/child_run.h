@@ -27,6 +27,10 @@ std::string becomeNobody();
 // "" on success, else why not (no privilege, no namespaces).
 std::string mountSmallTmpfs(const std::string& dir, unsigned long bytes);
 
+// In a child: limits the address space to what the process uses now plus `extraBytes`, so that
+// a bigger allocation fails. False when the limit cannot be set.
+bool limitAddressSpace(unsigned long extraBytes);
+
 // The owner of a file, or -1 when it cannot be looked at.
 long ownerOf(const std::string& path);
 
