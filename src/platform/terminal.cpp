@@ -86,7 +86,9 @@ static int writeAll(const char* data, size_t size) {
     return 0;
 }
 
-static void applyRawMode() {
+// `when` is TCSAFLUSH on taking the terminal over, which drops what was typed to whoever had it,
+// and TCSANOW when setting the modes again, which must not drop keys typed to us.
+static void applyRawMode(int when) {
     struct termios raw = gSavedTermios;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
@@ -96,12 +98,12 @@ static void applyRawMode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    tcsetattr(STDIN_FILENO, when, &raw);
 }
 
 static void takeTerminal() {
     gTerminalTaken = 1;
-    applyRawMode();
+    applyRawMode(TCSAFLUSH);
     writeAll(kEnterModes, sizeof kEnterModes - 1);
 }
 
@@ -186,7 +188,7 @@ void terminalReenter() {
     // Continued without having left (a stop from outside, a stray SIGCONT): the modes are still
     // set, and setting them again would stack a second kitty flag set.
     if (gTerminalTaken) {
-        applyRawMode();
+        applyRawMode(TCSANOW);
         return;
     }
     takeTerminal();

@@ -267,6 +267,9 @@ static int runEditor(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     gModel = initialModel();
     if (const std::optional<int> status = Form_Load(args)) return *status;
+    // From here on every signal that would end the program keeps the unsaved text first. The
+    // command-line modes keep the default actions: a printout piped into head ends quietly.
+    setFatalSignalHook(rescueUnsavedText);
     // Written only once the screen is going to start, so a printout on standard output never
     // begins with a terminal request.
     std::string request;
@@ -285,8 +288,6 @@ static int runEditor(int argc, char** argv) {
 }
 
 int Main(int argc, char** argv) {
-    // From here on every signal that would end the program keeps the unsaved text first.
-    setFatalSignalHook(rescueUnsavedText);
     try {
         return runEditor(argc, argv);
     } catch (...) {

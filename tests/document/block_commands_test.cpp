@@ -15,8 +15,8 @@
 
 #include "document/blocks.h"
 #include "document/buffer.h"
-#include "document/undo.h"
 #include "document/clipboard.h"
+#include "document/undo.h"
 #include "support/child_run.h"
 #include "support/document_support.h"
 #include "support/scratch_dir.h"
@@ -668,6 +668,8 @@ TEST_F(BlockCommands, RunningOutOfMemoryLeavesTheDocumentAsItWas) {
         };
         attempt([] { blockCopyTo(2, 4); });
         attempt([] {
+            // A rectangle as wide as the long line: every row of it is that long.
+            mark(0, 0, 1, 64 << 20);
             gColumnMode = true;
             blockCopyTo(2, 4);
             gColumnMode = false;

@@ -90,9 +90,13 @@ TEST(NeverLoseWorkE2E, SignalsThatEndTheProgramRescueTheTextAndRestoreTheTermina
 // when a continue comes without a stop.
 TEST(NeverLoseWorkE2E, SuspendAndResumeTakeTheTerminalOverOncePerResume) {
     auto s = openEditor("doc.txt", "text\n");
-    for (int round = 0; round < 3; ++round) {
+    const auto pops = [&] { return count(s->output(), "\x1b[<u"); };
+    for (size_t round = 1; round <= 3; ++round) {
+        // The stop is discarded for an orphaned process group such as the harness's, so the
+        // program gives the terminal back and takes it over again at once.
         s->signal(SIGTSTP);
-        s->pump(200ms);
+        ASSERT_TRUE(s->waitFor([&] { return pops() == round; })) << s->dump();
+        ASSERT_TRUE(s->waitFor([&] { return s->cell(79, 23).text == "\u256f"; })) << s->dump();
         s->signal(SIGCONT);
         s->pump(200ms);
     }

@@ -138,6 +138,21 @@ TEST(Terminal, OrdinaryEndsRestoreTheTerminal) {
     }
 }
 
+// Keys typed before a continue that came without a stop are still there to be read afterwards.
+TEST(Terminal, ReenteringWithoutHavingLeftKeepsTypedKeys) {
+    const ChildRun run = runOnTerminal([] {
+        if (!terminalEnter()) _exit(3);
+        const char key = 'k';
+        if (ioctl(STDIN_FILENO, TIOCSTI, &key) != 0) _exit(6);  // typed, as far as the tty knows
+        terminalReenter();
+        pollfd p = {STDIN_FILENO, POLLIN, 0};
+        _exit(poll(&p, 1, 0) == 1 ? 0 : 5);
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    if (WEXITSTATUS(run.status) == 6) GTEST_SKIP() << "TIOCSTI is not allowed here";
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << "the typed key was dropped";
+}
+
 int gSignalToRaise = 0;  // the fatal signal the child raises below
 
 // Crashes, and every signal from outside whose default ends the process, restore the terminal
