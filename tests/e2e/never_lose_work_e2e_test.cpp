@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <vterm.h>
 
 #include <filesystem>
 #include <memory>
@@ -25,12 +24,6 @@ size_t count(const std::string& hay, std::string_view needle) {
     size_t n = 0;
     for (size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1)) ++n;
     return n;
-}
-
-void expectTerminalRestored(const TerminalSession& s) {
-    EXPECT_FALSE(s.altScreen()) << s.dump();
-    EXPECT_TRUE(s.cursorVisible()) << s.dump();
-    EXPECT_EQ(s.mouseMode(), VTERM_PROP_MOUSE_NONE) << s.dump();
 }
 
 mode_t modeOf(const fs::path& path) {
@@ -79,7 +72,7 @@ TEST(NeverLoseWorkE2E, SignalsThatEndTheProgramRescueTheTextAndRestoreTheTermina
         ASSERT_TRUE(s->waitExit(status)) << s->dump();
         EXPECT_FALSE(status.exited) << status.describe();
         EXPECT_EQ(status.signal, sig) << status.describe();
-        expectTerminalRestored(*s);
+        EXPECT_TRUE(terminalRestored(*s)) << s->dump();
         EXPECT_EQ(readFileBytes(s->workDir() / "diary.txt.save"),
                   "Dear diary,\r\nthe terminal is about to go.");
     }
@@ -111,7 +104,7 @@ TEST(NeverLoseWorkE2E, SuspendAndResumeTakeTheTerminalOverOncePerResume) {
     EXPECT_EQ(count(out, "\x1b[>1u"), 4u);
     EXPECT_EQ(count(out, "\x1b[<u"), 4u);
     EXPECT_EQ(count(out, "\x1b[?1049h"), count(out, "\x1b[?1049l"));
-    expectTerminalRestored(*s);
+    EXPECT_TRUE(terminalRestored(*s)) << s->dump();
 }
 
 // A paste whose end marker never comes is delivered after a second without bytes, and the keys
