@@ -292,6 +292,7 @@ int Main(int argc, char** argv) {
         return runEditor(argc, argv);
     } catch (...) {
         rescueUnsavedText();
+        terminalLeave();  // so the line below reaches the normal screen
         std::fputs("quillory: ended by an unexpected failure\n", stderr);
         return 1;
     }
