@@ -258,6 +258,7 @@ SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) 
     const bool exists = stat(target.c_str(), &old) == 0;
     const bool regular = exists && S_ISREG(old.st_mode);
     if (exists && !regular && !S_ISDIR(old.st_mode)) return writeToDevice(target, writeBody);
+    removeStaleTemps(target);
     if (regular) {
         // What a plain write of the file would refuse (a read-only file, another user's file)
         // is refused here too, though the folder would let a new file take its place.
@@ -266,7 +267,6 @@ SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) 
         // A new file would leave the other names with the old text.
         if (old.st_nlink > 1) return rewriteInPlace(target, writeBody);
     }
-    removeStaleTemps(target);
 
     std::string tmpPath;
     int fd = createTempBeside(target, regular ? (old.st_mode & 0777) : 0644, tmpPath);

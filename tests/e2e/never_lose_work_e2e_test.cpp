@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -152,6 +154,60 @@ TEST(NeverLoseWorkE2E, ReplacingAFileTheDocumentDidNotComeFromAsksFirst) {
     s->send("y");
     ASSERT_TRUE(waitForMessage(*s, "Block written to untitled.WSu")) << s->dump();
     EXPECT_EQ(readFileBytes(theirs), "mi");
+}
+
+// Accented UTF-8 in a file whose name does not end in "u" is shown and saved as it is; the save
+// keeps the file's second name (a hard link) and clears away a temporary file that a save
+// killed half-way left behind.
+TEST(NeverLoseWorkE2E, SaveKeepsUtf8TextAndHardLinksAndClearsDeadTemporaryFiles) {
+    auto s = std::make_unique<TerminalSession>(80, 24);
+    const std::string french = "Le c\u0153ur \u2026 \u00c9t\u00e9 \u2026 \u00e7a d\u00e9\u00e7oit";
+    const fs::path doc = s->writeFile("lettre.txt", french + "\r\n");
+    fs::create_hard_link(doc, s->workDir() / "alias.txt");
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    s->writeFile(".lettre.txt.qy-save-" + std::to_string(gone) + "-1", "half a save");
+    s->start(quilloryArgv({"lettre.txt"}));
+    ASSERT_TRUE(waitForMessage(*s, "Opened lettre.txt  (2 lines)")) << s->dump();
+    EXPECT_EQ(textRow(*s, 0), french) << s->dump();
+    s->send("\u00bb " + ctrl('k') + "s");
+    ASSERT_TRUE(waitForMessage(*s, "Saved lettre.txt")) << s->dump();
+    EXPECT_EQ(readFileBytes(s->workDir() / "alias.txt"), "\u00bb " + french + "\r\n");
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(s->workDir()))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"alias.txt", "lettre.txt"}));
+}
+
+// A full disk (a 64 KB file system of the program's own) fails the save, keeps the old file
+// and the text, and the program goes on.
+TEST(NeverLoseWorkE2E, FullDiskFailsTheSaveAndKeepsTheOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    if (access("/usr/bin/unshare", X_OK) != 0) GTEST_SKIP() << "no unshare for a mount of its own";
+    auto s = std::make_unique<TerminalSession>(80, 24);
+    fs::create_directory(s->workDir() / "small");
+    std::vector<std::string> argv = {
+        "/usr/bin/unshare",
+        "-m",
+        "--propagation",
+        "private",
+        "/bin/sh",
+        "-c",
+        "mount -t tmpfs -o size=64k tmpfs small && printf 'old\\r\\n' > small/doc.txt && "
+        "exec \"$0\" small/doc.txt"};
+    argv.push_back(quilloryArgv().front());
+    s->start(argv);
+    if (!waitForMessage(*s, "Opened small/doc.txt")) GTEST_SKIP() << "no small file system here";
+    s->send(bracketedPaste(std::string(100000, 'x')));
+    ASSERT_TRUE(waitForMessage(*s, "Pasted 100000 chars")) << s->dump();
+    s->send(ctrl('k') + "s");
+    ASSERT_TRUE(waitForMessage(*s, "Save FAILED: No space left on device")) << s->dump();
+    EXPECT_TRUE(modifiedMark(*s)) << s->dump();
+    // The file on that disk still holds the two lines it had.
+    s->send(ctrl('k') + "rsmall/doc.txt\r");
+    ASSERT_TRUE(waitForMessage(*s, "Inserted small/doc.txt (2 line(s))")) << s->dump();
 }
 
 TEST(NeverLoseWorkE2E, DevicesAreRefusedAndTheEditorStaysUsable) {
