@@ -99,6 +99,7 @@ std::vector<std::string> gOpenFiles;
 i64 gOpenSel;
 i64 gOpenTop;
 std::string gOpFile;
+std::string gOpTarget;
 i64 gPageLength;
 i64 gMarginTop;
 i64 gMarginBottom;
@@ -240,6 +241,7 @@ void resetGlobals() {
     gOpenSel = 0;
     gOpenTop = 0;
     gOpFile.clear();
+    gOpTarget.clear();
     gPageLength = 66;
     gMarginTop = 3;
     gMarginBottom = 8;

@@ -131,6 +131,7 @@ extern std::vector<std::string> gOpenFiles;  // entries of the opening menu
 extern i64 gOpenSel;                         // selected entry
 extern i64 gOpenTop;                         // first entry on screen
 extern std::string gOpFile;                  // entry a pending rename, copy or delete works on
+extern std::string gOpTarget;                // new name a pending overwrite question is about
 
 // --- Printing -------------------------------------------------------------------------------
 extern i64 gPageLength;            // lines per page
