@@ -12,6 +12,7 @@
 #include "document/undo.h"
 #include "input/config_keys.h"
 #include "input/key_names.h"
+#include "input/opening_keys.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
 #include "input/prompt_modes.h"
@@ -198,6 +199,10 @@ void Form_Key(const std::string& key) {
         const i64 n = gRepeatNext;
         gRepeatNext = 0;
         for (i64 k = 0; k < n; ++k) Form_Key(key);
+        return;
+    }
+    if (gMode == "open") {
+        handleOpenKey(key);
         return;
     }
     if (gMode == "config") {

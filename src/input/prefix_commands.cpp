@@ -7,6 +7,7 @@
 #include "document/editing.h"
 #include "document/movement.h"
 #include "files/document_files.h"
+#include "files/opening_menu.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
 #include "input/writing_tools.h"
@@ -62,6 +63,11 @@ void handlePrefixK(const std::string& key) {
         gMessage = "Block unmarked";
     } else if (k == "s") {
         saveFile();
+    } else if (k == "d") {
+        // Only a document that is safely on disk may be left for the menu, where N or opening
+        // another file would replace it without a question.
+        saveFile();
+        if (!gModified) enterOpeningMenu();
     } else if (k == "x") {
         saveFile();
         if (!gModified) RequestQuit();

@@ -10,10 +10,12 @@
 #include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
+#include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "input/replace.h"
 #include "input/writing_tools.h"
 #include "platform/numbers.h"
+#include "platform/text.h"
 #include "print/dot_commands.h"
 #include "print/pagination.h"
 #include "shell/globals.h"
@@ -33,6 +35,31 @@ static void openIfAnswered(const std::string& answer, void (*action)(const std::
 static void setConfigCount(i64& setting, const std::string& answer, i64 least, i64 ceiling) {
     const i64 n = answerNumber(answer);
     if (n >= least) setting = std::min(n, ceiling);
+}
+
+static bool answeredYes(const std::string& key) {
+    return utf8Lower(key) == "y";
+}
+
+// Renaming or copying onto a name that is taken asks first; "renameover" and "copyover" take
+// the one-key answer.
+static void unlessTaken(const std::string& name, const char* questionMode,
+                        void (*fileOp)(const std::string&)) {
+    if (!fileOpTargetTaken(name)) {
+        fileOp(name);
+        return;
+    }
+    gOpTarget = name;
+    openPrompt(questionMode, name + " exists — overwrite? (Y/N)");
+}
+
+static void answerOverwrite(const std::string& key, void (*fileOp)(const std::string&),
+                            const char* cancelled) {
+    closePrompt();
+    if (answeredYes(key))
+        fileOp(gOpTarget);
+    else
+        gMessage = cancelled;
 }
 
 // A mode either takes a typed answer, handed over on Enter, or (`onKey`) takes every key itself,
@@ -83,11 +110,31 @@ static const PromptMode kPromptModes[] = {
     {"open",
      [](const std::string& a) {
          if (a.empty()) return;
-         std::string path = a;
-         if (gMode == "open" && !gOpenDir.empty() && gOpenDir != ".") path = gOpenDir + "/" + a;
-         loadFile(path);
+         // From the opening menu a name is looked for in the listed directory.
+         loadFile(gMode == "open" ? joinPath(gOpenDir, a) : a);
          gMode = "edit";
      }},
+    {"opendir",
+     [](const std::string& a) {
+         if (a.empty()) return;
+         gOpenDir = a;
+         refreshFileList();
+     }},
+    {"renameto", [](const std::string& a) { unlessTaken(a, "renameover", doRenameFile); }},
+    {"copyto", [](const std::string& a) { unlessTaken(a, "copyover", doCopyFile); }},
+    {"renameover", nullptr,
+     [](const std::string& k) { answerOverwrite(k, doRenameFile, "Rename cancelled"); }},
+    {"copyover", nullptr,
+     [](const std::string& k) { answerOverwrite(k, doCopyFile, "Copy cancelled"); }},
+    {"deleteconfirm", nullptr,
+     [](const std::string& k) {
+         closePrompt();
+         if (answeredYes(k))
+             doDeleteFile();
+         else
+             gMessage = "Delete cancelled";
+     }},
+    {"chdir", [](const std::string& a) { openIfAnswered(a, doChdir); }},
     {"blockwrite", [](const std::string& a) { writeBlockToFile(a); }},
     {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
     {"insfn",
