@@ -152,13 +152,13 @@ static const PromptMode kPromptModes[] = {
     {"lmargin",
      [](const std::string& a) {
          const i64 n = answerNumber(a);
-         if (n >= 0) gLeftMargin = n;
+         if (n >= 0) gLeftMargin = std::min(n, kMaxMargin);
          gMessage = "Left margin = " + std::to_string(gLeftMargin);
      }},
     {"rmargin",
      [](const std::string& a) {
          const i64 n = answerNumber(a);
-         if (n > 0) gRightMargin = n;
+         if (n > 0) gRightMargin = std::min(n, kMaxMargin);
          gMessage = "Right margin = " + std::to_string(gRightMargin);
      }},
     {"pagelen",

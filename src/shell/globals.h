@@ -123,6 +123,11 @@ extern std::vector<i64> gVisStart;  // soft wrap: first byte of each visual row 
 extern std::vector<i64> gVisEnd;    // soft wrap: byte after each visual row in its line
 extern i64 gTopVis;                 // soft wrap: first visual row on screen
 
+// The largest margin (also tab width, page offset and line spacing) any setter takes: a larger
+// number counts as this one, so that a typing slip cannot make every wrapped or printed line
+// gigabytes wide.
+inline constexpr i64 kMaxMargin = 9999;
+
 // --- Files ----------------------------------------------------------------------------------
 extern std::string gFileName;                // path of the current document
 extern bool gIsUnicode;                      // LF line ends, no WordStar recognition (false: CR LF)
