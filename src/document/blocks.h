@@ -16,8 +16,9 @@ bool blockSet();
 bool blockMarked();
 bool isInBlock(i64 r, ByteOffset c);
 
-// The stream block's start and end (exclusive) positions: the marks in document order, their
-// byte columns as they are (not cut to the line lengths).
+// The stream block's start and end (exclusive) positions: the marks in document order. A mark
+// column inside a character counts from that character's start; one past its line's end is not
+// cut to the line's length.
 struct BlockBounds {
     i64 startRow;
     ByteOffset startCol;
@@ -52,8 +53,8 @@ void columnCopyTo(i64 destR, ByteOffset destC);
 void columnMoveTo(i64 destR, ByteOffset destC);
 
 // Inserts LF-separated text at (r, c), the position first brought inside the document, and
-// puts the cursor just after it. Every hard-return flag is cleared, as when the whole text is
-// rebuilt.
+// puts the cursor just after it. The line ends the text brings are soft; every other line keeps
+// its hard-return flag.
 void insertStreamText(i64 r, ByteOffset c, std::string_view text);
 
 // --- Block math, writing, case --------------------------------------------------------------

@@ -24,6 +24,15 @@ static i64 digitLetter(const std::string& letter) {
     return letter.size() == 1 && letter[0] >= '0' && letter[0] <= '9' ? letter[0] - '0' : -1;
 }
 
+// A block mark left inside a character by later edits is taken at that character's start, so
+// that typing there cannot split it.
+static void goToMark(i64 row, i64 col) {
+    gRow = row;
+    gCol = col;
+    clampCursor();
+    gCol = snapToRune(curLine(), gCol);
+}
+
 static void autoScroll(i64 direction, const char* message) {
     startAutoScroll(direction);
     gMessage = message;
@@ -109,15 +118,9 @@ void handlePrefixQ(const std::string& key) {
         gRow = lastRow();
         gCol = static_cast<i64>(curLine().size());
     } else if (k == "b") {
-        if (gBBRow >= 0) {
-            gRow = gBBRow;
-            gCol = gBBCol;
-        }
+        if (gBBRow >= 0) goToMark(gBBRow, gBBCol);
     } else if (k == "k") {
-        if (gBERow >= 0) {
-            gRow = gBERow;
-            gCol = gBECol;
-        }
+        if (gBERow >= 0) goToMark(gBERow, gBECol);
     } else if (k == "y") {
         deleteToLineEnd();
     } else if (k == "delete" || k == "backspace") {

@@ -137,6 +137,13 @@ TEST_F(PrefixTest, QuickMoves) {
     pressKeys({"ctrl+q", "b", "ctrl+q", "k"});  // no end mark: stays at the begin mark
     EXPECT_EQ(gRow, 2);
     EXPECT_EQ(gCol, 1);
+
+    // A mark left inside a character by later typing: the cursor goes to that character's start.
+    setDoc("x\xC3\xA9\xC3\xA9");
+    gBBRow = 0;
+    gBBCol = 2;
+    pressKeys({"ctrl+q", "b"});
+    EXPECT_EQ(gCol, 1);
 }
 
 TEST_F(PrefixTest, QuickDeletesAndAutoScroll) {
