@@ -67,8 +67,10 @@ static i64 widthOfWords(const std::vector<std::string>& words, size_t from) {
 // stays on the current line beyond the margin.
 static size_t breakBeforeDotWord(const std::vector<std::string>& cur, const std::string& word,
                                  i64 maxW) {
+    i64 movedW = dispWidth(word);
     for (size_t k = cur.size() - 1; k > 0; --k) {
-        if (widthOfWords(cur, k) + 1 + dispWidth(word) > maxW) return 0;
+        movedW += dispWidth(cur[k]) + 1;
+        if (movedW > maxW) return 0;
         if (!startsDotLine(cur[k])) return k;
     }
     return 0;
