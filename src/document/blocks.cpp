@@ -64,6 +64,26 @@ static ByteOffset markColumn(i64 row, ByteOffset col) {
     return snapToRune(line, col);
 }
 
+void markBlockBegin() {
+    gBBRow = gRow;
+    gBBCol = gCol;
+    gBlockShow = true;
+    gMessage = "Block begin marked";
+}
+
+void markBlockEnd() {
+    gBERow = gRow;
+    gBECol = gCol;
+    gBlockShow = true;
+    gMessage = "Block end marked";
+}
+
+void toggleColumnMode() {
+    gMessage =
+        gColumnMode ? "Column block mode OFF (stream)" : "Column (rectangular) block mode ON";
+    gColumnMode = !gColumnMode;
+}
+
 BlockBounds blockBounds() {
     BlockBounds b{gBBRow, markColumn(gBBRow, gBBCol), gBERow, markColumn(gBERow, gBECol)};
     if (std::pair(b.endRow, b.endCol) < std::pair(b.startRow, b.startCol)) {

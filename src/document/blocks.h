@@ -16,6 +16,12 @@ bool blockSet();
 bool blockMarked();
 bool isInBlock(i64 r, ByteOffset c);
 
+// The mark commands of ^K and the Edit menu: a mark at the cursor, the block shown again.
+void markBlockBegin();
+void markBlockEnd();
+// Switches between stream and column blocks, saying which is now on.
+void toggleColumnMode();
+
 // The stream block's start and end (exclusive) positions: the marks in document order. A mark
 // column inside a character counts from that character's start; one past its line's end is not
 // cut to the line's length.

@@ -11,7 +11,9 @@
 #include "document/movement.h"
 #include "document/undo.h"
 #include "input/config_keys.h"
+#include "input/dialog_keys.h"
 #include "input/key_names.h"
+#include "input/menus.h"
 #include "input/opening_keys.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
@@ -178,6 +180,10 @@ void Form_Key(const std::string& key) {
     if (gMacroRecording && !gMacroPlaying) gMacroKeys.push_back(key);
     gMessage.clear();
 
+    if (!gDialog.empty()) {
+        handleDialogKey(key);
+        return;
+    }
     if (gAutoScroll.load() != 0) {
         stopAutoScroll();
         gMessage = "Scroll stopped";
@@ -209,6 +215,15 @@ void Form_Key(const std::string& key) {
         handleConfigKey(key);
         return;
     }
+    if (gMenuOpen >= 0) {
+        handleMenuKey(key, macroToggle);
+        return;
+    }
+    if (const i64 menu = altMenuIndex(key); menu >= 0) {
+        gMenuOpen = menu;
+        gMenuSel = 0;
+        return;
+    }
     if (clipboardKey(key)) return;
     if (gPrefix.size() == 1) {
         if (gPrefix == "J") {
@@ -228,7 +243,8 @@ void Form_Paste(const std::string& txt) {
         promptPaste(txt);
         return;
     }
-    if (gMode != "edit" || gMenuOpen >= 0) return;
+    // A dialog stands in front of the document: text pasted then would change it unseen.
+    if (gMode != "edit" || gMenuOpen >= 0 || !gDialog.empty()) return;
     if (txt.empty()) {
         toggleInsert();
         return;

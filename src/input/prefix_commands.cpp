@@ -8,6 +8,7 @@
 #include "document/movement.h"
 #include "files/document_files.h"
 #include "files/opening_menu.h"
+#include "input/dialog_keys.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
 #include "input/writing_tools.h"
@@ -44,15 +45,9 @@ void handlePrefixK(const std::string& key) {
     if (const i64 d = digitLetter(k); d >= 0) {
         setPlaceMarker(d);
     } else if (k == "b") {
-        gBBRow = gRow;
-        gBBCol = gCol;
-        gBlockShow = true;
-        gMessage = "Block begin marked";
+        markBlockBegin();
     } else if (k == "k") {
-        gBERow = gRow;
-        gBECol = gCol;
-        gBlockShow = true;
-        gMessage = "Block end marked";
+        markBlockEnd();
     } else if (k == "c") {
         blockCopyTo(gRow, gCol);
     } else if (k == "v") {
@@ -80,12 +75,10 @@ void handlePrefixK(const std::string& key) {
     } else if (k == "x") {
         saveFile();
         if (!gModified) RequestQuit();
-    } else if (k == "q" && !gModified) {
-        RequestQuit();
+    } else if (k == "q") {
+        requestExit();
     } else if (k == "n") {
-        gMessage =
-            gColumnMode ? "Column block mode OFF (stream)" : "Column (rectangular) block mode ON";
-        gColumnMode = !gColumnMode;
+        toggleColumnMode();
     } else if (k == "r") {
         openPrompt("insfile", "Read file into document: ");
     } else {
@@ -192,15 +185,19 @@ static const PrintControl kPrintControlKeys[] = {
     {"v", 0x16, "Subscript toggle inserted (^V)"},
 };
 
+bool insertPrintControl(const std::string& letter) {
+    for (const PrintControl& pc : kPrintControlKeys) {
+        if (letter == pc.letter) {
+            insertMarker(pc.code);
+            gMessage = pc.message;
+            return true;
+        }
+    }
+    return false;
+}
+
 void handlePrefixP(const std::string& key) {
     gPrefix.clear();
     const std::string k = secondKey(key);
-    for (const PrintControl& pc : kPrintControlKeys) {
-        if (k == pc.letter) {
-            insertMarker(pc.code);
-            gMessage = pc.message;
-            return;
-        }
-    }
-    notInThisBuild("^P", k);
+    if (!insertPrintControl(k)) notInThisBuild("^P", k);
 }

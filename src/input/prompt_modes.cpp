@@ -19,6 +19,7 @@
 #include "print/dot_commands.h"
 #include "print/pagination.h"
 #include "shell/globals.h"
+#include "tools/utilities.h"
 
 static constexpr const char* kConfirmReplaceLabel = "Replace? (Y / N / A=all / Esc=stop): ";
 
@@ -149,6 +150,7 @@ static const PromptMode kPromptModes[] = {
      [](const std::string& a) {
          if (!a.empty()) insertDotLine(".tc " + a, "Contents entry inserted");
      }},
+    {"rundos", doRunDos},
     {"lmargin",
      [](const std::string& a) {
          const i64 n = answerNumber(a);

@@ -35,3 +35,10 @@ SysStatus makeDirs(const std::string& path, unsigned mode);
 
 // True when something (a file, a directory, a link's target) exists at `path`.
 bool pathExists(const std::string& path);
+
+// `name` made absolute against the current directory (unchanged when already absolute, or when
+// the current directory cannot be found).
+std::string absolutePath(const std::string& name);
+
+// The absolute path of the running program's executable, or "" when the system cannot say.
+std::string executablePath();

@@ -78,6 +78,7 @@ i64 gDlgBtnRow;
 std::vector<i64> gDlgBtnLo;
 std::vector<i64> gDlgBtnHi;
 bool gSoftWrapWarned;
+bool gExitDialogShown;
 bool gShowRuler;
 bool gShowFlags;
 bool gShowTags;
@@ -220,6 +221,7 @@ void resetGlobals() {
     gDlgBtnLo.clear();
     gDlgBtnHi.clear();
     gSoftWrapWarned = false;
+    gExitDialogShown = false;
     gShowRuler = true;
     gShowFlags = false;
     gShowTags = false;

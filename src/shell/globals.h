@@ -106,6 +106,7 @@ extern i64 gDlgBtnRow;              // content row of the buttons of the last dr
 extern std::vector<i64> gDlgBtnLo;  // per button of the last drawn dialog: its first column
 extern std::vector<i64> gDlgBtnHi;  // per button: the column after its last
 extern bool gSoftWrapWarned;        // the soft-wrap question was accepted once
+extern bool gExitDialogShown;       // the open exit dialog has reached the terminal at least once
 extern bool gShowRuler;             // the ruler row shows the ruler
 extern bool gShowFlags;             // the flag column is shown
 extern bool gShowTags;              // print controls are shown as tag letters

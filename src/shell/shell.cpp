@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "document/movement.h"
+#include "input/dialog_keys.h"
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "platform/event_loop.h"
@@ -36,14 +37,19 @@ void applyRequestedSize(const std::vector<std::string>& args, std::string& out) 
 
 Event dlgQuitFilter(Model& model, const Event& msg) {
     (void)model;
-    if (msg.kind == Event::Kind::Quit && !quitRequested && gModified && gDialog.empty()) {
-        gDialog = "exit";
-        gDialogSel = 0;
-        Event wake;
-        wake.kind = Event::Kind::Wake;
-        return wake;
-    }
-    return msg;
+    if (msg.kind != Event::Kind::Quit || quitRequested || !gModified) return msg;
+    // Once the exit question is on the screen, a second request to quit is taken as the answer.
+    // Before the user could have seen it, or while another dialog stands in its place, the
+    // request only brings the question up: the unsaved text must not go unasked.
+    if (exitDialogOpen() && gExitDialogShown) return msg;
+    if (!exitDialogOpen()) openExitDialog();
+    Event wake;
+    wake.kind = Event::Kind::Wake;
+    return wake;
+}
+
+void noteFrameShown() {
+    if (exitDialogOpen()) gExitDialogShown = true;
 }
 
 void Terminal_Resize(i64 w, i64 h) {
@@ -125,12 +131,7 @@ static Command onClick(Model& model, const Event& msg) {
     if (quitRequested) return Command::Quit;
     if (!left) return Command::None;
     if (y == 0 && (x == model.formW - 3 || x == model.formW - 2)) {
-        if (gModified) {
-            gDialog = "exit";
-            gDialogSel = 0;
-        } else {
-            RequestQuit();
-        }
+        requestExit();
         return quitIfRequested();
     }
     if (x >= 1 && x < model.formW - 1 && y >= 1 && y < model.formH - 1) {
@@ -221,5 +222,6 @@ int Main(int argc, char** argv) {
     program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };
     program.update = [](const Event& e) { return Update(gModel, e) == Command::Quit; };
     program.view = [] { return View(gModel); };
+    program.shown = noteFrameShown;
     return runEventLoop(program);
 }

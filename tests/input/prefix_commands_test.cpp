@@ -208,8 +208,11 @@ TEST_F(PrefixTest, SaveAndQuit) {
     gFileName = dir.file("out.txtu");
     gIsUnicode = true;
     gModified = true;
-    pressKeys({"ctrl+k", "q"});  // unsaved work: no quitting from here
+    pressKeys({"ctrl+k", "q"});  // unsaved work: the exit question instead of quitting
     EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(gDialog, "exit");
+    pressKeys({"esc"});
+    EXPECT_EQ(gMessage, "Exit cancelled");
     pressKeys({"ctrl+k", "s"});
     EXPECT_EQ(ScratchDir::read(gFileName), "first line\nsecond line\nthird");
     EXPECT_FALSE(gModified);

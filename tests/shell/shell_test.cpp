@@ -214,7 +214,19 @@ TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
     gModified = true;
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
     EXPECT_EQ(gDialog, "exit");
-    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // asked already
+    // Two signals in a row must not end the program before the question reached the screen.
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
+    EXPECT_EQ(gDialog, "exit");
+    noteFrameShown();
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // asked and seen
+
+    // Another dialog in front with unsaved text: the question takes its place.
+    for (const char* other : {"about", "softwrap"}) {
+        gDialog = other;
+        EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake) << other;
+        EXPECT_EQ(gDialog, "exit") << other;
+        EXPECT_FALSE(gExitDialogShown) << other;
+    }
 
     gDialog.clear();
     quitRequested = true;
