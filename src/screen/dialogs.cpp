@@ -3,6 +3,7 @@
 #include "screen/dialogs.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <vector>
 
 #include "document/buffer.h"
@@ -152,24 +153,33 @@ Screen renderExitDialog(i64 w, i64 h) {
     return d.rows;
 }
 
-Screen renderAboutDialog(i64 w, i64 h) {
+// A box 52 cells wide (less on a narrow screen), `boxRows` high, with a centred title and the
+// `body` lines centred from box row `firstBodyRow`.
+static DialogCanvas textDialog(i64 w, i64 h, i64 boxRows, const char* title,
+                               std::initializer_list<const char*> body, i64 firstBodyRow) {
     const i64 inner = std::min<i64>(std::min<i64>(w, 78) - 2, 52);
-    DialogCanvas d = startDialog(w, h, inner, 13);
-    putTitle(d, dlgCenter("About Quillory", d.inner + 2));
-    putBody(d, 1, dlgCenter("Quillory", d.inner), kNameSty);
-    const char* const body[] = {
-        "A word processor for the text terminal",
-        "Version 0.9.07b",
-        "",
-        "Written by the Quillory authors, 2026",
-        "Bug reports: the project's issue tracker",
-        "",
-        "Spelling from word lists and Hunspell data,",
-        "synonyms from MyThes, PDF through libHaru",
-        "",
-    };
-    i64 boxRow = 2;
+    DialogCanvas d = startDialog(w, h, inner, boxRows);
+    putTitle(d, dlgCenter(title, d.inner + 2));
+    i64 boxRow = firstBodyRow;
     for (const char* line : body) putBody(d, boxRow++, dlgCenter(line, d.inner), kBox);
+    return d;
+}
+
+Screen renderAboutDialog(i64 w, i64 h) {
+    DialogCanvas d = textDialog(w, h, 13, "About Quillory",
+                                {
+                                    "A word processor for the text terminal",
+                                    "Version 0.9.07b",
+                                    "",
+                                    "Written by the Quillory authors, 2026",
+                                    "Bug reports: the project's issue tracker",
+                                    "",
+                                    "Spelling from word lists and Hunspell data,",
+                                    "synonyms from MyThes, PDF through libHaru",
+                                    "",
+                                },
+                                2);
+    putBody(d, 1, dlgCenter("Quillory", d.inner), kNameSty);
     const i64 okLead = std::max<i64>((d.inner - 6) / 2, 0);
     putButtons(d, 11, okLead, 0, {{"", "[ OK ]"}}, 0);
     putBottom(d, 12);
@@ -177,19 +187,16 @@ Screen renderAboutDialog(i64 w, i64 h) {
 }
 
 Screen renderSoftWrapDialog(i64 w, i64 h) {
-    const i64 inner = std::min<i64>(std::min<i64>(w, 78) - 2, 52);
-    DialogCanvas d = startDialog(w, h, inner, 9);
-    putTitle(d, dlgCenter("Soft Word Wrap", d.inner + 2));
-    const char* const body[] = {
-        "Switch to soft word wrap?",
-        "",
-        "Wrapped line breaks inside paragraphs will be",
-        "joined and reflowed to the margin. Enter breaks",
-        "and blank lines are kept. Edit > Undo reverts it.",
-        "",
-    };
-    i64 boxRow = 1;
-    for (const char* line : body) putBody(d, boxRow++, dlgCenter(line, d.inner), kBox);
+    DialogCanvas d = textDialog(w, h, 9, "Soft Word Wrap",
+                                {
+                                    "Switch to soft word wrap?",
+                                    "",
+                                    "Wrapped line breaks inside paragraphs will be",
+                                    "joined and reflowed to the margin. Enter breaks",
+                                    "and blank lines are kept. Edit > Undo reverts it.",
+                                    "",
+                                },
+                                1);
     const i64 off0 = std::max<i64>((d.inner - 15) / 2, 1);
     putButtons(d, 7, off0, 6, {{"Y", " Yes"}, {"N", " No"}}, gDialogSel);
     putBottom(d, 8);

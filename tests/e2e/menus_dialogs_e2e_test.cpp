@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <string_view>
 
 #include "e2e/e2e_harness.h"
 #include "e2e/editor_e2e_support.h"
@@ -47,6 +48,22 @@ std::unique_ptr<TerminalSession> startWith(
     s->start(quilloryArgv(args), env);
     s->waitFor([&] { return s->cell(79, 23).text == "╯"; });
     s->waitFor([&] { return !s->screenContains("Columns:"); });
+    return s;
+}
+
+// Starts the program on `docName` with a data file (`dataName`) named by the setting `key` in
+// the session's ~/.quillory.
+std::unique_ptr<TerminalSession> editorWithDataSetting(const std::string& key,
+                                                       const std::string& dataName,
+                                                       std::string_view dataBytes,
+                                                       const std::string& docName,
+                                                       std::string_view docBytes) {
+    auto s = std::make_unique<TerminalSession>(80, 24);
+    const auto data = s->writeFile(dataName, dataBytes);
+    std::filesystem::create_directories(s->homeDir());
+    std::ofstream(s->homeDir() / ".quillory") << key << " = " << data.string() << "\n";
+    s->writeFile(docName, docBytes);
+    s->start(quilloryArgv({docName}));
     return s;
 }
 
@@ -196,12 +213,8 @@ TEST(MenusE2E, PrintToPdfWritesBesideTheDocumentAndSaysSo) {
 }
 
 TEST(MenusE2E, SpellCheckWalksTheDocumentAndReplacesAWord) {
-    auto s = std::make_unique<TerminalSession>(80, 24);
-    const auto words = s->writeFile("words.txt", "the\ncat\nsat\non\nmat\n");
-    std::filesystem::create_directories(s->homeDir());
-    std::ofstream(s->homeDir() / ".quillory") << "dictionary = " << words.string() << "\n";
-    s->writeFile("spell.WSu", "teh cat sat on the mta\n");
-    s->start(quilloryArgv({"spell.WSu"}));
+    auto s = editorWithDataSetting("dictionary", "words.txt", "the\ncat\nsat\non\nmat\n",
+                                   "spell.WSu", "teh cat sat on the mta\n");
     ASSERT_TRUE(waitForMessage(*s, "(2 lines)")) << s->dump();
 
     s->send(alt('u'));
@@ -218,13 +231,9 @@ TEST(MenusE2E, SpellCheckWalksTheDocumentAndReplacesAWord) {
 }
 
 TEST(MenusE2E, ThesaurusOffersSynonymsAndADigitReplacesTheWord) {
-    auto s = std::make_unique<TerminalSession>(80, 24);
-    const auto thes =
-        s->writeFile("th.dat", "UTF-8\nhappy|1\n(adj)|glad|joyful|content\nday|1\n(noun)|date\n");
-    std::filesystem::create_directories(s->homeDir());
-    std::ofstream(s->homeDir() / ".quillory") << "thesaurus = " << thes.string() << "\n";
-    s->writeFile("thes.WSu", "a happy day\n");
-    s->start(quilloryArgv({"thes.WSu"}));
+    auto s = editorWithDataSetting(
+        "thesaurus", "th.dat", "UTF-8\nhappy|1\n(adj)|glad|joyful|content\nday|1\n(noun)|date\n",
+        "thes.WSu", "a happy day\n");
     ASSERT_TRUE(waitForMessage(*s, "(2 lines)")) << s->dump();
 
     s->send(std::string(keys::kRight) + std::string(keys::kRight) + std::string(keys::kRight));
