@@ -328,6 +328,9 @@ TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
                 gOpenDir.assign(1, '.');
                 refreshFileList();
             }
+            // Change Dir likewise may not take the walk elsewhere.
+            if (std::filesystem::current_path() != std::filesystem::path(dir.path()))
+                std::filesystem::current_path(dir.path());
             qy_Render(78, 22);
             ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " event " << i;
             if (i % 50 == 0) {
