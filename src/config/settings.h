@@ -8,10 +8,6 @@
 
 #include "shell/globals.h"
 
-// The largest margin (and tab width) any setter takes; a larger number counts as this one, so
-// that a typing slip cannot make every wrapped line gigabytes wide.
-inline constexpr i64 kMaxMargin = 9999;
-
 std::string configPath();
 std::string onoff(bool b);
 

@@ -2,8 +2,10 @@
 // commands: delete, copy, move, block math, writing to a file and case conversion.
 //
 // Stream commands behave as if the whole document were joined with LF, edited as one string and
-// split again (every hard-return flag ends up cleared), but only the lines the edit spans are
-// rebuilt: the cost follows the block, not the document.
+// split again, but only the lines the edit spans are rebuilt: the cost follows the block, not
+// the document. A hard-return flag belongs to its line end, so every line end a command leaves
+// in place keeps its flag (an address typed with Enter stays one line per line); only the line
+// ends the inserted text brings are soft.
 //
 // Marks are plain positions that editing never adjusts, so a mark can outlive its line. Such a
 // block has no geometry: every command treats it as not marked (blockMarked), which is what the
@@ -53,8 +55,37 @@ bool blockMarked() {
     return blockSet() && gBBRow <= lastRow() && gBERow <= lastRow();
 }
 
+// Edits never move the marks, so one can end up inside a character that grew or shifted under
+// it. It then counts from that character's start: the highlight and every command take whole
+// characters, the same ones. A column past the line's end stays as it is.
+static ByteOffset markColumn(i64 row, ByteOffset col) {
+    std::string_view line = lineView(row);
+    if (col <= 0 || col >= byteLen(line)) return col;
+    return snapToRune(line, col);
+}
+
+void markBlockBegin() {
+    gBBRow = gRow;
+    gBBCol = gCol;
+    gBlockShow = true;
+    gMessage = "Block begin marked";
+}
+
+void markBlockEnd() {
+    gBERow = gRow;
+    gBECol = gCol;
+    gBlockShow = true;
+    gMessage = "Block end marked";
+}
+
+void toggleColumnMode() {
+    gMessage =
+        gColumnMode ? "Column block mode OFF (stream)" : "Column (rectangular) block mode ON";
+    gColumnMode = !gColumnMode;
+}
+
 BlockBounds blockBounds() {
-    BlockBounds b{gBBRow, gBBCol, gBERow, gBECol};
+    BlockBounds b{gBBRow, markColumn(gBBRow, gBBCol), gBERow, markColumn(gBERow, gBECol)};
     if (std::pair(b.endRow, b.endCol) < std::pair(b.startRow, b.startCol)) {
         std::swap(b.startRow, b.endRow);
         std::swap(b.startCol, b.endCol);
@@ -81,8 +112,8 @@ ByteOffset byteAtDispCol(std::string_view line, CharColumn dc) {
 }
 
 ColumnRect columnBounds() {
-    i64 beginCol = runeIndexOf(lineView(gBBRow), gBBCol);
-    i64 endCol = runeIndexOf(lineView(gBERow), gBECol);
+    i64 beginCol = runeIndexOf(lineView(gBBRow), markColumn(gBBRow, gBBCol));
+    i64 endCol = runeIndexOf(lineView(gBERow), markColumn(gBERow, gBECol));
     return {std::min(gBBRow, gBERow), std::max(gBBRow, gBERow), std::min(beginCol, endCol),
             std::max(beginCol, endCol)};
 }
@@ -169,7 +200,8 @@ static void spliceLines(i64 first, i64 count, std::vector<std::string>&& repl) {
 }
 
 // Replaces the text from `from` up to `to` (from <= to, both inside the document) with LF-separated
-// text and returns the position just after it. Rebuilding the text clears every hard flag.
+// text and returns the position just after it. A line end the span does not cover keeps its
+// hard-return flag; the line ends the text brings are soft.
 static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
     std::vector<std::string> pieces;
     for (size_t start = 0;;) {
@@ -182,8 +214,10 @@ static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
     if (pieces.size() == 1) end.col += from.col;
     pieces.front().insert(0, lineRef(from.row), 0, static_cast<size_t>(from.col));
     pieces.back().append(lineRef(to.row), static_cast<size_t>(to.col));
-    spliceLines(from.row, to.row - from.row + 1, std::move(pieces));
-    resetHard();
+    const i64 oldCount = to.row - from.row + 1;
+    const i64 newCount = static_cast<i64>(pieces.size());
+    spliceLines(from.row, oldCount, std::move(pieces));
+    hardReplaceAt(from.row, oldCount, newCount);
     return end;
 }
 
@@ -282,9 +316,7 @@ static void moveStreamBlock(i64 destR, ByteOffset destC) {
         at.row -= end.row - start.row;
     }
     TextPos after = end;
-    if (at == start) {
-        resetHard();  // the text stays as it is, but it counts as rebuilt
-    } else {
+    if (at != start) {
         std::string text = spanText(start, end);
         replaceSpan(start, end, "");
         after = replaceSpan(at, at, text);
@@ -478,16 +510,30 @@ WriteOutcome writeBlockToFile(const std::string& path, bool overwrite) {
 // --- Case conversion ------------------------------------------------------------------------
 
 // Upper case, unless the text is upper case already: then lower case.
-static std::string toggledCase(std::string_view text) {
-    std::string upper = utf8Upper(text);
-    return upper == text ? utf8Lower(text) : upper;
+static bool caseTogglesToLower(std::string_view text) {
+    return utf8Upper(text) == text;
 }
 
+static std::string toggledCase(std::string_view text) {
+    return caseTogglesToLower(text) ? utf8Lower(text) : utf8Upper(text);
+}
+
+// Case mapping never adds or removes a line end, so each line is converted in place and keeps
+// its hard-return flag.
 void convertCaseBlock() {
     if (!blockMarked()) return;
     TextPos start, end;
     streamSpan(start, end);
-    replaceSpan(start, end, toggledCase(spanText(start, end)));
+    const bool toLower = caseTogglesToLower(spanText(start, end));
+    for (i64 r = start.row; r <= end.row; ++r) {
+        std::string& line = lineRef(r);
+        const i64 from = r == start.row ? start.col : 0;
+        const i64 to = r == end.row ? end.col : byteLen(line);
+        const std::string_view part(line.data() + from, static_cast<size_t>(to - from));
+        std::string mapped = toLower ? utf8Lower(part) : utf8Upper(part);
+        line.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), mapped);
+    }
+    noteLinesChanged(start.row, end.row + 1);
     // Case mapping can change byte lengths; the cursor stays, but inside its line.
     clampCursor();
     gModified = true;

@@ -16,8 +16,15 @@ bool blockSet();
 bool blockMarked();
 bool isInBlock(i64 r, ByteOffset c);
 
-// The stream block's start and end (exclusive) positions: the marks in document order, their
-// byte columns as they are (not cut to the line lengths).
+// The mark commands of ^K and the Edit menu: a mark at the cursor, the block shown again.
+void markBlockBegin();
+void markBlockEnd();
+// Switches between stream and column blocks, saying which is now on.
+void toggleColumnMode();
+
+// The stream block's start and end (exclusive) positions: the marks in document order. A mark
+// column inside a character counts from that character's start; one past its line's end is not
+// cut to the line's length.
 struct BlockBounds {
     i64 startRow;
     ByteOffset startCol;
@@ -52,8 +59,8 @@ void columnCopyTo(i64 destR, ByteOffset destC);
 void columnMoveTo(i64 destR, ByteOffset destC);
 
 // Inserts LF-separated text at (r, c), the position first brought inside the document, and
-// puts the cursor just after it. Every hard-return flag is cleared, as when the whole text is
-// rebuilt.
+// puts the cursor just after it. The line ends the text brings are soft; every other line keeps
+// its hard-return flag.
 void insertStreamText(i64 r, ByteOffset c, std::string_view text);
 
 // --- Block math, writing, case --------------------------------------------------------------

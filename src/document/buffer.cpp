@@ -109,6 +109,23 @@ void hardRemoveAt(i64 idx) {
     gHard.erase(gHard.begin() + idx);
 }
 
+void hardReplaceAt(i64 first, i64 oldCount, i64 newCount) {
+    resizeHard(lineCount() - newCount + oldCount);
+    const i64 n = static_cast<i64>(gHard.size());
+    first = std::clamp<i64>(first, 0, n);
+    oldCount = std::clamp<i64>(oldCount, 0, n - first);
+    newCount = std::max<i64>(newCount, 0);
+    const bool endFlag = oldCount > 0 && gHard[static_cast<size_t>(first + oldCount - 1)];
+    const i64 common = std::min(oldCount, newCount);
+    std::fill(gHard.begin() + first, gHard.begin() + first + common, false);
+    if (oldCount > common) {
+        gHard.erase(gHard.begin() + first + common, gHard.begin() + first + oldCount);
+    } else {
+        gHard.insert(gHard.begin() + first + common, static_cast<size_t>(newCount - common), false);
+    }
+    if (newCount > 0) gHard[static_cast<size_t>(first + newCount - 1)] = endFlag;
+}
+
 bool hardAt(i64 i) {
     if (i < 0 || i >= static_cast<i64>(gHard.size())) return false;
     return gHard[static_cast<size_t>(i)];

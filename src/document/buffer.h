@@ -32,6 +32,10 @@ void resetHard();
 void ensureHardLen();
 void hardInsertAt(i64 idx, bool v);
 void hardRemoveAt(i64 idx);
+// Called right after lines [first, first + oldCount) were replaced by newCount lines. The new
+// lines get soft flags, except that the last of them ends where the old range ended and so
+// takes the old last line's flag; every line outside the range keeps its own.
+void hardReplaceAt(i64 first, i64 oldCount, i64 newCount);
 bool hardAt(i64 i);
 void lineInsertAt(i64 idx, const std::string& s);
 void lineRemoveAt(i64 idx);

@@ -61,6 +61,16 @@ static void applyDelta(Lines& ref, const LineDelta& d) {
     }
 }
 
+// Applies d to the document, the hard-return flags following the lines: the lines d rewrites
+// are soft but for the last, whose end is the one the old range ended with.
+static void applyToDocument(const LineDelta& d) {
+    const i64 lo = std::clamp<i64>(d.lo, 0, size(gLines));
+    const i64 oldCount = std::clamp<i64>(d.lo + d.refCount, lo, size(gLines)) - lo;
+    applyDelta(gLines, d);
+    hardReplaceAt(lo, oldCount, size(d.lines));
+    noteLinesChanged(lo, lo + size(d.lines));
+}
+
 // The baseline becomes base + change.
 static void applyToBase(const LineDelta& d) {
     gLastDoc.replace(static_cast<size_t>(d.lo), static_cast<size_t>(d.refCount), d.lines);
@@ -242,14 +252,12 @@ static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
 
     // The document goes back to the baseline, then becomes the target text.
     if (gLines.empty()) gLines.emplace_back();
-    applyDelta(gLines, revertPresent);
-    noteLinesChanged(revertPresent.lo, revertPresent.lo + size(revertPresent.lines));
-    applyDelta(gLines, target);
-    noteLinesChanged(target.lo, target.lo + size(target.lines));
+    applyToDocument(revertPresent);
+    applyToDocument(target);
 
     gRow = row;
     gCol = col;
-    resetHard();
+    ensureHardLen();
     clampCursor();
 
     // The entry just pushed is relative to the old baseline; the new baseline is the target.

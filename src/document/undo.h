@@ -1,6 +1,7 @@
 // Undo and redo over whole-document states. Each key that changed the text becomes one step;
 // undo and redo swap whole texts. States are stored as the lines that differ from their
-// neighbour state, so a step costs what it changed, not the size of the document.
+// neighbour state, so a step costs what it changed, not the size of the document. The texts
+// hold no hard-return flags: a step keeps the flag of every line it does not rewrite.
 #pragma once
 
 #include <string>

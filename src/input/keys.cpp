@@ -11,7 +11,10 @@
 #include "document/movement.h"
 #include "document/undo.h"
 #include "input/config_keys.h"
+#include "input/dialog_keys.h"
 #include "input/key_names.h"
+#include "input/menus.h"
+#include "input/opening_keys.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
 #include "input/prompt_modes.h"
@@ -177,6 +180,10 @@ void Form_Key(const std::string& key) {
     if (gMacroRecording && !gMacroPlaying) gMacroKeys.push_back(key);
     gMessage.clear();
 
+    if (!gDialog.empty()) {
+        handleDialogKey(key);
+        return;
+    }
     if (gAutoScroll.load() != 0) {
         stopAutoScroll();
         gMessage = "Scroll stopped";
@@ -200,8 +207,21 @@ void Form_Key(const std::string& key) {
         for (i64 k = 0; k < n; ++k) Form_Key(key);
         return;
     }
+    if (gMode == "open") {
+        handleOpenKey(key);
+        return;
+    }
     if (gMode == "config") {
         handleConfigKey(key);
+        return;
+    }
+    if (gMenuOpen >= 0) {
+        handleMenuKey(key, macroToggle);
+        return;
+    }
+    if (const i64 menu = altMenuIndex(key); menu >= 0) {
+        gMenuOpen = menu;
+        gMenuSel = 0;
         return;
     }
     if (clipboardKey(key)) return;
@@ -223,7 +243,8 @@ void Form_Paste(const std::string& txt) {
         promptPaste(txt);
         return;
     }
-    if (gMode != "edit" || gMenuOpen >= 0) return;
+    // A dialog stands in front of the document: text pasted then would change it unseen.
+    if (gMode != "edit" || gMenuOpen >= 0 || !gDialog.empty()) return;
     if (txt.empty()) {
         toggleInsert();
         return;

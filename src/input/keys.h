@@ -7,7 +7,8 @@
 
 void Form_Key(const std::string& key);
 // Text pasted through the terminal: the open prompt's answer takes it, else the document in the
-// editor (an empty paste is the Insert key); with a menu open or another screen it goes nowhere.
+// editor (an empty paste is the Insert key); with a menu or a dialog open, or another screen, it
+// goes nowhere.
 void Form_Paste(const std::string& txt);
 void macroToggle();
 void macroPlay();

@@ -1,36 +1,153 @@
-// The menu bar's table: titles, items with their hot letters and shortcut texts, and where each
-// title stands on the bar. Choosing items runs commands owned by the editing, file and tool
-// modules; the drawing is screen/menu_bar's.
+// The menu bar's table: titles, items with their hot letters, shortcut texts and commands, and
+// where each title stands on the bar; the keys of an open menu. The commands themselves belong
+// to the editing, file, print and tool modules; the drawing is screen/menu_bar's.
 #include "input/menus.h"
 
+#include "document/blocks.h"
+#include "document/editing.h"
+#include "document/find.h"
+#include "document/undo.h"
+#include "files/document_files.h"
+#include "input/dialog_keys.h"
+#include "input/prefix_commands.h"
+#include "input/prompt.h"
+#include "input/save_commands.h"
+#include "input/writing_tools.h"
 #include "platform/text.h"
+#include "print/dot_commands.h"
+#include "print/mail_merge.h"
+#include "print/pdf_output.h"
+#include "print/printer.h"
+#include "screen/preview.h"
+#include "shell/globals.h"
+#include "tools/calculator.h"
+#include "tools/utilities.h"
 
 static const char* const kTitles[8] = {"File",  "Edit",   "View",      "Insert",
                                        "Style", "Layout", "Utilities", "Help"};
 
-static const std::vector<std::string> kItems[8] = {
-    {"O|Open/Switch|Alt+F O", "S|Save|Alt+F S", "A|Save As|Alt+F A", "P|Print|Alt+F P",
-     "D|Print to PDF|Alt+F D", "V|Change Dir|Alt+F V", "R|Run DOS|Alt+F R",
-     "X|Exit Quillory|Alt+F X"},
-    {"U|Undo|Alt+E U", "Y|Redo|Alt+E Y", "B|Mark Block Begin|Alt+E B", "E|Mark Block End|Alt+E E",
-     "V|Move Block|Alt+E V", "C|Copy Block|Alt+E C", "D|Delete Block|Alt+E D", "F|Find|Alt+E F",
-     "R|Find and Replace|Alt+E R", "N|Next Find|Alt+E N", "O|Column Block Mode|Alt+E O",
-     "M|Block Math|Alt+E M"},
-    {"B|Block Highlighting|Alt+V B", "C|Command Tags|Alt+V C", "P|Preview|Alt+V P",
-     "S|Screen Settings|Alt+V S", "F|Flag Column|Alt+V F"},
-    {"P|Page Break|Alt+I P", "T|Todays Date|Alt+I T", "F|File|Alt+I F", "N|Footnote|Alt+I N",
-     "X|Index Entry|Alt+I X", "C|Contents Entry|Alt+I C", "I|Make Index|Alt+I I",
-     "G|Make Contents|Alt+I G"},
-    {"B|Bold|Alt+S B", "I|Italic|Alt+S I", "U|Underline|Alt+S U", "C|Convert Case|Alt+S C"},
-    {"C|Center Line|Alt+L C", "R|Ruler Line|Alt+L R", "P|Page|Alt+L P", "S|Line Spacing|Alt+L S",
-     "F|Print to Printer|Alt+L F", "D|Print to PDF|Alt+L D"},
-    {"W|Word Count|Alt+U W", "S|Spell Check|Alt+U S", "T|Thesaurus|Alt+U T", "G|Mail Merge|Alt+U G",
-     "C|Calculator|Alt+U C", "M|Macros|Alt+U M"},
-    {"H|Help|Alt+H H", "W|Whats New?|Alt+H W", "A|About|Alt+H A", "C|Change Help Level|Alt+H C"},
+namespace {
+struct MenuItem {
+    const char* text;  // "letter|label|shortcut"
+    void (*run)();     // null: the macro command the caller hands in
 };
+}  // namespace
+
+static void toggleMessage(bool& flag, const char* onMessage, const char* offMessage) {
+    flag = !flag;
+    gMessage = flag ? onMessage : offMessage;
+}
+
+static void cycleHelpLevel() {
+    gHelpLevel = (gHelpLevel + 1) % 4;
+    gMessage = "Help level = " + std::to_string(gHelpLevel);
+}
+
+static const std::vector<MenuItem> kMenus[8] = {
+    {
+        {"O|Open/Switch|Alt+F O", [] { openPrompt("open", "Open file: "); }},
+        {"S|Save|Alt+F S", [] { saveDocument(AfterSave::Stay); }},
+        {"A|Save As|Alt+F A", [] { openPrompt("saveas", "Save as: "); }},
+        {"P|Print|Alt+F P", doPrint},
+        {"D|Print to PDF|Alt+F D", doPrintPdf},
+        {"V|Change Dir|Alt+F V", [] { openPrompt("chdir", "Change to directory: "); }},
+        {"R|Run DOS|Alt+F R", [] { openPrompt("rundos", "Run command: "); }},
+        {"X|Exit Quillory|Alt+F X", requestExit},
+    },
+    {
+        {"U|Undo|Alt+E U", doUndo},
+        {"Y|Redo|Alt+E Y", doRedo},
+        {"B|Mark Block Begin|Alt+E B", markBlockBegin},
+        {"E|Mark Block End|Alt+E E", markBlockEnd},
+        {"V|Move Block|Alt+E V", [] { blockMoveTo(gRow, gCol); }},
+        {"C|Copy Block|Alt+E C", [] { blockCopyTo(gRow, gCol); }},
+        {"D|Delete Block|Alt+E D", blockDelete},
+        {"F|Find|Alt+E F", [] { openPrompt("find", "Find: "); }},
+        {"R|Find and Replace|Alt+E R", [] { openPrompt("rfind", "Replace - find: "); }},
+        {"N|Next Find|Alt+E N", doFindNext},
+        {"O|Column Block Mode|Alt+E O", toggleColumnMode},
+        {"M|Block Math|Alt+E M", blockMath},
+    },
+    {
+        {"B|Block Highlighting|Alt+V B",
+         [] {
+             gBlockShow = !gBlockShow;
+             gMessage = "Block highlighting toggled";
+         }},
+        {"C|Command Tags|Alt+V C",
+         [] {
+             gShowTags = !gShowTags;
+             gMessage = "Command tags display toggled";
+         }},
+        {"P|Preview|Alt+V P", openPreview},
+        {"S|Screen Settings|Alt+V S",
+         [] { toggleMessage(gShowRuler, "Ruler shown", "Ruler hidden"); }},
+        {"F|Flag Column|Alt+V F",
+         [] {
+             toggleMessage(gShowFlags, "Flag column shown (< hard return, + soft/wrap)",
+                           "Flag column hidden");
+         }},
+    },
+    {
+        {"P|Page Break|Alt+I P", insertPageBreak},
+        {"T|Todays Date|Alt+I T", insertTodaysDate},
+        {"F|File|Alt+I F", [] { openPrompt("insfile", "Insert file: "); }},
+        {"N|Footnote|Alt+I N", [] { openPrompt("insfn", "Footnote text: "); }},
+        {"X|Index Entry|Alt+I X", [] { openPrompt("insix", "Index entry: "); }},
+        {"C|Contents Entry|Alt+I C", [] { openPrompt("instc", "Contents entry: "); }},
+        {"I|Make Index|Alt+I I",
+         [] { insertDotLine(".index", "Index will be generated here on print/preview"); }},
+        {"G|Make Contents|Alt+I G",
+         [] { insertDotLine(".toc", "Contents will be generated here on print/preview"); }},
+    },
+    {
+        {"B|Bold|Alt+S B", [] { insertPrintControl("b"); }},
+        {"I|Italic|Alt+S I", [] { insertPrintControl("y"); }},
+        {"U|Underline|Alt+S U", [] { insertPrintControl("s"); }},
+        {"C|Convert Case|Alt+S C", convertCaseWord},
+    },
+    {
+        {"C|Center Line|Alt+L C", centerLine},
+        {"R|Ruler Line|Alt+L R",
+         [] {
+             gShowTags = !gShowTags;
+             gMessage = "Ruler/command tags toggled";
+         }},
+        {"P|Page|Alt+L P", [] { openPrompt("pagelen", "Page length (lines): "); }},
+        {"S|Line Spacing|Alt+L S",
+         [] { openPrompt("linespacing", "Line spacing (1=single, 2=double): "); }},
+        {"F|Print to Printer|Alt+L F", doPrint},
+        {"D|Print to PDF|Alt+L D", doPrintPdf},
+    },
+    {
+        {"W|Word Count|Alt+U W", wordCount},
+        {"S|Spell Check|Alt+U S", startSpell},
+        {"T|Thesaurus|Alt+U T", startThesaurus},
+        {"G|Mail Merge|Alt+U G", doMailMerge},
+        {"C|Calculator|Alt+U C", openCalculator},
+        {"M|Macros|Alt+U M", nullptr},
+    },
+    {
+        {"H|Help|Alt+H H", [] { openDocInBrowser("help.html", "Help"); }},
+        {"W|Whats New?|Alt+H W", [] { openDocInBrowser("whatsnew.html", "What's New"); }},
+        {"A|About|Alt+H A",
+         [] {
+             gDialog = "about";
+             gDialogSel = 0;
+         }},
+        {"C|Change Help Level|Alt+H C", cycleHelpLevel},
+    },
+};
+
+// --- The table --------------------------------------------------------------------------------
 
 static bool validMenu(i64 i) {
     return i >= 0 && i < 8;
+}
+
+static const std::vector<MenuItem>& menuTable(i64 i) {
+    static const std::vector<MenuItem> none;
+    return validMenu(i) ? kMenus[i] : none;
 }
 
 std::string menuTitle(i64 i) {
@@ -44,7 +161,9 @@ i64 menuTitleX(i64 i) {
 }
 
 std::vector<std::string> menuItems(i64 i) {
-    return validMenu(i) ? kItems[i] : std::vector<std::string>{};
+    std::vector<std::string> items;
+    for (const MenuItem& it : menuTable(i)) items.emplace_back(it.text);
+    return items;
 }
 
 std::string itemField(const std::string& item, i64 n) {
@@ -82,4 +201,60 @@ i64 altMenuIndex(const std::string& key) {
         if (rest == utf8Upper(menuTitle(i).substr(0, 1))) return i;
     }
     return -1;
+}
+
+// --- Choosing items ---------------------------------------------------------------------------
+
+// The last item of the menu with letter `hk` (letters are unique within a menu), or null.
+static const MenuItem* itemWithLetter(i64 menuIdx, const std::string& hk) {
+    const MenuItem* found = nullptr;
+    for (const MenuItem& it : menuTable(menuIdx))
+        if (itemField(it.text, 0) == hk) found = &it;
+    return found;
+}
+
+void doMenuItem(i64 menuIdx, const std::string& hk, MacroCommand macroCommand) {
+    const MenuItem* item = itemWithLetter(menuIdx, hk);
+    // Closed first: the command may open a dialog, a prompt or another screen.
+    gMenuOpen = -1;
+    if (item == nullptr) {
+        gMessage = " — coming in a later Quillory build";
+        return;
+    }
+    void (*run)() = item->run != nullptr ? item->run : macroCommand;
+    if (run != nullptr)
+        run();
+    else
+        gMessage = itemField(item->text, 1) + " — coming in a later Quillory build";
+}
+
+static void openMenu(i64 menuIdx) {
+    gMenuOpen = menuIdx;
+    gMenuSel = 0;
+}
+
+void handleMenuKey(const std::string& key, MacroCommand macroCommand) {
+    const std::vector<MenuItem>& items = menuTable(gMenuOpen);
+    const i64 n = static_cast<i64>(items.size());
+    if (key == "esc" || n == 0) {
+        gMenuOpen = -1;
+    } else if (key == "up") {
+        gMenuSel = ((gMenuSel - 1) % n + n) % n;
+    } else if (key == "down") {
+        gMenuSel = ((gMenuSel + 1) % n + n) % n;
+    } else if (key == "left") {
+        openMenu((gMenuOpen + 7) % 8);
+    } else if (key == "right") {
+        openMenu((gMenuOpen + 1) % 8);
+    } else if (key == "enter") {
+        if (gMenuSel >= 0 && gMenuSel < n)
+            doMenuItem(gMenuOpen, itemField(items[static_cast<size_t>(gMenuSel)].text, 0),
+                       macroCommand);
+    } else if (const i64 other = altMenuIndex(key); other >= 0) {
+        openMenu(other);
+    } else if (key.size() == 1) {
+        const std::string letter = utf8Upper(key);
+        if (itemWithLetter(gMenuOpen, letter) != nullptr)
+            doMenuItem(gMenuOpen, letter, macroCommand);
+    }
 }

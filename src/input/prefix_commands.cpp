@@ -6,6 +6,7 @@
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/movement.h"
+#include "input/dialog_keys.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
 #include "input/save_commands.h"
@@ -23,6 +24,15 @@ static i64 digitLetter(const std::string& letter) {
     return letter.size() == 1 && letter[0] >= '0' && letter[0] <= '9' ? letter[0] - '0' : -1;
 }
 
+// A block mark left inside a character by later edits is taken at that character's start, so
+// that typing there cannot split it.
+static void goToMark(i64 row, i64 col) {
+    gRow = row;
+    gCol = col;
+    clampCursor();
+    gCol = snapToRune(curLine(), gCol);
+}
+
 static void autoScroll(i64 direction, const char* message) {
     startAutoScroll(direction);
     gMessage = message;
@@ -34,15 +44,9 @@ void handlePrefixK(const std::string& key) {
     if (const i64 d = digitLetter(k); d >= 0) {
         setPlaceMarker(d);
     } else if (k == "b") {
-        gBBRow = gRow;
-        gBBCol = gCol;
-        gBlockShow = true;
-        gMessage = "Block begin marked";
+        markBlockBegin();
     } else if (k == "k") {
-        gBERow = gRow;
-        gBECol = gCol;
-        gBlockShow = true;
-        gMessage = "Block end marked";
+        markBlockEnd();
     } else if (k == "c") {
         blockCopyTo(gRow, gCol);
     } else if (k == "v") {
@@ -61,15 +65,17 @@ void handlePrefixK(const std::string& key) {
         gBERow = -1;
         gMessage = "Block unmarked";
     } else if (k == "s") {
-        saveDocument(false);
+        saveDocument(AfterSave::Stay);
+    } else if (k == "d") {
+        // Only a document that is safely on disk may be left for the menu, where N or opening
+        // another file would replace it without a question.
+        saveDocument(AfterSave::OpeningMenu);
     } else if (k == "x") {
-        saveDocument(true);
-    } else if (k == "q" && !gModified) {
-        RequestQuit();
+        saveDocument(AfterSave::Quit);
+    } else if (k == "q") {
+        requestExit();
     } else if (k == "n") {
-        gMessage =
-            gColumnMode ? "Column block mode OFF (stream)" : "Column (rectangular) block mode ON";
-        gColumnMode = !gColumnMode;
+        toggleColumnMode();
     } else if (k == "r") {
         openPrompt("insfile", "Read file into document: ");
     } else {
@@ -102,15 +108,9 @@ void handlePrefixQ(const std::string& key) {
         gRow = lastRow();
         gCol = static_cast<i64>(curLine().size());
     } else if (k == "b") {
-        if (gBBRow >= 0) {
-            gRow = gBBRow;
-            gCol = gBBCol;
-        }
+        if (gBBRow >= 0) goToMark(gBBRow, gBBCol);
     } else if (k == "k") {
-        if (gBERow >= 0) {
-            gRow = gBERow;
-            gCol = gBECol;
-        }
+        if (gBERow >= 0) goToMark(gBERow, gBECol);
     } else if (k == "y") {
         deleteToLineEnd();
     } else if (k == "delete" || k == "backspace") {
@@ -182,15 +182,19 @@ static const PrintControl kPrintControlKeys[] = {
     {"v", 0x16, "Subscript toggle inserted (^V)"},
 };
 
+bool insertPrintControl(const std::string& letter) {
+    for (const PrintControl& pc : kPrintControlKeys) {
+        if (letter == pc.letter) {
+            insertMarker(pc.code);
+            gMessage = pc.message;
+            return true;
+        }
+    }
+    return false;
+}
+
 void handlePrefixP(const std::string& key) {
     gPrefix.clear();
     const std::string k = secondKey(key);
-    for (const PrintControl& pc : kPrintControlKeys) {
-        if (k == pc.letter) {
-            insertMarker(pc.code);
-            gMessage = pc.message;
-            return;
-        }
-    }
-    notInThisBuild("^P", k);
+    if (!insertPrintControl(k)) notInThisBuild("^P", k);
 }

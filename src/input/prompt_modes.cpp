@@ -9,14 +9,17 @@
 #include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
+#include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "input/replace.h"
 #include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/numbers.h"
+#include "platform/text.h"
 #include "print/dot_commands.h"
 #include "print/pagination.h"
 #include "shell/globals.h"
+#include "tools/utilities.h"
 
 static constexpr const char* kConfirmReplaceLabel = "Replace? (Y / N / A=all / Esc=stop): ";
 
@@ -33,6 +36,31 @@ static void openIfAnswered(const std::string& answer, void (*action)(const std::
 static void setConfigCount(i64& setting, const std::string& answer, i64 least, i64 ceiling) {
     const i64 n = answerNumber(answer);
     if (n >= least) setting = std::min(n, ceiling);
+}
+
+static bool answeredYes(const std::string& key) {
+    return utf8Lower(key) == "y";
+}
+
+// Renaming or copying onto a name that is taken asks first; "renameover" and "copyover" take
+// the one-key answer.
+static void unlessTaken(const std::string& name, const char* questionMode,
+                        void (*fileOp)(const std::string&)) {
+    if (!fileOpTargetTaken(name)) {
+        fileOp(name);
+        return;
+    }
+    gOpTarget = name;
+    openPrompt(questionMode, name + " exists — overwrite? (Y/N)");
+}
+
+static void answerFileOpOverwrite(const std::string& key, void (*fileOp)(const std::string&),
+                                  const char* cancelled) {
+    closePrompt();
+    if (answeredYes(key))
+        fileOp(gOpTarget);
+    else
+        gMessage = cancelled;
 }
 
 // A mode either takes a typed answer, handed over on Enter, or (`onKey`) takes every key itself,
@@ -78,13 +106,33 @@ static const PromptMode kPromptModes[] = {
     {"open",
      [](const std::string& a) {
          if (a.empty()) return;
-         std::string path = a;
-         if (gMode == "open" && !gOpenDir.empty() && gOpenDir != ".") path = gOpenDir + "/" + a;
-         loadFile(path);
+         // From the opening menu a name is looked for in the listed directory.
+         loadFile(gMode == "open" ? joinPath(gOpenDir, a) : a);
          gMode = "edit";
      }},
     {"blockwrite", writeBlockAsking},
     {"overwrite", nullptr, answerOverwrite},
+    {"opendir",
+     [](const std::string& a) {
+         if (a.empty()) return;
+         gOpenDir = a;
+         refreshFileList();
+     }},
+    {"renameto", [](const std::string& a) { unlessTaken(a, "renameover", doRenameFile); }},
+    {"copyto", [](const std::string& a) { unlessTaken(a, "copyover", doCopyFile); }},
+    {"renameover", nullptr,
+     [](const std::string& k) { answerFileOpOverwrite(k, doRenameFile, "Rename cancelled"); }},
+    {"copyover", nullptr,
+     [](const std::string& k) { answerFileOpOverwrite(k, doCopyFile, "Copy cancelled"); }},
+    {"deleteconfirm", nullptr,
+     [](const std::string& k) {
+         closePrompt();
+         if (answeredYes(k))
+             doDeleteFile();
+         else
+             gMessage = "Delete cancelled";
+     }},
+    {"chdir", [](const std::string& a) { openIfAnswered(a, doChdir); }},
     {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
     {"insfn",
      [](const std::string& a) {
@@ -98,16 +146,17 @@ static const PromptMode kPromptModes[] = {
      [](const std::string& a) {
          if (!a.empty()) insertDotLine(".tc " + a, "Contents entry inserted");
      }},
+    {"rundos", doRunDos},
     {"lmargin",
      [](const std::string& a) {
          const i64 n = answerNumber(a);
-         if (n >= 0) gLeftMargin = n;
+         if (n >= 0) gLeftMargin = std::min(n, kMaxMargin);
          gMessage = "Left margin = " + std::to_string(gLeftMargin);
      }},
     {"rmargin",
      [](const std::string& a) {
          const i64 n = answerNumber(a);
-         if (n > 0) gRightMargin = n;
+         if (n > 0) gRightMargin = std::min(n, kMaxMargin);
          gMessage = "Right margin = " + std::to_string(gRightMargin);
      }},
     {"pagelen",

@@ -4,6 +4,7 @@
 
 #include "document/blocks.h"
 #include "files/document_files.h"
+#include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
@@ -15,17 +16,22 @@ static void askOverwrite(const char* then, const std::string& path) {
     openPrompt("overwrite", path + " exists \u2014 overwrite? (Y/N)");
 }
 
-static void quitOnceSaved(WriteOutcome saved) {
-    if (saved == WriteOutcome::Written && !gModified) RequestQuit();
+static void followSave(WriteOutcome saved, AfterSave after) {
+    if (saved != WriteOutcome::Written || gModified) return;
+    if (after == AfterSave::Quit) RequestQuit();
+    if (after == AfterSave::OpeningMenu) enterOpeningMenu();
 }
 
-void saveDocument(bool quitAfter) {
+void saveDocument(AfterSave after) {
     const WriteOutcome saved = saveFile();
     if (saved == WriteOutcome::AskFirst) {
-        askOverwrite(quitAfter ? "savequit" : "save", gFileName);
+        const char* then = after == AfterSave::Quit          ? "savequit"
+                           : after == AfterSave::OpeningMenu ? "savemenu"
+                                                             : "save";
+        askOverwrite(then, gFileName);
         return;
     }
-    if (quitAfter) quitOnceSaved(saved);
+    followSave(saved, after);
 }
 
 void saveDocumentAs(const std::string& path) {
@@ -49,7 +55,9 @@ void answerOverwrite(const std::string& key) {
     if (then == "save") {
         saveFile(true);
     } else if (then == "savequit") {
-        quitOnceSaved(saveFile(true));
+        followSave(saveFile(true), AfterSave::Quit);
+    } else if (then == "savemenu") {
+        followSave(saveFile(true), AfterSave::OpeningMenu);
     } else if (then == "saveas") {
         saveFileAs(path, true);
     } else if (then == "block") {

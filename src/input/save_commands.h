@@ -5,9 +5,13 @@
 
 #include <string>
 
-// ^K S, and ^K X with `quitAfter`: saves to gFileName, asking first when that would replace a
-// file this document was neither read from nor saved to; ^K X ends the program once saved.
-void saveDocument(bool quitAfter);
+// What a save leads to once the document is safely written: nothing more (^K S, File > Save),
+// the end of the program (^K X, the exit question's Save) or the opening menu (^K D).
+enum class AfterSave { Stay, Quit, OpeningMenu };
+
+// Saves to gFileName, asking first when that would replace a file this document was neither read
+// from nor saved to, then does what `after` says; a failed or refused save does nothing more.
+void saveDocument(AfterSave after);
 
 // Save As with the typed name, asking first when a file of that name exists (other than the
 // document's own).

@@ -139,7 +139,9 @@ static void flushFrame(LoopState& st) {
     if (!bytes.empty() && !terminalWrite(bytes.data(), bytes.size())) {
         st.failed = true;
         st.done = true;
+        return;
     }
+    if (st.program.shown) st.program.shown();
 }
 
 static void resizeTo(LoopState& st, TermSize size) {

@@ -14,6 +14,7 @@ struct LoopProgram {
     // Called when the loop ends without update having asked: the terminal went away (SIGHUP,
     // end of input) or a quit from outside passed the filter. Nothing can be shown any more.
     std::function<void()> abandoned;
+    std::function<void()> shown;  // after a frame has reached the terminal
 };
 
 // Runs until update asks to end, a hang-up, or a failure. Returns 0, or 1 when the terminal could

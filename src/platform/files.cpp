@@ -9,10 +9,15 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
 #include <vector>
+
+#ifdef __APPLE__
+#include <mach-o/dyld.h>
+#endif
 
 // --- Reading and writing whole files --------------------------------------------------------
 
@@ -335,4 +340,29 @@ FileId fileIdOf(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
     return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+}
+
+// --- Paths ------------------------------------------------------------------------------------
+
+std::string absolutePath(const std::string& name) {
+    if (!name.empty() && name[0] == '/') return name;
+    char cwd[PATH_MAX];
+    if (getcwd(cwd, sizeof cwd) == nullptr) return name;
+    return std::string(cwd) + "/" + name;
+}
+
+std::string executablePath() {
+    char buf[PATH_MAX];
+#ifdef __APPLE__
+    uint32_t size = sizeof buf;
+    if (_NSGetExecutablePath(buf, &size) != 0) return "";
+    // The path may be relative to the directory the program started in; resolving it before
+    // any change of directory keeps it right.
+    char resolved[PATH_MAX];
+    return realpath(buf, resolved) != nullptr ? std::string(resolved) : "";
+#else
+    const ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0) return "";
+    return std::string(buf, static_cast<size_t>(n));
+#endif
 }

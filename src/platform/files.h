@@ -50,3 +50,9 @@ FileId fileIdOf(const std::string& path);
 // How a write that may need the user's yes first ended: written, failed (the message says why),
 // or not written because it would replace an existing file the user has not agreed to lose.
 enum class WriteOutcome { Written, Failed, AskFirst };
+// `name` made absolute against the current directory (unchanged when already absolute, or when
+// the current directory cannot be found).
+std::string absolutePath(const std::string& name);
+
+// The absolute path of the running program's executable, or "" when the system cannot say.
+std::string executablePath();

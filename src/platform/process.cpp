@@ -289,3 +289,11 @@ ProcessResult startDetached(const std::vector<std::string>& argv) {
     result.ok = true;
     return result;
 }
+
+ProcessResult osOpen(const std::string& target) {
+#ifdef __APPLE__
+    return startDetached({"open", target});
+#else
+    return startDetached({"xdg-open", target});
+#endif
+}

@@ -34,3 +34,7 @@ ProcessResult runShellCapture(const std::string& command, std::chrono::milliseco
 // Starts argv (argv[0] looked up in PATH) and does not wait for it; it is reaped in the
 // background when it ends. ok when it could be started.
 ProcessResult startDetached(const std::vector<std::string>& argv);
+
+// Starts the desktop's document opener on `target` ("open" on macOS, "xdg-open" elsewhere), not
+// waiting for it. ok when it could be started.
+ProcessResult osOpen(const std::string& target);

@@ -37,7 +37,7 @@ static bool startsWith(std::string_view line, std::string_view prefix) {
 
 // One line, tested in a fixed order of prefixes; a later line overrides an earlier one.
 static void readDotLine(std::string_view line, DotSettings& s) {
-    const auto columns = [](i64 n) { return std::min(n, kMaxLayoutColumns); };
+    const auto columns = [](i64 n) { return std::min(n, kMaxMargin); };
     const auto pageLines = [](i64 n) { return std::clamp(n, -kMaxPageLines, kMaxPageLines); };
     if (startsWith(line, ".lm ")) {
         if (const i64 n = dotNumber(line); n >= 0) s.leftMargin = columns(n);
@@ -56,7 +56,7 @@ static void readDotLine(std::string_view line, DotSettings& s) {
     } else if (startsWith(line, ".ls ")) {
         if (const i64 n = dotNumber(line); n >= 1) s.lineSpacing = columns(n);
     } else if (startsWith(line, ".po ")) {
-        s.pageOffset = std::clamp(dotNumber(line), -kMaxLayoutColumns, kMaxLayoutColumns);
+        s.pageOffset = std::clamp(dotNumber(line), -kMaxMargin, kMaxMargin);
     } else if (startsWith(line, ".pn")) {
         s.pageNumbering = true;
     } else if (startsWith(line, ".op")) {

@@ -6,10 +6,6 @@
 
 #include "shell/globals.h"
 
-// Margins, page offset and line spacing above this count as this: a larger value would only
-// make every printed line a run of spaces too long to build.
-inline constexpr i64 kMaxLayoutColumns = 9999;
-
 // Sets the layout settings from the document's dot lines. Header, footer, top and bottom margin
 // and page numbering go back to their defaults when no line sets them; the left and right
 // margin, page length, line spacing and page offset keep their value then.

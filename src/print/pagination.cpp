@@ -114,7 +114,7 @@ std::string subPageNum(const std::string& text, i64 page) {
 }
 
 std::string centerText(const std::string& text, i64 width) {
-    width = std::min(width, kMaxLayoutColumns);
+    width = std::min(width, kMaxMargin);
     const i64 len = byteLen(text);
     if (len >= width) return text;
     return std::string(static_cast<size_t>((width - len) / 2), ' ') + text;
@@ -282,7 +282,7 @@ std::vector<std::string> buildPaginated(bool forScreen) {
         if (p + 1 < starts.size()) out.push_back(pageSeparator(forScreen, number + 1));
     }
     if (gPageOffset > 0) {
-        const std::string pad(static_cast<size_t>(std::min(gPageOffset, kMaxLayoutColumns)), ' ');
+        const std::string pad(static_cast<size_t>(std::min(gPageOffset, kMaxMargin)), ' ');
         for (std::string& line : out)
             if (line != "\f") line.insert(0, pad);
     }

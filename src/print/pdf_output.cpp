@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <climits>
 
+#include "platform/files.h"
 #include "platform/pdf.h"
 #include "print/dot_commands.h"
 #include "print/pagination.h"
@@ -47,14 +47,6 @@ double pdfLineHeight() {
 
 double pdfFontSize() {
     return std::clamp(0.82 * pdfLineHeight(), 6.0, 12.0);
-}
-
-ProcessResult osOpen(const std::string& target) {
-#ifdef __APPLE__
-    return startDetached({"open", target});
-#else
-    return startDetached({"xdg-open", target});
-#endif
 }
 
 static bool readable(const std::string& path) {
@@ -103,14 +95,6 @@ std::string renderPdf(const std::string& path) {
         pdf.ln(lineHeight);
     }
     return pdf.output(path);
-}
-
-// The name made absolute, so the opener finds it whatever its own directory.
-static std::string absolutePath(const std::string& name) {
-    if (!name.empty() && name[0] == '/') return name;
-    char cwd[PATH_MAX];
-    if (getcwd(cwd, sizeof cwd) == nullptr) return name;
-    return std::string(cwd) + "/" + name;
 }
 
 void doPrintPdf() {

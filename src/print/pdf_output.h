@@ -17,9 +17,6 @@ void setPdfFontCandidatesForTest(std::vector<std::string> paths);
 double pdfLineHeight();
 double pdfFontSize();
 
-// Starts the document opener ("open" on macOS, "xdg-open" elsewhere) on target, not waiting.
-ProcessResult osOpen(const std::string& target);
-
 // Writes the document as a PDF to path; "" or the error.
 std::string renderPdf(const std::string& path);
 // The Print to PDF command.

@@ -11,8 +11,10 @@
 #include "platform/text.h"
 #include "print/dot_commands.h"
 #include "screen/config_screen.h"
+#include "screen/dialogs.h"
 #include "screen/fit.h"
 #include "screen/menu_bar.h"
+#include "screen/opening_menu_screen.h"
 #include "screen/preview.h"
 #include "screen/text_runs.h"
 
@@ -251,6 +253,10 @@ static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
 Screen qy_Render(i64 w, i64 h) {
     gW = w;
     gH = h;
+    if (gDialog == "about") return renderAboutDialog(w, h);
+    if (gDialog == "softwrap") return renderSoftWrapDialog(w, h);
+    if (!gDialog.empty()) return renderExitDialog(w, h);
+    if (gMode == "open") return renderOpeningMenu(w, h);
     if (gMode == "preview") return renderPreview(w, h);
     if (gMode == "config") return renderConfig(w, h);
     const i64 txRows = textRowCount();

@@ -8,3 +8,7 @@
 // `s` padded with spaces or cut to exactly `width` bytes; "" for a width below 1. The measure is
 // bytes, so a multi-byte character counts as its length and a cut may fall inside one.
 std::string qyFit(const std::string& s, i64 width);
+
+// `s` padded with spaces or cut to exactly `width` characters: a multi-byte character counts as
+// one cell and is never cut in half. For text whose characters may be more than one byte.
+std::string fitChars(const std::string& s, i64 width);

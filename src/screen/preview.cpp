@@ -6,6 +6,7 @@
 
 #include "print/dot_commands.h"
 #include "print/pagination.h"
+#include "screen/fit.h"
 
 static const Style kHdrStyle = makeStyle("#10204a", "#ffd166", true);
 static const Style kPageStyle = makeStyle("#101010", "#f4f4f4");
@@ -14,21 +15,6 @@ void openPreview() {
     gMode = "preview";
     gPrevTop = 0;
     gMessage.clear();
-}
-
-// s cut or padded to `width` characters. Page rules and text are counted by character, so a
-// multi-byte character is never cut in half and a rule is as wide as it looks.
-static std::string fitChars(const std::string& s, i64 width) {
-    if (width < 1) return "";
-    size_t pos = 0;
-    i64 chars = 0;
-    while (pos < s.size() && chars < width) {
-        pos += static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(s[pos])));
-        ++chars;
-    }
-    std::string out = s.substr(0, std::min(pos, s.size()));
-    out.append(static_cast<size_t>(width - chars), ' ');
-    return out;
 }
 
 Screen renderPreview(i64 w, i64 h) {

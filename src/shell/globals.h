@@ -90,7 +90,7 @@ extern std::string gPromptMode;              // the open prompt's mode ("" none)
 extern std::string gPromptLabel;             // the open prompt's label
 extern std::string gPromptText;              // the answer typed so far
 extern std::string gOverwritePath;           // the file the overwrite question is about
-extern std::string gOverwriteThen;           // what Y does: save, savequit, saveas or block
+extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas or block
 extern i64 gMenuOpen;                        // open menu 0-7 (-1: none)
 extern i64 gMenuSel;                         // highlighted item of the open menu
 extern bool gMouseDown;                      // a left press in the text area is held
@@ -109,6 +109,7 @@ extern i64 gDlgBtnRow;              // content row of the buttons of the last dr
 extern std::vector<i64> gDlgBtnLo;  // per button of the last drawn dialog: its first column
 extern std::vector<i64> gDlgBtnHi;  // per button: the column after its last
 extern bool gSoftWrapWarned;        // the soft-wrap question was accepted once
+extern bool gExitDialogShown;       // the open exit dialog has reached the terminal at least once
 extern bool gShowRuler;             // the ruler row shows the ruler
 extern bool gShowFlags;             // the flag column is shown
 extern bool gShowTags;              // print controls are shown as tag letters
@@ -126,6 +127,11 @@ extern std::vector<i64> gVisStart;  // soft wrap: first byte of each visual row 
 extern std::vector<i64> gVisEnd;    // soft wrap: byte after each visual row in its line
 extern i64 gTopVis;                 // soft wrap: first visual row on screen
 
+// The largest margin (also tab width, page offset and line spacing) any setter takes: a larger
+// number counts as this one, so that a typing slip cannot make every wrapped or printed line
+// gigabytes wide.
+inline constexpr i64 kMaxMargin = 9999;
+
 // --- Files ----------------------------------------------------------------------------------
 extern std::string gFileName;                // path of the current document
 extern bool gIsUnicode;                      // LF line ends, no WordStar recognition (false: CR LF)
@@ -135,6 +141,7 @@ extern std::vector<std::string> gOpenFiles;  // entries of the opening menu
 extern i64 gOpenSel;                         // selected entry
 extern i64 gOpenTop;                         // first entry on screen
 extern std::string gOpFile;                  // entry a pending rename, copy or delete works on
+extern std::string gOpTarget;                // new name a pending overwrite question is about
 
 // --- Printing -------------------------------------------------------------------------------
 extern i64 gPageLength;            // lines per page

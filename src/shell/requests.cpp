@@ -2,6 +2,7 @@
 // only the atomic globals they share with the loop and wake it; all work happens on the loop.
 #include "shell/requests.h"
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -9,6 +10,22 @@
 #include "shell/globals.h"
 
 static void (*testTimerStarter)(TimerBody body) = nullptr;
+
+// Every start of auto-scroll gets the next ticket, and only the ticker holding the latest one
+// wakes the loop. A ticker still asleep from a scroll stopped and started again within one tick
+// then ends instead of running beside the new one and doubling the speed.
+static std::atomic<i64> latestTicket{0};
+
+static bool tickerCurrent(i64 ticket) {
+    return gAutoScroll.load() != 0 && latestTicket.load() == ticket;
+}
+
+static void runTicker(i64 ticket) {
+    while (tickerCurrent(ticket)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(110));
+        if (tickerCurrent(ticket)) postWake();
+    }
+}
 
 void ConsumeKey() {
     keyConsumed = true;
@@ -24,7 +41,8 @@ void postWake() {
 
 void startAutoScroll(i64 direction) {
     gAutoScroll = direction;
-    startTimerThread(autoScrollTick);
+    const i64 ticket = ++latestTicket;
+    startTimerThread([ticket] { runTicker(ticket); });
 }
 
 void stopAutoScroll() {
@@ -32,10 +50,7 @@ void stopAutoScroll() {
 }
 
 void autoScrollTick() {
-    while (gAutoScroll.load() != 0) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(110));
-        postWake();
-    }
+    runTicker(latestTicket.load());
 }
 
 void startTimerThread(TimerBody body) {

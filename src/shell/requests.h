@@ -13,10 +13,12 @@ void RequestQuit();
 void postWake();
 
 // Auto-scroll in a direction (-1 up, 1 down): sets gAutoScroll and starts the ticker, a thread
-// that wakes the loop every 110 ms until auto-scroll stops.
+// that wakes the loop every 110 ms until auto-scroll stops. A new start retires the ticker of
+// the one before, so one ticker wakes the loop at a time.
 void startAutoScroll(i64 direction);
 void stopAutoScroll();
-// The ticker's body; it returns once gAutoScroll is 0.
+// The body of the ticker of the latest start; it returns once gAutoScroll is 0 or a newer start
+// has taken over.
 void autoScrollTick();
 
 // --- Timer threads ----------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 
 #include "document/movement.h"
 #include "files/rescue.h"
+#include "input/dialog_keys.h"
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "platform/event_loop.h"
@@ -41,14 +42,19 @@ void applyRequestedSize(const std::vector<std::string>& args, std::string& out) 
 
 Event dlgQuitFilter(Model& model, const Event& msg) {
     (void)model;
-    if (msg.kind == Event::Kind::Quit && !quitRequested && gModified && gDialog.empty()) {
-        gDialog = "exit";
-        gDialogSel = 0;
-        Event wake;
-        wake.kind = Event::Kind::Wake;
-        return wake;
-    }
-    return msg;
+    if (msg.kind != Event::Kind::Quit || quitRequested || !gModified) return msg;
+    // Once the exit question is on the screen, a second request to quit is taken as the answer.
+    // Before the user could have seen it, or while another dialog stands in its place, the
+    // request only brings the question up: the unsaved text must not go unasked.
+    if (exitDialogOpen() && gExitDialogShown) return msg;
+    if (!exitDialogOpen()) openExitDialog();
+    Event wake;
+    wake.kind = Event::Kind::Wake;
+    return wake;
+}
+
+void noteFrameShown() {
+    if (exitDialogOpen()) gExitDialogShown = true;
 }
 
 void Terminal_Resize(i64 w, i64 h) {
@@ -130,12 +136,7 @@ static Command onClick(Model& model, const Event& msg) {
     if (quitRequested) return Command::Quit;
     if (!left) return Command::None;
     if (y == 0 && (x == model.formW - 3 || x == model.formW - 2)) {
-        if (gModified) {
-            gDialog = "exit";
-            gDialogSel = 0;
-        } else {
-            RequestQuit();
-        }
+        requestExit();
         return quitIfRequested();
     }
     if (x >= 1 && x < model.formW - 1 && y >= 1 && y < model.formH - 1) {
@@ -284,6 +285,7 @@ static int runEditor(int argc, char** argv) {
     program.update = [](const Event& e) { return guardedUpdate(gModel, e) == Command::Quit; };
     program.view = [] { return guardedView(gModel); };
     program.abandoned = rescueUnsavedText;
+    program.shown = noteFrameShown;
     return runEventLoop(program);
 }
 

@@ -38,7 +38,11 @@ enum class Command { None, Quit };
 
 int Main(int argc, char** argv);
 void applyRequestedSize(const std::vector<std::string>& args, std::string& out);
+// A quit from outside (SIGTERM, SIGINT) while the document holds unsaved changes becomes the
+// exit question; once that has been shown, the next quit ends the program.
 Event dlgQuitFilter(Model& model, const Event& msg);
+// Called once a frame has reached the terminal: an open exit question has now been seen.
+void noteFrameShown();
 void Terminal_Resize(i64 w, i64 h);
 void resizePopupTimer(i64 gen);
 void formSize(Model& model);

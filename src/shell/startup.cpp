@@ -11,6 +11,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "files/document_files.h"
+#include "files/opening_menu.h"
 #include "platform/files.h"
 #include "platform/text.h"
 #include "print/mail_merge.h"
@@ -159,9 +160,8 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
         loadFile(cl.fileArg);
         gMode = "edit";
     } else {
-        // The opening menu is not built yet: without a file the editor starts on an empty
-        // document.
         setDoc("");
+        enterOpeningMenu();
     }
     if (cl.wantConfig) {
         enterConfig();

@@ -1,4 +1,4 @@
-// Word count and date insertion.
+// Word count, date insertion, the help documents and the Run command.
 #include "tools/utilities.h"
 
 #include <algorithm>
@@ -6,6 +6,9 @@
 
 #include "document/buffer.h"
 #include "document/editing.h"
+#include "platform/files.h"
+#include "platform/numbers.h"
+#include "platform/process.h"
 #include "platform/text.h"
 #include "shell/globals.h"
 
@@ -44,4 +47,65 @@ void insertTodaysDate() {
     localtime_r(&now, &local);
     insertTextAtCursor(formatLongDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
     gMessage = "Date inserted";
+}
+
+// --- Help documents ---------------------------------------------------------------------------
+
+// `name` beside the executable; `name` alone, in the current directory, when the executable's
+// path is unknown.
+static std::string besideExecutable(const std::string& name) {
+    const std::string exe = executablePath();
+    const size_t slash = exe.rfind('/');
+    if (slash == std::string::npos) return name;
+    return exe.substr(0, slash + 1) + name;
+}
+
+void openDocInBrowser(const std::string& name, const std::string& friendly) {
+    const std::string path = besideExecutable(name);
+    if (!osOpen(path).ok) {
+        gMessage = "Could not open " + friendly + " (" + path + ")";
+        return;
+    }
+    gMessage = "Opened " + friendly + " in your browser";
+}
+
+// --- Run command ------------------------------------------------------------------------------
+
+// The output on one line: trimmed, carriage returns dropped, each line feed shown as " | ".
+static std::string oneLine(const std::string& output) {
+    const std::string_view trimmed = trimSpace(output);
+    std::string line;
+    line.reserve(trimmed.size());
+    for (char c : trimmed) {
+        if (c == '\r') continue;
+        if (c == '\n')
+            line += " | ";
+        else
+            line += c;
+    }
+    return line;
+}
+
+void runCommandWithLimits(const std::string& cmd, std::chrono::milliseconds timeout,
+                          size_t outputCap) {
+    if (trimSpace(cmd).empty()) return;
+    const ProcessResult run = runShellCapture(cmd, timeout, outputCap);
+    const std::string output = oneLine(run.output);
+    if (run.ok) {
+        gMessage = output.empty() ? "Ran (no output)" : "Run: " + output;
+        return;
+    }
+    // A command we ended says so first: its output alone would read as if it had finished.
+    std::string why;
+    if (run.timedOut) {
+        why = "still running after " + formatG(static_cast<double>(timeout.count()) / 1000.0) +
+              " s, so it was ended";
+    } else if (run.outputCut) {
+        why = "more than " + std::to_string(outputCap) + " bytes of output, so it was ended";
+    }
+    gMessage = "Run failed: " + why + (!why.empty() && !output.empty() ? " | " : "") + output;
+}
+
+void doRunDos(const std::string& cmd) {
+    runCommandWithLimits(cmd, kRunTimeout, kRunOutputCap);
 }

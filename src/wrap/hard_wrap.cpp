@@ -24,9 +24,20 @@ static i64 spaceLenAt(std::string_view s, i64 pos) {
     return cp >= 0 && isUnicodeSpace(cp) ? len : 0;
 }
 
-// The margin setters refuse negative values; a stray one must still not become a huge string.
+// The margin setters refuse negative values and count values above kMaxMargin as kMaxMargin; a
+// stray value must still not become a huge string.
 static i64 leftMargin() {
-    return std::max<i64>(gLeftMargin, 0);
+    return std::clamp<i64>(gLeftMargin, 0, kMaxMargin);
+}
+
+static i64 rightMargin() {
+    return std::clamp<i64>(gRightMargin, 0, kMaxMargin);
+}
+
+// A line that begins with "." is a dot command, so wrapping must not start one with text that
+// happens to begin with a full stop. With a left margin the new line starts with spaces anyway.
+static bool startsDotLine(std::string_view text) {
+    return leftMargin() == 0 && text.starts_with('.');
 }
 
 static void appendWords(std::string_view line, std::vector<std::string>& words) {
@@ -44,8 +55,30 @@ static void appendWords(std::string_view line, std::vector<std::string>& words) 
     }
 }
 
+static i64 widthOfWords(const std::vector<std::string>& words, size_t from) {
+    i64 w = 0;
+    for (size_t i = from; i < words.size(); ++i) w += (i > from ? 1 : 0) + dispWidth(words[i]);
+    return w;
+}
+
+// Where a line closed before `word` should end when the next line must not begin with "."
+// (a dot command): the break moves back to the last word of `cur` that may start a line, as long
+// as the words moved down still fit with `word`. 0 when there is no such place; `word` then
+// stays on the current line beyond the margin.
+static size_t breakBeforeDotWord(const std::vector<std::string>& cur, const std::string& word,
+                                 i64 maxW) {
+    i64 movedW = dispWidth(word);
+    for (size_t k = cur.size() - 1; k > 0; --k) {
+        movedW += dispWidth(cur[k]) + 1;
+        if (movedW > maxW) return 0;
+        if (!startsDotLine(cur[k])) return k;
+    }
+    return 0;
+}
+
 // Greedy fill: a word joins the current line while the line, one space per gap, stays within
-// maxW; a word wider than maxW stands alone and is never split.
+// maxW; a word wider than maxW stands alone and is never split. No line but the first may start
+// with a word that begins with "."; the first keeps one space before such a word.
 static std::vector<std::string> fillLines(std::vector<std::string>& words, i64 maxW) {
     std::vector<std::string> out;
     std::vector<std::string> cur;
@@ -53,36 +86,36 @@ static std::vector<std::string> fillLines(std::vector<std::string>& words, i64 m
     for (std::string& word : words) {
         const i64 w = dispWidth(word);
         if (!cur.empty() && curW + 1 + w > maxW) {
-            out.push_back(buildWrapLine(cur, maxW, false));
-            cur.clear();
+            // How many words stay on the line being closed; none closes it at all.
+            const size_t keep =
+                startsDotLine(word) ? breakBeforeDotWord(cur, word, maxW) : cur.size();
+            if (keep > 0) {
+                std::vector<std::string> carried(std::make_move_iterator(cur.begin() + keep),
+                                                 std::make_move_iterator(cur.end()));
+                cur.resize(keep);
+                out.push_back(buildWrapLine(cur, maxW, false));
+                cur = std::move(carried);
+                curW = widthOfWords(cur, 0);
+            }
         }
         curW = cur.empty() ? w : curW + 1 + w;
         cur.push_back(std::move(word));
     }
     out.push_back(buildWrapLine(cur, maxW, true));
+    if (startsDotLine(out.front())) out.front().insert(0, 1, ' ');
     return out;
-}
-
-// Flags ps..pe inclusive become count soft flags, the last of them taking lastFlag.
-static void replaceFlags(i64 ps, i64 pe, i64 count, bool lastFlag) {
-    const i64 oldCount = pe - ps + 1;
-    if (oldCount > count) {
-        gHard.erase(gHard.begin() + ps + count, gHard.begin() + pe + 1);
-    } else if (count > oldCount) {
-        gHard.insert(gHard.begin() + pe + 1, static_cast<size_t>(count - oldCount), false);
-    }
-    std::fill(gHard.begin() + ps, gHard.begin() + ps + count, false);
-    gHard[static_cast<size_t>(ps + count - 1)] = lastFlag;
 }
 
 // Byte offset of the space to cut an over-long line at, or -1 when the line fits within
 // rightMargin or has no place to cut. The walk stops once no later space could qualify, so a
 // very long line costs no more than a short one. Spaces before the first visible character are
-// no break: cutting there would leave a blank line and keep the line just as long.
+// no break: cutting there would leave a blank line and keep the line just as long. A space
+// followed by "." is no break either, as the cut would make a dot command; when no earlier space
+// is left, the word stays with the one before it and the cut goes to the first space after it.
 static i64 findWrapBreak(std::string_view line, i64 rightMargin) {
     const i64 len = byteLen(line);
     i64 col = 0, brk = -1;
-    bool exceeds = false, content = false;
+    bool exceeds = false, content = false, heldForDot = false;
     for (i64 p = 0; p < len; p = nextRuneStart(line, p)) {
         const unsigned char b = static_cast<unsigned char>(line[static_cast<size_t>(p)]);
         if (isPrintControlByte(b)) {
@@ -90,9 +123,15 @@ static i64 findWrapBreak(std::string_view line, i64 rightMargin) {
             continue;
         }
         if (col >= rightMargin) exceeds = true;
-        if (col > rightMargin) break;
+        const bool pastMargin = col > rightMargin;
+        if (pastMargin && (brk >= 0 || !heldForDot)) break;
         if (b == ' ') {
-            if (content) brk = p;
+            if (content && startsDotLine(line.substr(static_cast<size_t>(p + 1)))) {
+                heldForDot = true;
+            } else if (content) {
+                brk = p;
+                if (pastMargin) break;
+            }
         } else if (spaceLenAt(line, p) == 0) {
             content = true;
         }
@@ -172,16 +211,15 @@ void reformatParagraph() {
     while (ps > 0 && isTextLine(gLines[static_cast<size_t>(ps - 1)]) && !hardAt(ps - 1)) --ps;
     i64 pe = row;
     while (!hardAt(pe) && pe < lastRow() && isTextLine(gLines[static_cast<size_t>(pe + 1)])) ++pe;
-    const bool endsHard = hardAt(pe);
 
     std::vector<std::string> words;
     for (i64 r = ps; r <= pe; ++r) appendWords(gLines[static_cast<size_t>(r)], words);
-    const i64 maxW = std::max<i64>(gRightMargin - gLeftMargin, 1);
+    const i64 maxW = std::max<i64>(rightMargin() - leftMargin(), 1);
     std::vector<std::string> lines = fillLines(words, maxW);
 
     const i64 count = static_cast<i64>(lines.size());
     replaceLines(ps, pe, std::move(lines));
-    replaceFlags(ps, pe, count, endsHard);
+    hardReplaceAt(ps, pe - ps + 1, count);
 
     gRow = ps;
     gCol = 0;
@@ -195,7 +233,7 @@ void wrapInsertIfNeeded() {
     std::string& line = gLines[static_cast<size_t>(row)];
     // Dot-command lines are never wrapped.
     if (!line.empty() && line[0] == '.') return;
-    const i64 brk = findWrapBreak(line, gRightMargin);
+    const i64 brk = findWrapBreak(line, rightMargin());
     if (brk < 0) return;
 
     const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
@@ -208,7 +246,13 @@ void wrapInsertIfNeeded() {
     // The cut line ends softly; its old flag moves down with the text that ends the same way.
     hardInsertAt(row, false);
 
-    gRow = row + 1;
-    gCol = std::max(col - (brk + 1) + margin, margin);
+    // A cursor after the break moves down with its text. One before it stays where it was: the
+    // user is typing inside the line, and the next character belongs there, not on the new line.
+    gRow = row;
+    gCol = col;
+    if (col > brk) {
+        gRow = row + 1;
+        gCol = col - (brk + 1) + margin;
+    }
     gModified = true;
 }

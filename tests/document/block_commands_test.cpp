@@ -20,6 +20,7 @@
 #include "support/child_run.h"
 #include "support/document_support.h"
 #include "support/scratch_dir.h"
+#include "wrap/hard_wrap.h"
 
 namespace {
 
@@ -56,87 +57,123 @@ class BlockCommands : public ::testing::Test {
 
 // --- The whole-text definition -----------------------------------------------------------------
 
+// The definition works on the joined text with each line end written as the flag it carries: CR
+// for a hard return, LF for a soft one. The document's end keeps the last line's flag. Text a
+// command puts in brings soft line ends; every line end it leaves keeps its flag.
 struct Expected {
     std::string text;
     i64 row, col;
+    Flags hard;
 };
 
-// The (line, byte) position of offset `off` in `text`.
-static Expected at(const std::string& text, i64 off) {
-    std::string_view before(text.data(), static_cast<size_t>(off));
-    size_t nl = before.rfind('\n');
-    i64 lineStart = nl == std::string_view::npos ? 0 : static_cast<i64>(nl) + 1;
-    return {text, static_cast<i64>(std::count(before.begin(), before.end(), '\n')),
-            off - lineStart};
+static std::string flaggedDoc() {
+    std::string doc;
+    for (size_t i = 0; i < gLines.size(); ++i) {
+        if (i > 0) doc += hardAt(static_cast<i64>(i) - 1) ? '\r' : '\n';
+        doc += gLines[i];
+    }
+    return doc;
 }
 
-// Offsets of the block's start and end and of a destination in the joined document.
+static std::string softened(std::string text) {
+    std::replace(text.begin(), text.end(), '\r', '\n');
+    return text;
+}
+
+// The document `flagged` describes, with the cursor at offset `off`.
+static Expected at(const std::string& flagged, i64 off) {
+    Expected e{softened(flagged), 0, 0, {}};
+    std::string_view before(e.text.data(), static_cast<size_t>(off));
+    size_t nl = before.rfind('\n');
+    e.row = static_cast<i64>(std::count(before.begin(), before.end(), '\n'));
+    e.col = off - (nl == std::string_view::npos ? 0 : static_cast<i64>(nl) + 1);
+    for (char ch : flagged) {
+        if (ch == '\n' || ch == '\r') e.hard.push_back(ch == '\r');
+    }
+    e.hard.push_back(hardAt(lastRow()));
+    return e;
+}
+
+// Offsets of the block's start and end and of a destination in the joined document. A mark
+// inside a character counts from that character's start.
 struct Offsets {
     i64 s, e, d;
 };
 
+static i64 markOffset(i64 r, i64 c) {
+    const std::string line = r >= 0 && r <= lastRow() ? gLines[static_cast<size_t>(r)] : "";
+    if (c > 0 && c < static_cast<i64>(line.size())) c = snapToRune(line, c);
+    return offsetOf(r, c);
+}
+
 static Offsets offsetsFor(i64 destR, i64 destC) {
-    BlockBounds b = blockBounds();
+    const i64 begin = markOffset(gBBRow, gBBCol), end = markOffset(gBERow, gBECol);
     i64 total = static_cast<i64>(joinDoc().size());
-    return {offsetOf(b.startRow, b.startCol), offsetOf(b.endRow, b.endCol),
-            std::min(offsetOf(destR, destC), total)};
+    return {std::min(begin, end), std::max(begin, end), std::min(offsetOf(destR, destC), total)};
+}
+
+// The block's text as inserted text: its line ends soft.
+static std::string insertedBlock(const std::string& doc, const Offsets& o) {
+    return softened(doc.substr(static_cast<size_t>(o.s), static_cast<size_t>(o.e - o.s)));
 }
 
 static Expected definedDelete() {
-    std::string doc = joinDoc();
+    std::string doc = flaggedDoc();
     Offsets o = offsetsFor(0, 0);
     doc.erase(static_cast<size_t>(o.s), static_cast<size_t>(o.e - o.s));
     return at(doc, o.s);
 }
 
 static Expected definedCopy(i64 destR, i64 destC) {
-    std::string doc = joinDoc();
+    std::string doc = flaggedDoc();
     Offsets o = offsetsFor(destR, destC);
-    std::string block = doc.substr(static_cast<size_t>(o.s), static_cast<size_t>(o.e - o.s));
+    std::string block = insertedBlock(doc, o);
     doc.insert(static_cast<size_t>(o.d), block);
     return at(doc, o.d + static_cast<i64>(block.size()));
 }
 
 static Expected definedMove(i64 destR, i64 destC) {
-    std::string doc = joinDoc();
+    std::string doc = flaggedDoc();
     Offsets o = offsetsFor(destR, destC);
-    std::string block = doc.substr(static_cast<size_t>(o.s), static_cast<size_t>(o.e - o.s));
     i64 d = o.d < o.e ? std::min(o.s, o.d) : o.d - (o.e - o.s);
+    if (d == o.s) return at(doc, o.e);  // moved onto itself: nothing changes
+    std::string block = insertedBlock(doc, o);
     doc.erase(static_cast<size_t>(o.s), block.size());
     doc.insert(static_cast<size_t>(d), block);
     return at(doc, d + static_cast<i64>(block.size()));
 }
 
 static Expected definedInsert(i64 r, i64 c, const std::string& text) {
-    std::string doc = joinDoc();
+    std::string doc = flaggedDoc();
     i64 d = r < 0 ? 0 : std::min(offsetOf(r, c), static_cast<i64>(doc.size()));
     doc.insert(static_cast<size_t>(d), text);
     return at(doc, d + static_cast<i64>(text.size()));
 }
 
+static void expectDocument(const Expected& want) {
+    ASSERT_EQ(joinDoc(), want.text);
+    ASSERT_EQ(gRow, want.row);
+    ASSERT_EQ(gCol, want.col);
+    ASSERT_EQ(gHard, want.hard);
+}
+
 TEST_F(BlockCommands, StreamCommandsMatchTheWholeTextDefinition) {
     const Lines doc = {"ab" + kE, "", "xyz", "q"};
+    const Flags hard = {F, T, F, T};
     const i64 markCols[] = {-1, 2, 3, 9};  // 3 is inside é, 9 past every line end
     const i64 destRows[] = {-1, 0, 1, 2, 7};
     const i64 destCols[] = {-1, 2, 9};
-    struct Op {
-        const char* name;
-        bool clearsMarks;
-    };
     for (i64 br = 0; br <= 3; ++br) {
         for (i64 bc : markCols) {
             for (i64 er = 0; er <= 3; ++er) {
                 for (i64 ec : markCols) {
                     SCOPED_TRACE(testing::Message()
                                  << "marks " << br << "," << bc << " " << er << "," << ec);
-                    load(doc);
+                    load(doc, hard);
                     mark(br, bc, er, ec);
                     Expected want = definedDelete();
                     blockDelete();
-                    ASSERT_EQ(joinDoc(), want.text);
-                    ASSERT_EQ(gRow, want.row);
-                    ASSERT_EQ(gCol, want.col);
-                    ASSERT_EQ(gHard, Flags(gLines.size(), F));
+                    expectDocument(want);
                     ASSERT_EQ(gBBRow, -1);
                     ASSERT_EQ(gMessage, "Block deleted");
                     expectUndoGivesBack(doc);
@@ -144,27 +181,21 @@ TEST_F(BlockCommands, StreamCommandsMatchTheWholeTextDefinition) {
                     for (i64 dr : destRows) {
                         for (i64 dc : destCols) {
                             SCOPED_TRACE(testing::Message() << "dest " << dr << "," << dc);
-                            load(doc);
+                            load(doc, hard);
                             mark(br, bc, er, ec);
                             want = definedCopy(dr, dc);
                             blockCopyTo(dr, dc);
-                            ASSERT_EQ(joinDoc(), want.text);
-                            ASSERT_EQ(gRow, want.row);
-                            ASSERT_EQ(gCol, want.col);
-                            ASSERT_EQ(gHard, Flags(gLines.size(), F));
+                            expectDocument(want);
                             ASSERT_EQ(gBBRow, br);  // a copy keeps the marks as they were
                             ASSERT_EQ(gBECol, ec);
                             ASSERT_EQ(gMessage, "Block copied");
                             expectUndoGivesBack(doc);
 
-                            load(doc);
+                            load(doc, hard);
                             mark(br, bc, er, ec);
                             want = definedMove(dr, dc);
                             blockMoveTo(dr, dc);
-                            ASSERT_EQ(joinDoc(), want.text);
-                            ASSERT_EQ(gRow, want.row);
-                            ASSERT_EQ(gCol, want.col);
-                            ASSERT_EQ(gHard, Flags(gLines.size(), F));
+                            expectDocument(want);
                             ASSERT_EQ(gBBRow, -1);
                             ASSERT_EQ(gMessage, "Block moved");
                             ASSERT_TRUE(gModified);
@@ -179,13 +210,10 @@ TEST_F(BlockCommands, StreamCommandsMatchTheWholeTextDefinition) {
         for (i64 c : markCols) {
             for (const std::string text : {"", "P", "P\nQ\n"}) {
                 SCOPED_TRACE(testing::Message() << "insert at " << r << "," << c);
-                load(doc);
+                load(doc, hard);
                 Expected want = definedInsert(r, c, text);
                 insertStreamText(r, c, text);
-                ASSERT_EQ(joinDoc(), want.text);
-                ASSERT_EQ(gRow, want.row);
-                ASSERT_EQ(gCol, want.col);
-                ASSERT_EQ(gHard, Flags(gLines.size(), F));
+                expectDocument(want);
                 expectUndoGivesBack(doc);
             }
         }
@@ -218,6 +246,22 @@ TEST_F(BlockCommands, StreamBlockTextAndItsCommands) {
     EXPECT_EQ(gRow, 1);
     EXPECT_EQ(gCol, 2);
     EXPECT_EQ(gBBRow, -1);
+}
+
+// An address typed with Enter after each line, then a word at the document's end copied: the
+// address lines keep their hard returns, so ^B there leaves them one line each.
+TEST_F(BlockCommands, CopyElsewhereKeepsTheHardReturnsOfAnAddress) {
+    const Lines address = {"Jane Doe", "12 High Street", "Springfield"};
+    Lines doc = address;
+    doc.insert(doc.end(), {"", "Yours truly"});
+    load(doc, {T, T, T, T, F}, 4, 11);
+    mark(4, 6, 4, 11);
+    blockCopyTo(4, 11);
+    EXPECT_EQ(gLines.back(), "Yours trulytruly");
+    EXPECT_EQ(gHard, (Flags{T, T, T, T, F}));
+    gRow = 0;
+    reformatParagraph();
+    EXPECT_EQ(Lines(gLines.begin(), gLines.begin() + 3), address);
 }
 
 // A mark can name a line deleted after marking; such a block counts as not marked everywhere.
@@ -582,27 +626,29 @@ TEST_F(BlockCommands, ConvertCaseWordTogglesTheWordAtTheCursor) {
 }
 
 TEST_F(BlockCommands, ConvertCaseActsOnAShownStreamBlock) {
-    load({"hello", "wor" + kE + "ld"}, {T, T}, 1, 7);
+    load({"hello", "wor" + kE + "ld", "end"}, {T, F, T}, 1, 7);
     mark(0, 1, 1, 5);
     convertCaseWord();
-    EXPECT_EQ(gLines, (Lines{"hELLO", "WOR\xC3\x89ld"}));
+    EXPECT_EQ(gLines, (Lines{"hELLO", "WOR\xC3\x89ld", "end"}));
     EXPECT_EQ(gMessage, "Block case converted");
-    EXPECT_EQ(gHard, (Flags{F, F}));
+    EXPECT_EQ(gHard, (Flags{T, F, T}));  // no line end changes, so every flag stays
+    expectUndoGivesBack({"hello", "wor" + kE + "ld", "end"});
+    doRedo();
     EXPECT_EQ(gRow, 1);
     EXPECT_EQ(gCol, 7);
     EXPECT_EQ(gBBRow, 0);
     convertCaseWord();
-    EXPECT_EQ(gLines, (Lines{"hello", "wor" + kE + "ld"}));
+    EXPECT_EQ(gLines, (Lines{"hello", "wor" + kE + "ld", "end"}));
 
     // Hidden, or a rectangle: the word at the cursor instead.
     gBlockShow = false;
     convertCaseWord();
-    EXPECT_EQ(gLines, (Lines{"hello", "WOR\xC3\x89LD"}));
+    EXPECT_EQ(gLines, (Lines{"hello", "WOR\xC3\x89LD", "end"}));
     gBlockShow = true;
     gColumnMode = true;
     gCol = 0;
     convertCaseWord();
-    EXPECT_EQ(gLines, (Lines{"hello", "wor" + kE + "ld"}));
+    EXPECT_EQ(gLines, (Lines{"hello", "wor" + kE + "ld", "end"}));
 
     // A block whose text shrinks keeps the cursor inside its line.
     load({"\xC4\xB1\xC4\xB1"}, {T}, 0, 4);

@@ -95,4 +95,25 @@ TEST_F(Blocks, ColumnBlockUsesCharacterColumnsOfEachLine) {
     EXPECT_EQ(inside(4, 6), "......");
 }
 
+// "ééééé" with the two first é marked, then "x" typed before them: the end mark now falls inside
+// the second é. It counts from that character's start, so the highlight, the block text and a
+// copy all hold "x" and one whole é.
+TEST_F(Blocks, MarkInsideACharacterCountsFromItsStart) {
+    const std::string e = "\xC3\xA9";
+    gLines = {"x" + e + e + e + e + e, "abc"};
+    gHard = {true, true};
+    mark(0, 0, 0, 4);
+    EXPECT_EQ(inside(0, 6), "KKK...");
+    EXPECT_EQ(blockText(), "x" + e);
+    blockCopyTo(1, 3);
+    EXPECT_EQ(gLines[1], "abcx" + e);
+
+    // A rectangle takes the same character columns as the highlight.
+    gLines = {"x" + e + e + e + e + e, "abcdef"};
+    gColumnMode = true;
+    mark(0, 4, 1, 0);
+    EXPECT_EQ(inside(1, 6), "KK....");
+    EXPECT_EQ(columnText(), (std::vector<std::string>{"x" + e, "ab"}));
+}
+
 }  // namespace

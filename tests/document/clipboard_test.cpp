@@ -79,7 +79,7 @@ TEST_F(Clipboard, CutRemovesWhatItStores) {
     clipCut();
     EXPECT_EQ(ScratchDir::read(clipFile), "cd\ne");
     EXPECT_EQ(gLines, Lines{"abfgh"});
-    EXPECT_EQ(gHard, Flags{false});
+    EXPECT_EQ(gHard, Flags{true});  // the joined line ends where the hard second line did
     EXPECT_EQ(gCol, 2);
     EXPECT_EQ(gBBRow, -1);
     EXPECT_EQ(gMessage, "Cut 4 chars to clipboard");
@@ -134,7 +134,9 @@ TEST_F(Clipboard, PasteReadsTheSystemClipboardElseTheInternalCopy) {
     EXPECT_EQ(gMessage, "Clipboard is empty");
 }
 
-TEST_F(Clipboard, PasteStringSplitsLinesAndClearsEveryFlag) {
+// Every line is loaded with a hard return: the line ends the paste brings are soft, the ones it
+// leaves keep their flags.
+TEST_F(Clipboard, PasteStringSplitsLinesAndKeepsTheFlagsOfLineEndsItLeaves) {
     struct Case {
         const char* what;
         Lines lines;
@@ -142,59 +144,22 @@ TEST_F(Clipboard, PasteStringSplitsLinesAndClearsEveryFlag) {
         std::string text;
         bool overtype;
         Lines want;
+        Flags wantHard;
         i64 wantRow, wantCol;
         const char* message;
     } const cases[] = {
-        {"CR LF into the middle",
-         {"abcd", "z"},
-         0,
-         2,
-         "X\r\nY",
-         false,
-         {"abX", "Ycd", "z"},
-         1,
-         1,
-         "Pasted 3 chars"},
-        {"lone CRs and a trailing break",
-         {"ab"},
-         0,
-         1,
-         "1\r2\r",
-         false,
-         {"a1", "2", "b"},
-         2,
-         0,
-         "Pasted 4 chars"},
-        {"overtype still inserts",
-         {"abc"},
-         0,
-         1,
-         kE,
-         true,
-         {"a" + kE + "bc"},
-         0,
-         3,
-         "Pasted 1 chars"},
-        {"cursor past the line end",
-         {"ab", "c"},
-         0,
-         9,
-         "!",
-         false,
-         {"ab!", "c"},
-         0,
-         3,
-         "Pasted 1 chars"},
-        {"cursor off the document",
-         {"ab", "c"},
-         7,
-         0,
-         "!",
-         false,
-         {"ab", "c!"},
-         1,
-         2,
-         "Pasted 1 chars"},
+        // clang-format off
+        {"CR LF into the middle", {"abcd", "z"}, 0, 2, "X\r\nY", false,
+         {"abX", "Ycd", "z"}, {false, true, true}, 1, 1, "Pasted 3 chars"},
+        {"lone CRs and a trailing break", {"ab"}, 0, 1, "1\r2\r", false,
+         {"a1", "2", "b"}, {false, false, true}, 2, 0, "Pasted 4 chars"},
+        {"overtype still inserts", {"abc"}, 0, 1, kE, true,
+         {"a" + kE + "bc"}, {true}, 0, 3, "Pasted 1 chars"},
+        {"cursor past the line end", {"ab", "c"}, 0, 9, "!", false,
+         {"ab!", "c"}, {true, true}, 0, 3, "Pasted 1 chars"},
+        {"cursor off the document", {"ab", "c"}, 7, 0, "!", false,
+         {"ab", "c!"}, {true, true}, 1, 2, "Pasted 1 chars"},
+        // clang-format on
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -202,7 +167,7 @@ TEST_F(Clipboard, PasteStringSplitsLinesAndClearsEveryFlag) {
         gInsert = !c.overtype;
         pasteString(c.text);
         EXPECT_EQ(gLines, c.want);
-        EXPECT_EQ(gHard, Flags(c.want.size(), false));
+        EXPECT_EQ(gHard, c.wantHard);
         EXPECT_EQ(gRow, c.wantRow);
         EXPECT_EQ(gCol, c.wantCol);
         EXPECT_EQ(gMessage, c.message);

@@ -117,18 +117,33 @@ TEST_F(UndoTest, CapKeepsTwoHundredSteps) {
     EXPECT_EQ(gMessage, "Nothing to undo");
 }
 
-TEST_F(UndoTest, UndoClearsHardFlagsAndMarksModified) {
-    setDoc("one\ntwo");
+// The texts on the stacks hold no flags: a step keeps the flag of every line it does not rewrite,
+// and a rewritten range's last line keeps the flag of the line end it shares with the old one.
+TEST_F(UndoTest, UndoAndRedoKeepTheHardFlagsOfLinesTheyDoNotRewrite) {
+    setDoc("Jane\nHigh St\nSpringfield\nbody");
     syncUndoBaseline();
-    gHard = {true, true};
-    gLines[1] = "TWO";
-    touchLine(1);
+    gHard = {true, true, true, false};
+    gLines[3] = "body!";
+    touchLine(3);
     reconcileUndo();
     gModified = false;
     doUndo();
-    EXPECT_EQ(joinDoc(), "one\ntwo");
-    EXPECT_EQ(gHard, (HardFlags{false, false}));
+    EXPECT_EQ(joinDoc(), "Jane\nHigh St\nSpringfield\nbody");
+    EXPECT_EQ(gHard, (HardFlags{true, true, true, false}));
     EXPECT_TRUE(gModified);
+    doRedo();
+    EXPECT_EQ(gHard, (HardFlags{true, true, true, false}));
+
+    // A line split in two: undo joins them back, and the line keeps its paragraph end.
+    reconcileUndo();
+    gLines[1] = "High";
+    gLines.insert(gLines.begin() + 2, " St");
+    noteLinesChanged(1, 3);
+    gHard = {true, false, true, true, false};
+    reconcileUndo();
+    doUndo();
+    EXPECT_EQ(joinDoc(), "Jane\nHigh St\nSpringfield\nbody!");
+    EXPECT_EQ(gHard, (HardFlags{true, true, true, false}));
 }
 
 TEST_F(UndoTest, UndoWithoutReconcileGoesOneFurther) {

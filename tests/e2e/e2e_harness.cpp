@@ -177,7 +177,16 @@ void TerminalSession::start(const std::vector<std::string>& argv,
         "UBSAN_OPTIONS=" +
             sanitizerOptions("UBSAN_OPTIONS", scratch_ / "ubsan", "print_stacktrace=1"),
     };
-    for (const auto& [name, value] : extraEnv) env.push_back(name + "=" + value);
+    // An extra variable of a name already set replaces it: a second entry would go unseen.
+    for (const auto& [name, value] : extraEnv) {
+        const std::string prefix = name + "=";
+        auto same = std::find_if(env.begin(), env.end(),
+                                 [&](const std::string& e) { return e.rfind(prefix, 0) == 0; });
+        if (same != env.end())
+            *same = prefix + value;
+        else
+            env.push_back(prefix + value);
+    }
 
     // Everything the child needs is built before fork: it may only make async-signal-safe calls.
     std::vector<char*> argvPtrs, envPtrs;

@@ -60,7 +60,8 @@ class TerminalSession {
     TerminalSession& operator=(const TerminalSession&) = delete;
 
     // Starts argv[0] with a fresh environment (TERM, COLORTERM, HOME, LANG, PATH, sanitizer
-    // options) plus `extraEnv`, working directory workDir().
+    // options) plus `extraEnv`, which replaces any of those it names; working directory
+    // workDir().
     void start(const std::vector<std::string>& argv,
                const std::vector<std::pair<std::string, std::string>>& extraEnv = {});
 

@@ -9,6 +9,7 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "files/opening_menu.h"
 #include "input/key_names.h"
 #include "screen/editor_screen.h"
 #include "support/document_support.h"
@@ -321,6 +322,15 @@ TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
                 Form_Key(keys[rng() % keys.size()]);
             }
             gAutoScroll = 0;  // no ticker runs: a scroll left on would only eat the next key
+            // The opening menu (^K ^D) climbs with "..": keep it in the scratch folder, so that
+            // random keys never open, rename or delete anything outside it.
+            if (gOpenDir != ".") {
+                gOpenDir.assign(1, '.');
+                refreshFileList();
+            }
+            // Change Dir likewise may not take the walk elsewhere.
+            if (std::filesystem::current_path() != std::filesystem::path(dir.path()))
+                std::filesystem::current_path(dir.path());
             qy_Render(78, 22);
             ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " event " << i;
             if (i % 50 == 0) {

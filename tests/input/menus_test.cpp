@@ -2,13 +2,22 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/globals.h"
+#include "document/buffer.h"
+#include "document/undo.h"
+#include "input/keys.h"
+#include "support/document_support.h"
+#include "support/key_support.h"
 
 namespace {
 
+using Lines = std::vector<std::string>;
+
 class MenusTest : public ::testing::Test {
    protected:
-    void SetUp() override { resetGlobals(); }
+    void SetUp() override {
+        resetGlobals();
+        loadDocument({"one two", "three"});
+    }
 };
 
 TEST_F(MenusTest, TitlesAndTheirColumns) {
@@ -41,6 +50,158 @@ TEST_F(MenusTest, ItemFieldsAndBoxWidth) {
     EXPECT_EQ(menuItems(1).size(), 12u);
     EXPECT_TRUE(menuItems(8).empty());
     EXPECT_EQ(menuBoxWidth(8), 8);
+}
+
+TEST_F(MenusTest, AltKeyOpensMenuAndArrowsWrapAroundItemsAndBar) {
+    struct Step {
+        const char* key;
+        i64 open, sel;
+    } steps[] = {
+        {"alt+f", 0, 0}, {"up", 0, 7},    {"down", 0, 0},  {"down", 0, 1},  {"left", 7, 0},
+        {"up", 7, 3},    {"right", 0, 0}, {"right", 1, 0}, {"alt+h", 7, 0}, {"q", 7, 0},
+        {"f5", 7, 0},    {"space", 7, 0}, {"esc", -1, 0},  {"alt+u", 6, 0}, {"esc", -1, 0},
+    };
+    for (const Step& st : steps) {
+        Form_Key(st.key);
+        EXPECT_EQ(gMenuOpen, st.open) << st.key;
+        if (st.open >= 0) {
+            EXPECT_EQ(gMenuSel, st.sel) << st.key;
+        }
+    }
+    EXPECT_EQ(gLines, (Lines{"one two", "three"}));  // no key reached the document
+    EXPECT_EQ(gMessage, "");
+}
+
+TEST_F(MenusTest, ExitItemByLetterOrEnterQuitsOrAsks) {
+    for (const char* letter : {"x", "X"}) {
+        quitRequested = false;
+        pressKeys({"alt+f", letter});
+        EXPECT_TRUE(quitRequested) << letter;
+        EXPECT_EQ(gMenuOpen, -1);
+    }
+    quitRequested = false;
+    gModified = true;
+    pressKeys({"alt+f", "up", "enter"});
+    EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(gDialog, "exit");
+    EXPECT_EQ(gDialogSel, 0);
+}
+
+TEST_F(MenusTest, ItemsOpenTheirPrompts) {
+    struct Case {
+        i64 menu;
+        const char* letter;
+        const char* mode;
+        const char* label;
+    } cases[] = {
+        {0, "O", "open", "Open file: "},
+        {0, "A", "saveas", "Save as: "},
+        {0, "V", "chdir", "Change to directory: "},
+        {0, "R", "rundos", "Run command: "},
+        {1, "F", "find", "Find: "},
+        {1, "R", "rfind", "Replace - find: "},
+        {3, "F", "insfile", "Insert file: "},
+        {3, "N", "insfn", "Footnote text: "},
+        {3, "X", "insix", "Index entry: "},
+        {3, "C", "instc", "Contents entry: "},
+        {5, "P", "pagelen", "Page length (lines): "},
+        {5, "S", "linespacing", "Line spacing (1=single, 2=double): "},
+    };
+    for (const Case& c : cases) {
+        gPromptMode.clear();
+        gPromptText = "old";
+        gMenuOpen = c.menu;
+        doMenuItem(c.menu, c.letter, nullptr);
+        EXPECT_EQ(gMenuOpen, -1);
+        EXPECT_EQ(gPromptMode, c.mode) << c.menu << c.letter;
+        EXPECT_EQ(gPromptLabel, c.label) << c.menu << c.letter;
+        EXPECT_EQ(gPromptText, "");
+    }
+}
+
+TEST_F(MenusTest, ToggleItemsSayWhatTheyTurnedOn) {
+    struct Case {
+        i64 menu;
+        const char* letter;
+        const bool* flag;
+        const char* message;
+    } cases[] = {
+        {2, "S", &gShowRuler, "Ruler hidden"},  // the ruler is shown at start
+        {2, "S", &gShowRuler, "Ruler shown"},
+        {2, "F", &gShowFlags, "Flag column shown (< hard return, + soft/wrap)"},
+        {2, "F", &gShowFlags, "Flag column hidden"},
+        {2, "B", &gBlockShow, "Block highlighting toggled"},
+        {2, "C", &gShowTags, "Command tags display toggled"},
+        {5, "R", &gShowTags, "Ruler/command tags toggled"},
+        {1, "O", &gColumnMode, "Column (rectangular) block mode ON"},
+        {1, "O", &gColumnMode, "Column block mode OFF (stream)"},
+    };
+    for (const Case& c : cases) {
+        const bool before = *c.flag;
+        doMenuItem(c.menu, c.letter, nullptr);
+        EXPECT_NE(*c.flag, before) << c.message;
+        EXPECT_EQ(gMessage, c.message);
+    }
+
+    gHelpLevel = 3;
+    doMenuItem(7, "C", nullptr);
+    EXPECT_EQ(gMessage, "Help level = 0");
+    EXPECT_EQ(gHelpLevel, 0);
+    doMenuItem(7, "A", nullptr);
+    EXPECT_EQ(gDialog, "about");
+    gDialog.clear();
+    gMessage = "old";
+    doMenuItem(2, "P", nullptr);
+    EXPECT_EQ(gMode, "preview");
+    EXPECT_EQ(gPrevTop, 0);
+    EXPECT_EQ(gMessage, "");
+}
+
+TEST_F(MenusTest, EditAndStyleItemsChangeTheDocument) {
+    loadDocument({"one two", "three"}, {}, 0, 4);
+    pressKeys({"alt+e", "b", "right", "right", "right", "alt+e", "e"});
+    EXPECT_EQ(gMessage, "Block end marked");
+    EXPECT_EQ((std::vector<i64>{gBBRow, gBBCol, gBERow, gBECol}), (std::vector<i64>{0, 4, 0, 7}));
+    pressKeys({"down", "home", "alt+e", "c"});
+    EXPECT_EQ(gLines, (Lines{"one two", "twothree"}));
+
+    pressKeys({"alt+s", "b"});
+    EXPECT_EQ(gMessage, "Bold toggle inserted (^B)");
+    EXPECT_NE(gLines[1].find('\x02'), std::string::npos) << gLines[1];
+    pressKeys({"alt+s", "i", "alt+s", "u"});
+    EXPECT_EQ(gMessage, "Underline toggle inserted (^S)");
+    EXPECT_NE(gLines[1].find("\x02\x19\x13"), std::string::npos) << gLines[1];
+}
+
+// The keyboard path records the pending change first, so Undo reverts the last key.
+TEST_F(MenusTest, UndoAndRedoFromTheEditMenuStepOneKey) {
+    loadDocument({""});
+    pressKeys({"a", "b", "alt+e", "u"});
+    EXPECT_EQ(gLines, Lines{"a"});
+    EXPECT_EQ(gMessage, "Undid last change");
+    pressKeys({"alt+e", "y"});
+    EXPECT_EQ(gLines, Lines{"ab"});
+    EXPECT_EQ(gMessage, "Redid change");
+}
+
+TEST_F(MenusTest, MacroItemRecordsWithoutItsOwnKeysAndPlays) {
+    loadDocument({""});
+    pressKeys({"alt+u", "m"});
+    EXPECT_TRUE(gMacroRecording);
+    pressKeys({"x", "alt+u", "m"});
+    EXPECT_EQ(gMacroKeys, (std::vector<std::string>{"x"}));
+    pressKeys({"alt+u", "m"});
+    EXPECT_EQ(gLines, Lines{"xx"});
+    EXPECT_EQ(gMessage, "Macro played (1 keys)");
+}
+
+TEST_F(MenusTest, ItemWithoutCommandSaysSo) {
+    gMenuOpen = 6;
+    doMenuItem(6, "M", nullptr);  // no macro command handed in
+    EXPECT_EQ(gMessage, "Macros — coming in a later Quillory build");
+    EXPECT_EQ(gMenuOpen, -1);
+    doMenuItem(0, "Q", nullptr);
+    EXPECT_EQ(gMessage, " — coming in a later Quillory build");
 }
 
 }  // namespace

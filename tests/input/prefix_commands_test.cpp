@@ -138,6 +138,13 @@ TEST_F(PrefixTest, QuickMoves) {
     pressKeys({"ctrl+q", "b", "ctrl+q", "k"});  // no end mark: stays at the begin mark
     EXPECT_EQ(gRow, 2);
     EXPECT_EQ(gCol, 1);
+
+    // A mark left inside a character by later typing: the cursor goes to that character's start.
+    setDoc("x\xC3\xA9\xC3\xA9");
+    gBBRow = 0;
+    gBBCol = 2;
+    pressKeys({"ctrl+q", "b"});
+    EXPECT_EQ(gCol, 1);
 }
 
 TEST_F(PrefixTest, QuickDeletesAndAutoScroll) {
@@ -202,8 +209,11 @@ TEST_F(PrefixTest, SaveAndQuit) {
     gFileName = dir.file("out.txtu");
     gIsUnicode = true;
     gModified = true;
-    pressKeys({"ctrl+k", "q"});  // unsaved work: no quitting from here
+    pressKeys({"ctrl+k", "q"});  // unsaved work: the exit question instead of quitting
     EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(gDialog, "exit");
+    pressKeys({"esc"});
+    EXPECT_EQ(gMessage, "Exit cancelled");
     pressKeys({"ctrl+k", "s"});
     EXPECT_EQ(ScratchDir::read(gFileName), "first line\nsecond line\nthird");
     EXPECT_FALSE(gModified);

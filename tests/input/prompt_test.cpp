@@ -54,6 +54,10 @@ TEST_F(PromptTest, NumbersAreReadAndHeldInRange) {
         {"lmargin", "-3", "Left margin = 0"},
         {"lmargin", "7.9", "Left margin = 7"},
         {"lmargin", "abc", "Left margin = 0"},
+        // Above the largest margin counts as the largest, so that ^B cannot build huge lines.
+        {"lmargin", "10000000000000", "Left margin = 9999"},
+        {"lmargin", "1e15", "Left margin = 9999"},
+        {"rmargin", "1e300", "Right margin = 9999"},
         {"pagelen", "0", "Page length = 66"},
         {"pagelen", "50", "Page length = 50"},
         {"linespacing", "0", "Line spacing = 1"},

@@ -12,4 +12,10 @@ TEST(QyFit, PadsOrCutsByBytes) {
     EXPECT_EQ(qyFit("é", 3), "é ");  // two bytes plus one space
 }
 
+TEST(FitChars, PadsOrCutsByCharacters) {
+    EXPECT_EQ(fitChars("é€x", 2), "é€");
+    EXPECT_EQ(fitChars("é", 3), "é  ");
+    EXPECT_EQ(fitChars("abc", 0), "");
+}
+
 }  // namespace

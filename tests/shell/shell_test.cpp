@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -216,7 +218,19 @@ TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
     gModified = true;
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
     EXPECT_EQ(gDialog, "exit");
-    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // asked already
+    // Two signals in a row must not end the program before the question reached the screen.
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
+    EXPECT_EQ(gDialog, "exit");
+    noteFrameShown();
+    EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // asked and seen
+
+    // Another dialog in front with unsaved text: the question takes its place.
+    for (const char* other : {"about", "softwrap"}) {
+        gDialog = other;
+        EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake) << other;
+        EXPECT_EQ(gDialog, "exit") << other;
+        EXPECT_FALSE(gExitDialogShown) << other;
+    }
 
     gDialog.clear();
     quitRequested = true;
@@ -250,6 +264,25 @@ TEST_F(ShellTest, AutoScrollWakeScrollsInItsDirection) {
     Update(gModel, ev(Event::Kind::Wake));
     EXPECT_EQ(gTop, 1);
     autoScrollTick();  // returns at once when scrolling is off
+}
+
+// Auto-scroll stopped and started again while the first ticker still sleeps: that ticker must end
+// instead of running beside the new one (which would scroll twice as fast).
+TEST_F(ShellTest, AutoScrollRestartedRunsOneTicker) {
+    using namespace std::chrono_literals;
+    startAutoScroll(1);
+    stopAutoScroll();
+    startAutoScroll(1);
+    ASSERT_EQ(startedTimers().size(), 2u);
+    auto stale = std::async(std::launch::async, startedTimers()[0]);
+    auto current = std::async(std::launch::async, startedTimers()[1]);
+    const bool staleEnded = stale.wait_for(10s) == std::future_status::ready;
+    const bool currentRunning = current.wait_for(300ms) == std::future_status::timeout;
+    stopAutoScroll();
+    stale.wait();
+    current.wait();
+    EXPECT_TRUE(staleEnded);
+    EXPECT_TRUE(currentRunning);
 }
 
 TEST_F(ShellTest, ViewFramesTheEditorScreen) {

@@ -6,6 +6,8 @@
 
 #include "shell/globals.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_home.h"
+#include "support/working_dir.h"
 
 namespace {
 
@@ -111,6 +113,27 @@ TEST_F(Startup, FileArgumentAndModes) {
         EXPECT_EQ(gMarkRow, std::vector<i64>(10, -1));
         EXPECT_EQ(r.out + r.err, "");
     }
+}
+
+TEST_F(Startup, WithoutAFileTheOpeningMenuListsTheWorkingDirectory) {
+    WorkingDirGuard cwd;
+    cwd.enter(dir.path());
+    dir.write("notes.txt", "x");
+    ScratchHome home;
+    StartRun r = start({"-n"});
+    EXPECT_EQ(r.status, std::nullopt);
+    EXPECT_EQ(gMode, "open");
+    EXPECT_EQ(gOpenDir, ".");
+    EXPECT_EQ(gOpenFiles, (std::vector<std::string>{"..", "notes.txt"}));
+    EXPECT_EQ(gLines, std::vector<std::string>{""});
+    EXPECT_EQ(gFileName, "untitled.WSu");
+    EXPECT_EQ(gMessage, "");
+
+    // A settings line that was skipped is still named on the menu.
+    home.write(".quillory", "wrapmode = diagonal\n");
+    r = start({});
+    EXPECT_EQ(gMode, "open");
+    EXPECT_NE(gMessage.find("skipped"), std::string::npos) << gMessage;
 }
 
 TEST_F(Startup, NonDocumentTurnsWrappingOffAndConfigOpensOverTheEditor) {

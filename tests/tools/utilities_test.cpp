@@ -2,10 +2,16 @@
 #include "tools/utilities.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <ctime>
+#include <thread>
 
+#include "platform/files.h"
 #include "support/document_support.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -47,6 +53,72 @@ TEST(Utilities, DatesAreWrittenOutInEnglish) {
     EXPECT_TRUE(gLines[0] == "Date: " + today || gLines[0].size() > 6) << gLines[0];
     EXPECT_EQ(gMessage, "Date inserted");
     EXPECT_EQ(gCol, static_cast<i64>(gLines[0].size()));
+}
+
+TEST(Utilities, RunCommandShowsItsOutputOnOneLine) {
+    struct Case {
+        const char* cmd;
+        const char* message;
+    } cases[] = {
+        {"printf 'a\\nb\\n'", "Run: a | b"},
+        {"printf '  x\\r\\ny  \\n'", "Run: x | y"},
+        {"echo to-stderr >&2", "Run: to-stderr"},
+        {"true", "Ran (no output)"},
+        {"exit 1", "Run failed: "},
+        {"echo partial; exit 3", "Run failed: partial"},
+        {"   ", "unchanged"},
+    };
+    for (const Case& c : cases) {
+        resetGlobals();
+        gMessage = "unchanged";
+        doRunDos(c.cmd);
+        EXPECT_EQ(gMessage, c.message) << c.cmd;
+    }
+}
+
+// A command that never ends, or never stops writing, is ended and the message says so.
+TEST(Utilities, RunCommandEndsCommandsThatRunOnOrFloodTheLine) {
+    resetGlobals();
+    runCommandWithLimits("echo started; exec sleep 30", std::chrono::milliseconds(300), 4096);
+    EXPECT_EQ(gMessage, "Run failed: still running after 0.3 s, so it was ended | started");
+
+    runCommandWithLimits("yes", std::chrono::seconds(20), 100);
+    EXPECT_EQ(
+        gMessage.rfind("Run failed: more than 100 bytes of output, so it was ended | y | y", 0), 0u)
+        << gMessage;
+}
+
+// The help documents are opened from the folder of the running program by the desktop's
+// opener, found on PATH.
+TEST(Utilities, HelpDocumentsOpenBesideTheProgram) {
+    ScratchDir tools;
+    const std::string record = tools.file("opened");
+    for (const char* name : {"xdg-open", "open"}) {
+        const std::string path =
+            tools.write(name, "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record + "\"\n");
+        chmod(path.c_str(), 0755);
+    }
+    const std::string savedPath = std::getenv("PATH");
+    setenv("PATH", (tools.path() + ":" + savedPath).c_str(), 1);
+    resetGlobals();
+    openDocInBrowser("help.html", "Help");
+    EXPECT_EQ(gMessage, "Opened Help in your browser");
+    const std::string exe = executablePath();
+    const std::string expected = exe.substr(0, exe.rfind('/') + 1) + "help.html";
+    std::string opened;
+    for (int i = 0; i < 500 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = ScratchDir::read(record);
+    }
+    EXPECT_EQ(opened, expected);
+    EXPECT_NE(exe.find("qy_tests"), std::string::npos) << exe;
+
+    // No opener at all.
+    setenv("PATH", tools.file("empty").c_str(), 1);
+    openDocInBrowser("whatsnew.html", "What's New");
+    setenv("PATH", savedPath.c_str(), 1);
+    EXPECT_EQ(gMessage, "Could not open What's New (" + expected.substr(0, expected.size() - 9) +
+                            "whatsnew.html)");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "support/document_support.h"
+#include "support/key_support.h"
 
 namespace {
 
@@ -191,6 +192,17 @@ TEST_F(HardWrapReformat, ReformatsTheParagraphAroundTheCursor) {
          {"a" + kNbsp + "b" + kIdeoSp + "c\td"}, {F}, 0, 0,  0, 20, F,  {"a b c d"}, {F}, 0},
         {"cursor beyond the document and its line",
          {"", "p  q"}, {F, F}, 9, 99,          0, 20, F,  {"", "p q"}, {F, F}, 1},
+        // A line starting with "." would be a dot command.
+        {"the break moves a word earlier than a full stop",
+         {"The price rose by .5 percent in the last quarter of the year."}, {T}, 0, 0,  0, 18, F,
+         {"The price rose", "by .5 percent in", "the last quarter", "of the year."},
+         {F, F, F, T}, 0},
+        {"with no earlier break the word stays with the one before it",
+         {"abcdef .5 x"}, {F}, 0, 0,           0, 6, T,   {"abcdef .5", "x"}, {F, F}, 0},
+        {"a first word with a full stop keeps a space before it",
+         {"  .5 percent"}, {F}, 0, 0,          0, 20, T,  {" .5 percent"}, {F}, 0},
+        {"behind a left margin a full stop may start a line",
+         {"abcdef .5 x"}, {F}, 0, 0,           2, 8, F,   {"  abcdef", "  .5 x"}, {F, F}, 0},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -246,8 +258,12 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
     const Case cases[] = {
         {"typed at the end, cursor follows the text",
          {"aaaa bbbbbx"}, {T}, 0, 11, 0,      {"aaaa", "bbbbbx"}, {F, T}, 1, 6},
-        {"cursor before the break lands at the margin",
-         {"aaaa bbbbbx"}, {F}, 0, 2, 3,       {"aaaa", "   bbbbbx"}, {F, F}, 1, 3},
+        {"cursor before the break stays where it was on the cut line",
+         {"aaaa bbbbbx"}, {F}, 0, 2, 3,       {"aaaa", "   bbbbbx"}, {F, F}, 0, 2},
+        {"cursor just before the break space stays at the cut line's end",
+         {"aaaa bbbbbx"}, {F}, 0, 4, 0,       {"aaaa", "bbbbbx"}, {F, F}, 0, 4},
+        {"cursor just after the break space moves down",
+         {"aaaa bbbbbx"}, {F}, 0, 5, 0,       {"aaaa", "bbbbbx"}, {F, F}, 1, 0},
         {"cursor after the break keeps its place past the margin",
          {"aaaa bbbbbx"}, {F}, 0, 8, 3,       {"aaaa", "   bbbbbx"}, {F, F}, 1, 6},
         {"last qualifying space wins",
@@ -264,6 +280,13 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
          {kE + kE + kE + kE, kHan + kHan + "xxxx"}, {F, F}, 1, 10},
         {"cursor out of range is bounded",
          {"aaaa bbbbbx"}, {F}, 4, 99, 0,      {"aaaa", "bbbbbx"}, {F, F}, 1, 6},
+        // A new line starting with "." would be a dot command.
+        {"the break moves one word earlier than a full stop",
+         {"aa bbbbbbb .5"}, {F}, 0, 13, 0,    {"aa", "bbbbbbb .5"}, {F, F}, 1, 10},
+        {"with no earlier break the word stays with the one before it",
+         {"aaaaaaaa .5 bb"}, {F}, 0, 14, 0,   {"aaaaaaaa .5", "bb"}, {F, F}, 1, 2},
+        {"behind a left margin a full stop may start the text",
+         {"aaaaaaaa .5 bb"}, {F}, 0, 14, 2,   {"aaaaaaaa", "  .5 bb"}, {F, F}, 1, 7},
     };
     // clang-format on
     for (const Case& c : cases) {
@@ -293,6 +316,7 @@ TEST_F(HardWrapTyping, LeavesLinesItCannotOrMustNotCut) {
         {"a tab never breaks", "aaaa\tbbbbbx", T},
         {"only the indentation to cut at", "     aaaaaaaaaa", T},
         {"dot-command line", ".he a long header", T},
+        {"the only break would start a dot command", "aaaaaaaa .5555", T},
         {"word wrap off", "aaaa bbbbbx", F},
     };
     for (const Case& c : cases) {
@@ -411,6 +435,40 @@ TEST_F(HardWrapReformat, PropertyKeepsWordsFitsMarginsAndIsIdempotent) {
         EXPECT_EQ(gHard, wantHard);
         expectUndoRoundTrip(doc);
     }
+}
+
+// In a justified paragraph, typing "big " after the first word of the full first line: each
+// character goes in where the cursor is, and the words stay in order.
+TEST_F(HardWrapTyping, TypingInsideAFullLineKeepsTheCursorOnIt) {
+    const std::string text =
+        "Lorem ipsum dolor sit amet, consectetur adipiscing elit, sed do eiusmod tempor "
+        "incididunt ut labore et dolore magna aliqua.";
+    load({text}, {T}, 0, 0);
+    reformatParagraph();
+    ASSERT_EQ(dispWidth(gLines[0]), 65);
+    gRow = 0;
+    gCol = 6;
+    typeKeys("big ");
+    EXPECT_EQ(gLines[0].substr(0, 10), "Lorem big ");
+    EXPECT_EQ(gRow, 0);
+    EXPECT_EQ(gCol, 10);
+    Lines words = wordsOf({text});
+    words.insert(words.begin() + 1, "big");
+    EXPECT_EQ(wordsOf(gLines), words);
+}
+
+// Margins above the largest a setter takes must not make wrapping build huge lines.
+TEST_F(HardWrapTyping, HugeMarginsCountAsTheLargest) {
+    const std::string widest(static_cast<size_t>(kMaxMargin), ' ');
+    gLeftMargin = 10000000000000;
+    load({"aaaa bbbbb"}, {T}, 0, 0);
+    reformatParagraph();
+    EXPECT_EQ(gLines, Lines({widest + "aaaa", widest + "bbbbb"}));  // one word per line
+    gLeftMargin = 1000000000000000;
+    gRightMargin = 10;
+    load({"aaaa bbbbbx"}, {T}, 0, 11);
+    wrapInsertIfNeeded();
+    EXPECT_EQ(gLines, Lines({"aaaa", widest + "bbbbbx"}));
 }
 
 }  // namespace
