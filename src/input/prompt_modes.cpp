@@ -9,6 +9,7 @@
 #include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
+#include "files/markdown_import.h"
 #include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "input/replace.h"
@@ -111,6 +112,11 @@ static const PromptMode kPromptModes[] = {
          gMode = "edit";
      }},
     {"blockwrite", writeBlockAsking},
+    {"export", [](const std::string& a) { openIfAnswered(a, exportDocumentAsking); }},
+    {"import",
+     [](const std::string& a) {
+         if (!a.empty()) importMarkdownFile(a);
+     }},
     {"overwrite", nullptr, answerOverwrite},
     {"opendir",
      [](const std::string& a) {

@@ -3,6 +3,7 @@
 #include "input/save_commands.h"
 
 #include "document/blocks.h"
+#include "export/export_file.h"
 #include "files/document_files.h"
 #include "files/opening_menu.h"
 #include "input/prompt.h"
@@ -42,6 +43,10 @@ void writeBlockAsking(const std::string& path) {
     if (writeBlockToFile(path) == WriteOutcome::AskFirst) askOverwrite("block", path);
 }
 
+void exportDocumentAsking(const std::string& path) {
+    if (exportFile(path) == WriteOutcome::AskFirst) askOverwrite("export", path);
+}
+
 void answerOverwrite(const std::string& key) {
     const std::string then = gOverwriteThen;
     const std::string path = gOverwritePath;
@@ -49,7 +54,9 @@ void answerOverwrite(const std::string& key) {
     gOverwriteThen.clear();
     gOverwritePath.clear();
     if (key != "y" && key != "Y") {
-        gMessage = then == "block" ? "Block not written" : "Not saved";
+        gMessage = then == "block"    ? "Block not written"
+                   : then == "export" ? "Not exported"
+                                      : "Not saved";
         return;
     }
     if (then == "save") {
@@ -62,5 +69,7 @@ void answerOverwrite(const std::string& key) {
         saveFileAs(path, true);
     } else if (then == "block") {
         writeBlockToFile(path, true);
+    } else if (then == "export") {
+        exportFile(path, true);
     }
 }

@@ -20,6 +20,9 @@ void saveDocumentAs(const std::string& path);
 // ^K W with the typed name, asking first whenever a file of that name exists.
 void writeBlockAsking(const std::string& path);
 
+// File > Export with the typed name, asking first whenever a file of that name exists.
+void exportDocumentAsking(const std::string& path);
+
 // A key while the overwrite question is open: Y (either case) does what was asked, any other key
 // drops it.
 void answerOverwrite(const std::string& key);
