@@ -169,7 +169,11 @@ static std::string asDocumentText(const std::vector<TextRun>& runs) {
     return out;
 }
 
-static bool readsBackAs(const std::string& md, const std::vector<TextRun>& runs) {
+// Whether `md` reads back as the pieces it was written from (blanks at the edges of formatting
+// being unformatted already).
+static bool readsBackAs(const std::string& md, const std::vector<Piece>& pieces) {
+    std::vector<TextRun> runs;
+    for (const Piece& p : pieces) runs.push_back({std::string(p.text), p.attrs});
     i64 dropped = 0;
     return paragraphRuns({markdownParagraphText(md)}, false, dropped) ==
            paragraphRuns({asDocumentText(runs)}, false, dropped);
@@ -178,7 +182,7 @@ static bool readsBackAs(const std::string& md, const std::vector<TextRun>& runs)
 std::string markdownParagraph(const std::vector<TextRun>& runs, bool plain) {
     const std::vector<Piece> pieces = piecesOf(runs);
     std::string md = writeMarked(pieces, kDelimiters);
-    if (!readsBackAs(md, runs)) md = writeMarked(pieces, kTags);
+    if (!readsBackAs(md, pieces)) md = writeMarked(pieces, kTags);
     return plain ? keepEdgeBlanks(std::move(md)) : md;
 }
 

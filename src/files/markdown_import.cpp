@@ -386,9 +386,10 @@ void LineWriter::wrapped(const std::string& text) {
     std::string open;  // toggles carried over from the line before
     for (size_t k = 0; k < lines.size(); ++k) {
         std::string line = std::move(lines[k]);
-        const size_t at = std::min<size_t>(static_cast<size_t>(margin), line.size());
-        line.insert(at, prefix() + open);
+        const std::string carried = open;
         trackToggles(line, open);
+        const size_t at = std::min<size_t>(static_cast<size_t>(margin), line.size());
+        line.insert(at, prefix() + carried);
         for (auto it = open.rbegin(); it != open.rend(); ++it) line += *it;
         add(std::move(line), k + 1 == lines.size());
     }
