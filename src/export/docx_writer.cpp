@@ -69,13 +69,12 @@ static std::string sectionProperties(const ExportDoc& doc, bool header, bool foo
     std::string s = "<w:sectPr>";
     if (header) s += "<w:headerReference w:type=\"default\" r:id=\"rIdHeader\"/>";
     if (footer) s += "<w:footerReference w:type=\"default\" r:id=\"rIdFooter\"/>";
-    s += "<w:pgSz w:w=\"" + std::to_string(g.width) + "\" w:h=\"" + std::to_string(g.height) +
-         "\"/>";
-    s += "<w:pgMar w:top=\"" + std::to_string(g.marginTop + (header ? kGap : 0)) + "\" w:right=\"" +
-         std::to_string(g.marginRight) + "\" w:bottom=\"" +
-         std::to_string(g.marginBottom + (footer ? kGap : 0)) + "\" w:left=\"" +
-         std::to_string(g.marginLeft) + "\" w:header=\"" + std::to_string(g.marginTop) +
-         "\" w:footer=\"" + std::to_string(g.marginBottom) + "\" w:gutter=\"0\"/>";
+    s += "<w:pgSz" + xmlAttr("w:w", g.width) + xmlAttr("w:h", g.height) + "/>";
+    s += "<w:pgMar" + xmlAttr("w:top", g.marginTop + (header ? kGap : 0)) +
+         xmlAttr("w:right", g.marginRight) +
+         xmlAttr("w:bottom", g.marginBottom + (footer ? kGap : 0)) +
+         xmlAttr("w:left", g.marginLeft) + xmlAttr("w:header", g.marginTop) +
+         xmlAttr("w:footer", g.marginBottom) + " w:gutter=\"0\"/>";
     return s + "</w:sectPr>";
 }
 
@@ -137,39 +136,39 @@ static std::string footnotesXml(const ExportDoc& doc) {
     return out + "</w:footnotes>\n";
 }
 
+// A paragraph style based on Normal; the page's edges and the notes have no indents or spacing
+// of the text's own.
+static std::string paragraphStyleXml(const char* id, const char* name,
+                                     const std::string& runProps = "") {
+    return "<w:style w:type=\"paragraph\"" + xmlAttr("w:styleId", id) + "><w:name" +
+           xmlAttr("w:val", name) +
+           "/><w:basedOn w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"0\" w:line=\"240\" "
+           "w:lineRule=\"auto\"/><w:ind w:left=\"0\" w:right=\"0\"/></w:pPr>" +
+           runProps + "</w:style>";
+}
+
 static std::string stylesXml(const ExportDoc& doc) {
     const PageGeometry g = pageGeometry(doc);
     const char* font = doc.plain ? "Courier New" : "Times New Roman";
     std::string out = rootOpen("w:styles");
-    out += std::string("<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts w:ascii=\"") + font +
-           "\" w:hAnsi=\"" + font + "\" w:cs=\"" + font +
-           "\"/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:rPrDefault>"
+    out += "<w:docDefaults><w:rPrDefault><w:rPr><w:rFonts" + xmlAttr("w:ascii", font) +
+           xmlAttr("w:hAnsi", font) + xmlAttr("w:cs", font) +
+           "/><w:sz w:val=\"24\"/><w:szCs w:val=\"24\"/></w:rPr></w:rPrDefault>"
            "<w:pPrDefault><w:pPr/></w:pPrDefault></w:docDefaults>";
     out +=
         "<w:style w:type=\"paragraph\" w:default=\"1\" w:styleId=\"Normal\"><w:name "
-        "w:val=\"Normal\"/><w:pPr><w:spacing w:after=\"" +
-        std::string(doc.plain ? "0" : "240") + "\" w:line=\"" +
-        std::to_string(doc.lineSpacing * 240) + "\" w:lineRule=\"auto\"/><w:ind w:left=\"" +
-        std::to_string(g.indentLeft) + "\" w:right=\"" + std::to_string(g.indentRight) +
-        "\"/></w:pPr></w:style>";
-    const char* const kEdge =
-        "<w:pPr><w:spacing w:after=\"0\" w:line=\"240\" w:lineRule=\"auto\"/>"
-        "<w:ind w:left=\"0\" w:right=\"0\"/></w:pPr>";
-    out += std::string(
-               "<w:style w:type=\"paragraph\" w:styleId=\"Header\"><w:name w:val=\"header\"/>"
-               "<w:basedOn w:val=\"Normal\"/>") +
-           kEdge + "</w:style>";
-    out += std::string(
-               "<w:style w:type=\"paragraph\" w:styleId=\"Footer\"><w:name w:val=\"footer\"/>"
-               "<w:basedOn w:val=\"Normal\"/>") +
-           kEdge + "</w:style>";
-    out += std::string(
-               "<w:style w:type=\"paragraph\" w:styleId=\"FootnoteText\"><w:name "
-               "w:val=\"footnote text\"/><w:basedOn w:val=\"Normal\"/>") +
-           kEdge + "<w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr></w:style>";
+        "w:val=\"Normal\"/><w:pPr><w:spacing" +
+        xmlAttr("w:after", doc.plain ? 0 : 240) + xmlAttr("w:line", doc.lineSpacing * 240) +
+        " w:lineRule=\"auto\"/><w:ind" + xmlAttr("w:left", g.indentLeft) +
+        xmlAttr("w:right", g.indentRight) + "/></w:pPr></w:style>";
+    out += paragraphStyleXml("Header", "header");
+    out += paragraphStyleXml("Footer", "footer");
+    out += paragraphStyleXml("FootnoteText", "footnote text",
+                             "<w:rPr><w:sz w:val=\"20\"/><w:szCs w:val=\"20\"/></w:rPr>");
     out +=
-        "<w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:name w:val=\"footnote "
-        "reference\"/><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr></w:style>";
+        "<w:style w:type=\"character\" w:styleId=\"FootnoteReference\"><w:name "
+        "w:val=\"footnote reference\"/><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+        "</w:style>";
     return out + "</w:styles>\n";
 }
 

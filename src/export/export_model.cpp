@@ -5,47 +5,37 @@
 #include "export/export_model.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "document/buffer.h"
 #include "document/dot_lines.h"
 #include "export/xml_text.h"
-#include "platform/numbers.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
 #include "wrap/hard_wrap.h"
 
 // --- Runs -----------------------------------------------------------------------------------
 
-// The toggle each print control flips; double-strike keeps its own toggle but shows as bold.
+// Each print control flips a toggle of its own (bit i for entry i); double-strike shows as bold.
+struct Toggle {
+    unsigned char control;
+    unsigned attr;
+};
+static constexpr Toggle kToggles[] = {
+    {0x02, kAttrBold},   {0x04, kAttrBold},  {0x19, kAttrItalic}, {0x13, kAttrUnderline},
+    {0x18, kAttrStrike}, {0x14, kAttrSuper}, {0x16, kAttrSub}};
+
 static unsigned toggleOf(unsigned char b) {
-    switch (b) {
-        case 0x02:
-            return 1u << 0;
-        case 0x04:
-            return 1u << 1;
-        case 0x19:
-            return 1u << 2;
-        case 0x13:
-            return 1u << 3;
-        case 0x18:
-            return 1u << 4;
-        case 0x14:
-            return 1u << 5;
-        case 0x16:
-            return 1u << 6;
-        default:
-            return 0;
-    }
+    if (b >= 0x20) return 0;
+    for (size_t i = 0; i < std::size(kToggles); ++i)
+        if (kToggles[i].control == b) return 1u << i;
+    return 0;
 }
 
 static unsigned attrsOfToggles(unsigned toggles) {
     unsigned attrs = 0;
-    if (toggles & 3u) attrs |= kAttrBold;
-    if (toggles & (1u << 2)) attrs |= kAttrItalic;
-    if (toggles & (1u << 3)) attrs |= kAttrUnderline;
-    if (toggles & (1u << 4)) attrs |= kAttrStrike;
-    if (toggles & (1u << 5)) attrs |= kAttrSuper;
-    if (toggles & (1u << 6)) attrs |= kAttrSub;
+    for (size_t i = 0; i < std::size(kToggles); ++i)
+        if (toggles & (1u << i)) attrs |= kToggles[i].attr;
     return attrs;
 }
 

@@ -30,39 +30,20 @@ static const Marks kTags[] = {
 };
 
 // Characters that mean something anywhere in a line of Markdown (or to its common readers).
-static bool escapedAnywhere(char c) {
-    switch (c) {
-        case '\\':
-        case '`':
-        case '*':
-        case '_':
-        case '[':
-        case ']':
-        case '<':
-        case '>':
-        case '~':
-        case '^':
-        case '&':
-        case '|':
-            return true;
-        default:
-            return false;
-    }
-}
+static constexpr std::string_view kEscapedAnywhere = "\\`*_[]<>~^&|";
 
-// Escapes `text`; `lineStart` when it begins the paragraph, where "#", "-", "+" and "1." start
-// headings and lists. Leading and trailing blanks are written as references where Markdown would
-// drop them (`keepBlanks`).
+// Escapes `text`; `lineStart` when it begins the paragraph, where "#", "-", "+" and "1." or "1)"
+// would start a heading or a list.
 static void appendText(std::string& out, std::string_view text, bool lineStart) {
+    size_t digits = 0;
+    while (lineStart && digits < text.size() && text[digits] >= '0' && text[digits] <= '9')
+        ++digits;
     for (size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (escapedAnywhere(c) || (lineStart && i == 0 && (c == '#' || c == '-' || c == '+'))) {
-            out += '\\';
-        } else if (lineStart && (c == '.' || c == ')') && i > 0 &&
-                   std::all_of(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(i),
-                               [](char d) { return d >= '0' && d <= '9'; })) {
-            out += '\\';
-        }
+        const bool startsBlock =
+            lineStart && ((i == 0 && (c == '#' || c == '-' || c == '+')) ||
+                          (i == digits && digits > 0 && (c == '.' || c == ')')));
+        if (startsBlock || kEscapedAnywhere.find(c) != std::string_view::npos) out += '\\';
         out += c;
     }
 }

@@ -167,56 +167,52 @@ static std::string pageLine(const std::string& text, const char* style) {
     return out + "</text:p>";
 }
 
+// A paragraph style below Standard; the page's edges and the notes have no indents or spacing
+// of the text's own.
+static std::string paragraphStyleXml(const char* name, const std::string& paragraphProps,
+                                     const std::string& textProps = "") {
+    return "<style:style" + xmlAttr("style:name", name) +
+           " style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
+           "style:class=\"extra\"><style:paragraph-properties" +
+           paragraphProps + "/>" + textProps + "</style:style>";
+}
+
 static std::string stylesXml(const ExportDoc& doc) {
     const PageGeometry g = pageGeometry(doc);
     const std::string font = doc.plain ? "Liberation Mono" : "Liberation Serif";
     std::string out = kXmlDecl;
     out += std::string("<office:document-styles") + kNamespaces + ">";
     out += "<office:styles>";
+    out += "<style:default-style style:family=\"paragraph\"><style:text-properties" +
+           xmlAttr("fo:font-family", "'" + font + "'") +
+           " fo:font-size=\"12pt\"/></style:default-style>";
     out +=
-        "<style:default-style style:family=\"paragraph\"><style:text-properties "
-        "fo:font-family=\"'" +
-        font + "'\" fo:font-size=\"12pt\"/></style:default-style>";
-    out +=
-        "<style:style style:name=\"Standard\" style:family=\"paragraph\" style:class=\"text\">"
-        "<style:paragraph-properties fo:margin-left=\"" +
-        inches(g.indentLeft) + "\" fo:margin-right=\"" + inches(g.indentRight) +
-        "\" fo:margin-top=\"0in\" "
-        "fo:margin-bottom=\"" +
-        (doc.plain ? "0in" : "0.1667in") + "\" fo:line-height=\"" +
-        std::to_string(doc.lineSpacing * 100) + "%\"/></style:style>";
-    const char* const kEdge =
-        "<style:paragraph-properties fo:margin-left=\"0in\" "
-        "fo:margin-right=\"0in\" fo:margin-top=\"0in\" "
+        "<style:style style:name=\"Standard\" style:family=\"paragraph\" "
+        "style:class=\"text\"><style:paragraph-properties" +
+        xmlAttr("fo:margin-left", inches(g.indentLeft)) +
+        xmlAttr("fo:margin-right", inches(g.indentRight)) + " fo:margin-top=\"0in\"" +
+        xmlAttr("fo:margin-bottom", doc.plain ? "0in" : "0.1667in") +
+        xmlAttr("fo:line-height", std::to_string(doc.lineSpacing * 100) + "%") + "/></style:style>";
+    const std::string edge =
+        " fo:margin-left=\"0in\" fo:margin-right=\"0in\" fo:margin-top=\"0in\" "
         "fo:margin-bottom=\"0in\" fo:line-height=\"100%\"";
-    out += std::string(
-               "<style:style style:name=\"Header\" style:family=\"paragraph\" "
-               "style:parent-style-name=\"Standard\" style:class=\"extra\">") +
-           kEdge + "/></style:style>";
-    out += std::string(
-               "<style:style style:name=\"Footer\" style:family=\"paragraph\" "
-               "style:parent-style-name=\"Standard\" style:class=\"extra\">") +
-           kEdge + (doc.pageNumberFooter ? " fo:text-align=\"center\"" : "") + "/></style:style>";
-    out += std::string(
-               "<style:style style:name=\"Footnote\" style:family=\"paragraph\" "
-               "style:parent-style-name=\"Standard\" style:class=\"extra\">") +
-           kEdge + "/><style:text-properties fo:font-size=\"10pt\"/></style:style>";
+    out += paragraphStyleXml("Header", edge);
+    out += paragraphStyleXml("Footer",
+                             edge + (doc.pageNumberFooter ? " fo:text-align=\"center\"" : ""));
+    out += paragraphStyleXml("Footnote", edge, "<style:text-properties fo:font-size=\"10pt\"/>");
     out += "</office:styles>";
     out +=
         "<office:automatic-styles><style:page-layout style:name=\"pm1\">"
-        "<style:page-layout-properties fo:page-width=\"" +
-        inches(g.width) + "\" fo:page-height=\"" + inches(g.height) +
-        "\" style:print-orientation=\"portrait\" "
-        "fo:margin-top=\"" +
-        inches(g.marginTop) + "\" fo:margin-bottom=\"" + inches(g.marginBottom) +
-        "\" fo:margin-left=\"" + inches(g.marginLeft) + "\" fo:margin-right=\"" +
-        inches(g.marginRight) +
-        "\"/>"
-        "<style:header-style><style:header-footer-properties fo:min-height=\"0in\" "
-        "fo:margin-bottom=\"0.1667in\"/></style:header-style>"
-        "<style:footer-style><style:header-footer-properties fo:min-height=\"0in\" "
-        "fo:margin-top=\"0.1667in\"/></style:footer-style>"
-        "</style:page-layout></office:automatic-styles>";
+        "<style:page-layout-properties" +
+        xmlAttr("fo:page-width", inches(g.width)) + xmlAttr("fo:page-height", inches(g.height)) +
+        " style:print-orientation=\"portrait\"" + xmlAttr("fo:margin-top", inches(g.marginTop)) +
+        xmlAttr("fo:margin-bottom", inches(g.marginBottom)) +
+        xmlAttr("fo:margin-left", inches(g.marginLeft)) +
+        xmlAttr("fo:margin-right", inches(g.marginRight)) +
+        "/><style:header-style><style:header-footer-properties fo:min-height=\"0in\" "
+        "fo:margin-bottom=\"0.1667in\"/></style:header-style><style:footer-style>"
+        "<style:header-footer-properties fo:min-height=\"0in\" fo:margin-top=\"0.1667in\"/>"
+        "</style:footer-style></style:page-layout></office:automatic-styles>";
     out +=
         "<office:master-styles><style:master-page style:name=\"Standard\" "
         "style:page-layout-name=\"pm1\">";

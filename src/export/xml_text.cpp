@@ -39,3 +39,16 @@ std::string escapeMarkup(std::string_view text) {
     appendEscaped(out, text);
     return out;
 }
+
+std::string xmlAttr(std::string_view name, std::string_view value) {
+    std::string out = " ";
+    out += name;
+    out += "=\"";
+    appendEscaped(out, value);
+    out += '"';
+    return out;
+}
+
+std::string xmlAttr(std::string_view name, long long value) {
+    return xmlAttr(name, std::to_string(value));
+}

@@ -15,3 +15,7 @@ bool allowedInMarkup(int32_t codepoint);
 // is otherwise expected to be clean UTF-8 already.
 void appendEscaped(std::string& out, std::string_view text);
 std::string escapeMarkup(std::string_view text);
+
+// ` name="value"`, the value escaped: attributes as the writers build their elements.
+std::string xmlAttr(std::string_view name, std::string_view value);
+std::string xmlAttr(std::string_view name, long long value);

@@ -362,7 +362,7 @@ struct LineWriter {
 
     void wrapped(const std::string& text);
     void paragraph(std::string text);
-    void footnoteLines(const std::string& text);
+    void footnoteLines(const std::string& label);
 };
 
 }  // namespace
@@ -395,6 +395,8 @@ void LineWriter::wrapped(const std::string& text) {
     }
 }
 
+static constexpr size_t kLongestLabel = 200;
+
 // Footnote references the text holds for defined notes: taken out, their notes kept in order.
 static std::string takeReferences(const std::string& text, const Footnotes& notes,
                                   std::vector<std::string>& used) {
@@ -403,9 +405,11 @@ static std::string takeReferences(const std::string& text, const Footnotes& note
     out.reserve(text.size());
     for (size_t i = 0; i < text.size();) {
         if (text.compare(i, 2, "[^") == 0) {
-            const size_t close = text.find(']', i + 2);
-            if (close != std::string::npos) {
-                const std::string label = text.substr(i + 2, close - i - 2);
+            // Labels are short; looking no further keeps a line of "[^" from costing its square.
+            const size_t len = std::string_view(text).substr(i + 2, kLongestLabel).find(']');
+            if (len != std::string_view::npos) {
+                const size_t close = i + 2 + len;
+                const std::string label = text.substr(i + 2, len);
                 if (notes.text.count(label) != 0) {
                     if (std::find(used.begin(), used.end(), label) == used.end())
                         used.push_back(label);

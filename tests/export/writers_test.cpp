@@ -3,6 +3,7 @@
 // the page-number field and the paragraph settings where their readers look for them.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -215,6 +216,43 @@ TEST_F(ExportWriters, OfficeFormatsCarryNotesPageFieldsAndParagraphSettings) {
     EXPECT_NE(styles2.find("<w:spacing w:after=\"240\" w:line=\"480\" w:lineRule=\"auto\"/><w:ind "
                            "w:left=\"1440\""),
               std::string::npos);
+}
+
+// Random documents of text, controls, stray bytes and dot lines: every format comes out with no
+// byte that its readers would refuse.
+TEST_F(ExportWriters, RandomDocumentsGiveCleanOutputInEveryFormat) {
+    std::mt19937 rng(17);
+    const std::string alphabet =
+        "ab <>&\"'*_#.-\t\x02\x04\x13\x14\x16\x18\x19\x01\x1b\x7f\xc2\x85\xff";
+    const char* const kDotLines[] = {".pa",    ".cp 2", ".fn note <&>", ".he h#", ".fo f#",
+                                     ".rm 40", ""};
+    for (int round = 0; round < 60; ++round) {
+        Lines lines;
+        for (int n = static_cast<int>(rng() % 30); n > 0; --n) {
+            if (rng() % 4 == 0) {
+                lines.push_back(kDotLines[rng() % std::size(kDotLines)]);
+                continue;
+            }
+            std::string line(rng() % 40, ' ');
+            for (char& c : line) c = alphabet[rng() % alphabet.size()];
+            lines.push_back(line);
+        }
+        if (lines.empty()) lines.push_back("");
+        HardFlags hard(lines.size());
+        for (auto& h : hard) h = rng() % 2;
+        loadDocument(lines, hard);
+        const ExportDoc doc = buildExportDoc();
+        std::vector<std::string> outputs = {htmlDocument(doc), markdownDocument(doc)};
+        for (const ZipEntry& e : odtParts(doc)) outputs.push_back(e.bytes);
+        for (const ZipEntry& e : docxParts(doc)) outputs.push_back(e.bytes);
+        for (const std::string& out : outputs) {
+            for (const char c : out) {
+                const auto b = static_cast<unsigned char>(c);
+                ASSERT_TRUE(b >= 0x20 || c == '\t' || c == '\n') << static_cast<int>(b);
+                ASSERT_NE(b, 0x7F);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,9 +112,31 @@ TEST_F(MarkdownImport, HostileBytesNeverBecomeControlsOrCommands) {
         "b\x01\x1b[31mc\x7f\n\n\xff\xfe bad\n\n    .fn not a note");
     EXPECT_EQ(got.lines,
               (Lines{"ab[31mc", "", "\xEF\xBF\xBD\xEF\xBF\xBD bad", "", " .fn not a note"}));
-    for (size_t i = 0; i < 2000; ++i) (void)markdownToLines(std::string(i % 97, '>') + "*[`<");
     EXPECT_EQ(markdownToLines("").lines, (Lines{""}));
     EXPECT_EQ(markdownToLines(std::string(100000, '>') + "deep").lines.size(), 1u);
+}
+
+// Random bytes, heavy in Markdown's own characters: whatever the file holds, the lines keep the
+// document's rules. The only lines that begin with "." are the import's own page breaks and
+// footnotes, and no byte below a space but tab and the print controls gets in.
+TEST_F(MarkdownImport, RandomInputKeepsTheDocumentsRules) {
+    std::mt19937 rng(17);
+    const std::string alphabet = "*_~`[]()<>!#-+.:^\\|&\n\n  ab12\t\x02\x19\x01\x1b\xc3\xa9\xff";
+    for (int round = 0; round < 300; ++round) {
+        std::string md(rng() % 400, ' ');
+        for (char& c : md) c = alphabet[rng() % alphabet.size()];
+        const ImportedLines got = markdownToLines(md);
+        ASSERT_FALSE(got.lines.empty());
+        ASSERT_EQ(got.hard.size(), got.lines.size());
+        for (const std::string& line : got.lines) {
+            EXPECT_TRUE(!line.starts_with('.') || line == ".pa" || line.starts_with(".fn "))
+                << line;
+            for (const char c : line) {
+                const auto b = static_cast<unsigned char>(c);
+                EXPECT_TRUE(b >= 0x20 || b == '\t' || isPrintControlByte(b)) << md;
+            }
+        }
+    }
 }
 
 TEST_F(MarkdownImport, ImportedDocumentTakesTheNameWithWSuAndStartsModified) {
