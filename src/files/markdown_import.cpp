@@ -457,11 +457,70 @@ static void literalBlock(LineWriter& w, const char* literal) {
     w.endBlock();
 }
 
+// What a block around or between paragraphs does on entering or leaving it.
+static void blockEvent(LineWriter& w, cmark_node* node, bool enter) {
+    switch (cmark_node_get_type(node)) {
+        case CMARK_NODE_BLOCK_QUOTE:
+            if (enter)
+                w.containers.push_back({"", "    ", false});
+            else
+                w.containers.pop_back();
+            break;
+        case CMARK_NODE_LIST:
+            if (enter) {
+                w.tightLists.push_back(cmark_node_get_list_tight(node) != 0);
+                w.itemNumbers.push_back(cmark_node_get_list_start(node));
+            } else {
+                w.tightLists.pop_back();
+                w.itemNumbers.pop_back();
+                w.endBlock();
+            }
+            break;
+        case CMARK_NODE_ITEM:
+            if (enter) {
+                const std::string marker =
+                    listMarker(cmark_node_parent(node), w.itemNumbers.back()++);
+                w.containers.push_back({marker, std::string(marker.size(), ' '), true});
+            } else {
+                w.containers.pop_back();
+            }
+            break;
+        case CMARK_NODE_CODE_BLOCK:
+        case CMARK_NODE_HTML_BLOCK:
+            literalBlock(w, cmark_node_get_literal(node));
+            break;
+        case CMARK_NODE_THEMATIC_BREAK:
+            w.startBlock();
+            w.add(".pa", true);
+            w.blankDue = true;
+            break;
+        default:
+            break;
+    }
+}
+
+static bool isLineBreak(cmark_node* node) {
+    const cmark_node_type type = cmark_node_get_type(node);
+    return type == CMARK_NODE_LINEBREAK ||
+           (type == CMARK_NODE_HTML_INLINE &&
+            isLineBreakTag(cleanLiteral(cmark_node_get_literal(node))));
+}
+
+// The text so far ends with a hard return; the paragraph goes on below it with the same
+// attributes on.
+static void breakLine(LineWriter& w, InlineText& in) {
+    w.startBlock();
+    w.wrapped(takeReferences(resolveStrikes(in.text), w.notes, w.notesUsed));
+    in.text.clear();
+    for (const Attribute& a : in.attrs)
+        if (a.depth > 0) in.text += a.control;
+}
+
 static ImportedLines walkDocument(cmark_node* doc, Footnotes notes) {
     LineWriter w;
     w.notes = std::move(notes);
     InlineText in;
-    int inlineDepth = 0;  // inside a paragraph or heading
+    bool inParagraph = false;  // or in a heading: inline nodes gather text
     cmark_iter* it = cmark_iter_new(doc);
     for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
         cmark_node* node = cmark_iter_get_node(it);
@@ -469,69 +528,20 @@ static ImportedLines walkDocument(cmark_node* doc, Footnotes notes) {
         const cmark_node_type type = cmark_node_get_type(node);
         if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING) {
             const bool heading = type == CMARK_NODE_HEADING;
+            inParagraph = enter;
             if (enter) {
                 in = InlineText{};
                 if (heading) in.change(0, true);
-                ++inlineDepth;
-                continue;
+            } else {
+                if (heading) in.change(0, false);
+                w.paragraph(std::move(in.text));
             }
-            --inlineDepth;
-            if (heading) in.change(0, false);
-            w.paragraph(std::move(in.text));
-            continue;
-        }
-        if (inlineDepth > 0) {
-            if (type == CMARK_NODE_LINEBREAK ||
-                (type == CMARK_NODE_HTML_INLINE &&
-                 isLineBreakTag(cleanLiteral(cmark_node_get_literal(node))))) {
-                // The line so far ends with a hard return; the paragraph goes on below it.
-                w.startBlock();
-                w.wrapped(takeReferences(resolveStrikes(in.text), w.notes, w.notesUsed));
-                in.text.clear();
-                for (const Attribute& a : in.attrs)
-                    if (a.depth > 0) in.text += a.control;
-                continue;
-            }
+        } else if (inParagraph && isLineBreak(node)) {
+            breakLine(w, in);
+        } else if (inParagraph) {
             inlineEvent(in, node, ev);
-            continue;
-        }
-        switch (type) {
-            case CMARK_NODE_BLOCK_QUOTE:
-                if (enter)
-                    w.containers.push_back({"", "    ", false});
-                else
-                    w.containers.pop_back();
-                break;
-            case CMARK_NODE_LIST:
-                if (enter) {
-                    w.tightLists.push_back(cmark_node_get_list_tight(node) != 0);
-                    w.itemNumbers.push_back(cmark_node_get_list_start(node));
-                } else {
-                    w.tightLists.pop_back();
-                    w.itemNumbers.pop_back();
-                    w.endBlock();
-                }
-                break;
-            case CMARK_NODE_ITEM:
-                if (enter) {
-                    const std::string marker =
-                        listMarker(cmark_node_parent(node), w.itemNumbers.back()++);
-                    w.containers.push_back({marker, std::string(marker.size(), ' '), true});
-                } else {
-                    w.containers.pop_back();
-                }
-                break;
-            case CMARK_NODE_CODE_BLOCK:
-            case CMARK_NODE_HTML_BLOCK:
-                literalBlock(w, cmark_node_get_literal(node));
-                break;
-            case CMARK_NODE_THEMATIC_BREAK:
-                w.startBlock();
-                w.add(".pa", true);
-                w.blankDue = true;
-                break;
-            default:
-                break;
+        } else {
+            blockEvent(w, node, enter);
         }
     }
     cmark_iter_free(it);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/buffer.h"
+#include "files/document_files.h"
 #include "support/document_support.h"
 #include "support/print_controls.h"
 #include "support/scratch_dir.h"
@@ -155,6 +156,8 @@ TEST_F(MarkdownImport, ImportedDocumentTakesTheNameWithWSuAndStartsModified) {
     EXPECT_EQ(gMessage.rfind("Cannot import " + dir.file("missing.md") + ": ", 0), 0u) << gMessage;
 
     const std::string md = dir.write("notes.md", "# Title\n\nBody.\n");
+    loadFile(md);  // opened the ordinary way, Markdown is plain text
+    EXPECT_EQ(gLines, (Lines{"# Title", "", "Body.", ""}));
     ASSERT_TRUE(importMarkdownFile(md));
     EXPECT_EQ(gLines, (Lines{withControls("{Title{"), "", "Body."}));
     EXPECT_EQ(gFileName, dir.file("notes.WSu"));
