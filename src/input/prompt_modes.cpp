@@ -9,7 +9,6 @@
 #include "document/find.h"
 #include "document/movement.h"
 #include "files/document_files.h"
-#include "files/markdown_import.h"
 #include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "input/replace.h"
@@ -108,14 +107,13 @@ static const PromptMode kPromptModes[] = {
      [](const std::string& a) {
          if (a.empty()) return;
          // From the opening menu a name is looked for in the listed directory.
-         loadFile(gMode == "open" ? joinPath(gOpenDir, a) : a);
-         gMode = "edit";
+         openDocumentAsking(gMode == "open" ? joinPath(gOpenDir, a) : a);
      }},
     {"blockwrite", writeBlockAsking},
     {"export", [](const std::string& a) { openIfAnswered(a, exportDocumentAsking); }},
     {"import",
      [](const std::string& a) {
-         if (!a.empty()) importMarkdownFile(a);
+         if (!a.empty()) importDocumentAsking(a);
      }},
     {"overwrite", nullptr, answerOverwrite},
     {"opendir",

@@ -33,7 +33,9 @@ TEST(Zip, ArchiveHoldsTheEntriesInOrderStoredOrDeflatedAsAsked) {
         zip_stat_t st;
         ASSERT_EQ(zip_stat_index(za, i, 0, &st), 0);
         EXPECT_EQ(st.name, entries[i].name);
-        if (entries[i].stored) EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+        if (entries[i].stored) {
+            EXPECT_EQ(st.comp_method, ZIP_CM_STORE);
+        }
         std::string content(static_cast<size_t>(st.size), '\0');
         zip_file_t* f = zip_fopen_index(za, i, 0);
         ASSERT_NE(f, nullptr);
