@@ -10,8 +10,9 @@
 struct LoopProgram {
     std::function<Event(const Event&)> filter;  // consulted for every event before update
     std::function<bool(const Event&)> update;   // returns true when the loop must end
-    std::function<Canvas()> view;               // the whole screen after each event
-    std::function<void()> shown;                // after a frame has reached the terminal
+    // The whole screen after each event; the canvas stays valid until the next call.
+    std::function<const Canvas&()> view;
+    std::function<void()> shown;  // after a frame has reached the terminal
 };
 
 // Runs until update asks to end, a hang-up, or a failure. Returns 0, or 1 when the terminal could

@@ -80,12 +80,6 @@ std::vector<std::string> prefixMenuLines(const std::string& prefix) {
     return {};
 }
 
-static StyledRow styled(const std::string& text, const Style& st) {
-    StyledRow row;
-    row.add(text, st);
-    return row;
-}
-
 static StyledRow bgRange(i64 mr, i64 fromCell, i64 count) {
     return renderBgRange(mr, fromCell, count, kTxStyle, kCurStyle, kBlkStyle);
 }
@@ -144,23 +138,34 @@ static void scrollToCursor(i64 w, i64 txRows) {
     gLeft = snapToRune(curLine(), gLeft);
 }
 
-static StyledRow textRow(i64 sy, i64 w) {
+// Text row sy, written over what the row held in the last frame.
+static void textRowInto(StyledRow& row, i64 sy, i64 w) {
+    if (gWrapMode == "soft") {
+        renderBgRangeInto(row, 3 + sy, 0, w, kTxStyle, kCurStyle, kBlkStyle);
+        return;
+    }
     const i64 ri = gTop + sy;
-    if (!gShowFlags) return renderTextRange(ri, 0, w, kTxStyle, kCurStyle, kBlkStyle);
-    StyledRow row = renderTextRange(ri, 0, w - 1, kTxStyle, kCurStyle, kBlkStyle);
+    if (!gShowFlags) {
+        renderTextRangeInto(row, ri, 0, w, kTxStyle, kCurStyle, kBlkStyle);
+        return;
+    }
+    renderTextRangeInto(row, ri, 0, w - 1, kTxStyle, kCurStyle, kBlkStyle);
     if (w >= 1) row.add(flagChar(ri), kFlagSt);
-    return row;
 }
 
-static StyledRow messageRow(i64 w) {
-    std::string text;
-    if (!gPromptMode.empty())
-        text = " " + gPromptLabel + gPromptText + "░";
-    else if (!gMessage.empty())
-        text = " " + gMessage;
-    else
-        text = kKeyHint;
-    return styled(qyFit(text, w), kMsgStyle);
+static std::string messageText(i64 w) {
+    if (!gPromptMode.empty()) return promptLine(gPromptLabel, gPromptText, w);
+    if (!gMessage.empty()) return qyFit(" " + gMessage, w);
+    return qyFit(kKeyHint, w);
+}
+
+// Makes `row` one run of `text` in `st`, leaving it alone when it is that already.
+static void setRow(StyledRow& row, std::string text, const Style& st) {
+    if (row.runs.size() == 1 && row.runs[0].text == text && row.runs[0].style == st &&
+        row.runs[0].column < 0)
+        return;
+    row.runs.clear();
+    row.add(std::move(text), st);
 }
 
 static void drawPrefixHelp(Screen& rows, i64 w, i64 h) {
@@ -193,16 +198,18 @@ static void drawMenuDropDown(Screen& rows, i64 w, i64 h, const std::string& stat
         const i64 mr = li + 1;
         if (mr > h - 2 || mr >= static_cast<i64>(rows.size())) continue;
         StyledRow r;
+        // The box and the text right of it start at their own cells, whatever the widths of
+        // the characters left of them.
         if (mr == 1 || mr == 2) {
             const std::string& src = mr == 1 ? statusFit : ruler;
             const Style& st = mr == 1 ? kStStyle : kRuStyle;
             r.add(byteSlice(src, 0, boxX), st);
-            r.append(menuBoxLine(gMenuOpen, li, inner, gMenuSel));
-            r.add(byteSlice(src, rightFrom, w), st);
+            r.appendAt(static_cast<int>(boxX), menuBoxLine(gMenuOpen, li, inner, gMenuSel));
+            r.addAt(static_cast<int>(rightFrom), byteSlice(src, rightFrom, w), st);
         } else {
             r = bgRange(mr, 0, boxX);
-            r.append(menuBoxLine(gMenuOpen, li, inner, gMenuSel));
-            r.append(bgRange(mr, rightFrom, w - rightFrom));
+            r.appendAt(static_cast<int>(boxX), menuBoxLine(gMenuOpen, li, inner, gMenuSel));
+            r.appendAt(static_cast<int>(rightFrom), bgRange(mr, rightFrom, w - rightFrom));
         }
         rows[static_cast<size_t>(mr)] = r;
     }
@@ -215,8 +222,8 @@ static void drawBoxOverlay(Screen& rows, i64 h, i64 w, i64 boxX, i64 boxY, i64 b
         const i64 row = boxY + static_cast<i64>(k);
         if (row <= 2 || row > h - 2 || row >= static_cast<i64>(rows.size())) continue;
         StyledRow r = bgRange(row, 0, boxX);
-        r.add(lines[k], st);
-        r.append(bgRange(row, boxX + boxW, w - boxX - boxW));
+        r.addAt(static_cast<int>(boxX), lines[k], st);
+        r.appendAt(static_cast<int>(boxX + boxW), bgRange(row, boxX + boxW, w - boxX - boxW));
         rows[static_cast<size_t>(row)] = r;
     }
 }
@@ -250,29 +257,56 @@ static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
     drawBoxOverlay(rows, h, w, cboxX, cboxY, 36, lines, kCalcSt);
 }
 
-Screen qy_Render(i64 w, i64 h) {
+// The rows of the last frame, rebuilt in place: a text row costs a pass over the characters it
+// shows and no allocation, and the shell places on its canvas only the rows that differ.
+namespace {
+struct FrameRows {
+    Screen rows;
+    i64 barWidth = -1;  // the menu bar in rows[0] was drawn for this width and open menu
+    i64 barMenu = -2;
+};
+}  // namespace
+
+static FrameRows& frameRows() {
+    static FrameRows frame;
+    return frame;
+}
+
+// Another screen than the editor's fills the rows.
+static const Screen& showScreen(Screen screen) {
+    FrameRows& f = frameRows();
+    f.barWidth = -1;
+    return f.rows = std::move(screen);
+}
+
+const Screen& qy_Render(i64 w, i64 h) {
     gW = w;
     gH = h;
-    if (gDialog == "about") return renderAboutDialog(w, h);
-    if (gDialog == "softwrap") return renderSoftWrapDialog(w, h);
-    if (!gDialog.empty()) return renderExitDialog(w, h);
-    if (gMode == "open") return renderOpeningMenu(w, h);
-    if (gMode == "preview") return renderPreview(w, h);
-    if (gMode == "config") return renderConfig(w, h);
+    if (gDialog == "about") return showScreen(renderAboutDialog(w, h));
+    if (gDialog == "softwrap") return showScreen(renderSoftWrapDialog(w, h));
+    if (!gDialog.empty()) return showScreen(renderExitDialog(w, h));
+    if (gMode == "open") return showScreen(renderOpeningMenu(w, h));
+    if (gMode == "preview") return showScreen(renderPreview(w, h));
+    if (gMode == "config") return showScreen(renderConfig(w, h));
     const i64 txRows = textRowCount();
 
     repairDocument();
     scrollToCursor(w, txRows);
 
-    Screen rows;
-    rows.reserve(static_cast<size_t>(txRows + 4));
-    rows.push_back(renderMenuBar(w));
+    FrameRows& frame = frameRows();
+    Screen& rows = frame.rows;
+    rows.resize(static_cast<size_t>(txRows + 4));
+    if (frame.barWidth != w || frame.barMenu != gMenuOpen) {
+        rows[0] = renderMenuBar(w);
+        frame.barWidth = w;
+        frame.barMenu = gMenuOpen;
+    }
     const std::string statusFit = qyFit(statusText(), w);
-    rows.push_back(styled(statusFit, kStStyle));
+    setRow(rows[1], statusFit, kStStyle);
     const std::string ruler = gShowRuler ? rulerText(w) : spaces(w);
-    rows.push_back(styled(ruler, kRuStyle));
-    for (i64 sy = 0; sy < txRows; ++sy) rows.push_back(textRow(sy, w));
-    rows.push_back(messageRow(w));
+    setRow(rows[2], ruler, kRuStyle);
+    for (i64 sy = 0; sy < txRows; ++sy) textRowInto(rows[static_cast<size_t>(3 + sy)], sy, w);
+    setRow(rows.back(), messageText(w), kMsgStyle);
 
     if (gPrefix.size() == 1 && std::string("KQOPJ").find(gPrefix) != std::string::npos)
         drawPrefixHelp(rows, w, h);

@@ -8,6 +8,8 @@
 #include "platform/styled.h"
 #include "shell/globals.h"
 
-Screen qy_Render(i64 w, i64 h);
+// The whole content area for the current state. The rows are kept and rebuilt in place from
+// frame to frame; the reference stays valid until the next call.
+const Screen& qy_Render(i64 w, i64 h);
 std::string flagChar(i64 i);
 std::vector<std::string> prefixMenuLines(const std::string& prefix);

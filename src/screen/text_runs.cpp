@@ -1,9 +1,12 @@
 // Text rows: turns a document line, or one soft-wrapped segment of it, into exactly `count`
 // cells. Print controls become attributes on the text after them, or tag letters when tags are
-// shown; the cursor and block cells take their own styles. Pure over the globals it reads.
+// shown; the cursor and block cells take their own styles. The cursor covers the whole grapheme
+// cluster it stands in, so a base character and its marks are drawn as one. Pure over the
+// globals it reads.
 #include "screen/text_runs.h"
 
 #include <algorithm>
+#include <limits>
 
 #include "document/blocks.h"
 #include "document/buffer.h"
@@ -13,16 +16,20 @@ static constexpr i64 kFirstTextRow = 3;
 
 enum CellClass { kPending = -1, kPlain = 0, kCursor = 1, kBlock = 2 };
 
-static Style dotLineStyle() {
-    Style st;
-    st.fg = parseHexColour("#6b7bb5");
-    st.bg = parseHexColour("#0f2350");
-    st.italic = true;
+static const Style& dotLineStyle() {
+    static const Style st = [] {
+        Style s;
+        s.fg = parseHexColour("#6b7bb5");
+        s.bg = parseHexColour("#0f2350");
+        s.italic = true;
+        return s;
+    }();
     return st;
 }
 
-static Style tagStyle() {
-    return makeStyle("#10204a", "#e0af68", true);
+static const Style& tagStyle() {
+    static const Style st = makeStyle("#10204a", "#e0af68", true);
+    return st;
 }
 
 // Toggles the attribute a control byte stands for; superscript and subscript have none on screen.
@@ -71,45 +78,53 @@ LineAttrs attrsAt(std::string_view line, ByteOffset pos) {
     return a;
 }
 
-std::string markerLetter(int ch) {
+// The letter of a print control, or 0.
+static char markerChar(unsigned char ch) {
     switch (ch) {
         case 0x02:
-            return "B";
+            return 'B';
         case 0x04:
-            return "D";
+            return 'D';
         case 0x13:
-            return "S";
+            return 'S';
         case 0x14:
-            return "T";
+            return 'T';
         case 0x16:
-            return "V";
+            return 'V';
         case 0x18:
-            return "X";
+            return 'X';
         case 0x19:
-            return "Y";
+            return 'Y';
         default:
-            return "";
+            return 0;
     }
+}
+
+std::string markerLetter(int ch) {
+    const char letter = ch >= 0 && ch < 0x20 ? markerChar(static_cast<unsigned char>(ch)) : 0;
+    return letter ? std::string(1, letter) : std::string();
+}
+
+static Style runStyle(int cls, const LineAttrs& a, const Style& baseSt, const Style& cur,
+                      const Style& blk) {
+    if (cls == kCursor) return cur;
+    if (cls == kBlock) return blk;
+    Style s = baseSt;
+    if (a.bold) s.bold = true;
+    if (a.ital) s.italic = true;
+    if (a.undl) s.underline = true;
+    if (a.strk) s.strike = true;
+    return s;
 }
 
 StyledRow renderRun(const std::string& buf, int cls, bool b, bool it, bool u, bool st,
                     const Style& baseSt, const Style& cur, const Style& blk) {
     StyledRow row;
-    if (buf.empty()) return row;
-    if (cls == kCursor) {
-        row.add(buf, cur);
-    } else if (cls == kBlock) {
-        row.add(buf, blk);
-    } else {
-        Style s = baseSt;
-        if (b) s.bold = true;
-        if (it) s.italic = true;
-        if (u) s.underline = true;
-        if (st) s.strike = true;
-        row.add(buf, s);
-    }
+    row.add(buf, runStyle(cls, LineAttrs{b, it, u, st}, baseSt, cur, blk));
     return row;
 }
+
+namespace {
 
 // Where the cells of one row come from: the line, the first byte shown, the byte where the
 // line's text stops for this row, and whether the row is a soft-wrap segment (whose cursor
@@ -123,6 +138,65 @@ struct RowSource {
     i64 segEnd;
 };
 
+// The marked block as it meets one row: a byte range of a stream block, or a range of
+// character columns of a column block.
+struct RowBlock {
+    bool any = false;
+    bool columns = false;
+    i64 lo = 0, hi = 0;
+    bool contains(i64 pos, i64 charCol) const {
+        if (!any) return false;
+        const i64 at = columns ? charCol : pos;
+        return at >= lo && at < hi;
+    }
+};
+
+// Writes runs into a row, reusing the strings the row held before: a frame rebuilds its rows
+// without allocating.
+class RunWriter {
+   public:
+    explicit RunWriter(StyledRow& row) : row_(row) {}
+    void append(std::string_view text, const Style& st) {
+        if (text.empty()) return;
+        if (!current_ || !(current_->style == st)) {
+            if (used_ < row_.runs.size()) {
+                current_ = &row_.runs[used_];
+                current_->text.clear();
+                current_->style = st;
+                current_->column = -1;
+            } else {
+                row_.runs.push_back(Run{{}, st, -1});
+                current_ = &row_.runs.back();
+            }
+            ++used_;
+        }
+        current_->text.append(text);
+    }
+    void finish() { row_.runs.resize(used_); }
+
+   private:
+    StyledRow& row_;
+    size_t used_ = 0;
+    Run* current_ = nullptr;
+};
+
+}  // namespace
+
+static RowBlock rowBlock(i64 rowIdx) {
+    RowBlock b;
+    if (!gBlockShow || !blockMarked()) return b;
+    constexpr i64 kNone = std::numeric_limits<i64>::max();
+    if (gColumnMode) {
+        const ColumnRect rect = columnBounds();
+        if (rowIdx < rect.top || rowIdx > rect.bottom) return b;
+        return {true, true, rect.left, rect.right};
+    }
+    const BlockBounds bounds = blockBounds();
+    if (rowIdx < bounds.startRow || rowIdx > bounds.endRow) return b;
+    return {true, false, rowIdx == bounds.startRow ? bounds.startCol : -kNone,
+            rowIdx == bounds.endRow ? bounds.endCol : kNone};
+}
+
 static bool cursorAt(const RowSource& src, i64 pos) {
     if (src.rowIdx != gRow || pos != gCol) return false;
     if (!src.segment) return true;
@@ -131,97 +205,159 @@ static bool cursorAt(const RowSource& src, i64 pos) {
            (pos == src.segEnd && src.segEnd == static_cast<i64>(src.line.size()));
 }
 
-// The pending run of cells that share one class and one set of attributes.
-struct PendingRun {
-    std::string buf;
-    int cls = kPending;
-    LineAttrs attrs;
-};
-
-static void closeRun(StyledRow& out, PendingRun& run, const Style& base, const Style& cur,
-                     const Style& blk) {
-    LineAttrs& a = run.attrs;
-    out.append(renderRun(run.buf, run.cls, a.bold, a.ital, a.undl, a.strk, base, cur, blk));
-    run = PendingRun{};
+// Characters in [from, to) of the line, stepped as the cursor steps.
+static i64 charsIn(std::string_view line, i64 from, i64 to) {
+    i64 n = 0;
+    for (i64 p = from; p < to; p += runeLenAt(line, p)) ++n;
+    return n;
 }
 
-static StyledRow renderCells(RowSource src, i64 count, const Style& baseSt, const Style& cur,
-                             const Style& blk) {
-    bool isDot = !src.line.empty() && src.line[0] == '.';
-    Style useBase = isDot ? dotLineStyle() : baseSt;
-    Style tagSt = tagStyle();
-    LineAttrs attrs = isDot ? LineAttrs{} : attrsAt(src.line, src.pos);
+// The byte after `chars` characters from `from`, at most `to`.
+static i64 afterChars(std::string_view line, i64 from, i64 to, i64 chars) {
+    i64 p = from;
+    for (i64 k = 0; k < chars && p < to; ++k) p = std::min(p + runeLenAt(line, p), to);
+    return p;
+}
 
-    StyledRow out;
-    PendingRun run;
+static bool isPlainAscii(char c) {
+    return c >= 0x20 && c < 0x7F;
+}
+static bool isAscii(char c) {
+    return static_cast<unsigned char>(c) < 0x80;
+}
+
+static void renderCells(StyledRow& out, const RowSource& src, i64 count, const Style& baseSt,
+                        const Style& cur, const Style& blk) {
+    const std::string_view line = src.line;
+    const bool isDot = !line.empty() && line[0] == '.';
+    const Style& useBase = isDot ? dotLineStyle() : baseSt;
+    LineAttrs attrs = isDot ? LineAttrs{} : attrsAt(line, src.pos);
+    const RowBlock block = rowBlock(src.rowIdx);
+    const bool cursorRow = src.rowIdx == gRow;
+    // The column of the first character, for a column block; fill cells count on from the end.
+    i64 charCol = block.columns ? runeIndexOf(line, std::min<i64>(src.pos, byteLen(line))) : 0;
+    // The text this row may draw, so a cluster never reaches past the segment's end.
+    const std::string_view text = line.substr(0, static_cast<size_t>(src.textEnd));
+
+    RunWriter runs(out);
     i64 pos = src.pos;
     for (i64 cells = 0; cells < count;) {
-        std::string ch = " ";
-        i64 advance = 1;
-        if (pos < src.textEnd) {
-            advance = std::min(runeLenAt(src.line, pos), src.textEnd - pos);
-            ch.assign(src.line.substr(static_cast<size_t>(pos), static_cast<size_t>(advance)));
+        if (pos >= src.textEnd) {
+            const int cls = cursorAt(src, pos)             ? kCursor
+                            : block.contains(pos, charCol) ? kBlock
+                                                           : kPlain;
+            runs.append(" ", runStyle(cls, attrs, useBase, cur, blk));
+            ++cells;
+            ++pos;
+            ++charCol;
+            continue;
         }
-        unsigned char b = static_cast<unsigned char>(ch[0]);
-        bool isControl = !isDot && pos < src.textEnd && advance == 1 && !markerLetter(b).empty();
-        if (isControl) {
+        const auto b = static_cast<unsigned char>(text[static_cast<size_t>(pos)]);
+        const char letter = isDot ? 0 : markerChar(b);
+        if (letter) {
             toggleAttr(attrs, b);
             if (gShowTags) {
-                closeRun(out, run, useBase, cur, blk);
-                out.add(markerLetter(b), tagSt);
+                runs.append(std::string_view(&letter, 1), tagStyle());
                 ++cells;
             }
-        } else {
-            int cls = cursorAt(src, pos) ? kCursor : isInBlock(src.rowIdx, pos) ? kBlock : kPlain;
-            if (!run.buf.empty() && (run.cls != cls || run.attrs != attrs)) {
-                closeRun(out, run, useBase, cur, blk);
-            }
-            run.buf += ch;
-            run.cls = cls;
-            run.attrs = attrs;
-            ++cells;
+            ++pos;
+            ++charCol;
+            continue;
         }
-        pos += advance;
+        // A stretch of plain ASCII: no cursor, no block edge, no mark that could join its last
+        // letter. It goes in with one copy.
+        i64 end = pos;
+        const i64 limit = std::min(src.textEnd, pos + (count - cells));
+        const i64 stop = cursorRow && gCol >= pos ? std::min(limit, gCol) : limit;
+        while (end < stop && isPlainAscii(text[static_cast<size_t>(end)])) ++end;
+        if (end < src.textEnd && end > pos && !isAscii(text[static_cast<size_t>(end)])) --end;
+        if (block.any && end > pos) {
+            // Cut at the block's edge so the stretch has one class.
+            const i64 edge = block.columns ? charCol : pos;
+            const bool inside = block.contains(pos, charCol);
+            const i64 bound = inside ? block.hi : block.lo;
+            if (bound > edge && bound - edge < end - pos) end = pos + (bound - edge);
+        }
+        i64 chars = end - pos;
+        if (end == pos) {
+            end = static_cast<i64>(clusterEnd(text, static_cast<size_t>(pos)));
+            chars = charsIn(text, pos, end);
+            if (chars > count - cells) {
+                end = afterChars(text, pos, end, count - cells);
+                chars = count - cells;
+            }
+        }
+        const bool onCursor = cursorRow && gCol >= pos && gCol < end && cursorAt(src, gCol);
+        const int cls = onCursor ? kCursor : block.contains(pos, charCol) ? kBlock : kPlain;
+        runs.append(text.substr(static_cast<size_t>(pos), static_cast<size_t>(end - pos)),
+                    runStyle(cls, attrs, useBase, cur, blk));
+        cells += chars;
+        charCol += chars;
+        pos = end;
     }
-    closeRun(out, run, useBase, cur, blk);
-    return out;
+    runs.finish();
 }
 
-StyledRow renderTextRange(i64 rowIdx, i64 fromCell, i64 count, const Style& baseSt,
-                          const Style& cur, const Style& blk) {
+static RowSource rangeSource(i64 rowIdx, i64 fromCell) {
     std::string_view line = lineAt(rowIdx);
     i64 len = static_cast<i64>(line.size());
     i64 pos = snapToRune(line, gLeft);
     for (i64 i = 0; i < fromCell && pos < len; ++i) pos = nextRuneStart(line, pos);
-    return renderCells(RowSource{rowIdx, line, pos, len, false, len}, count, baseSt, cur, blk);
+    return RowSource{rowIdx, line, pos, len, false, len};
 }
 
-StyledRow renderSegment(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 fromCell, i64 count,
-                        const Style& baseSt, const Style& cur, const Style& blk) {
+static RowSource segmentSource(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 fromCell) {
     std::string_view line = lineAt(rowIdx);
     i64 len = static_cast<i64>(line.size());
     i64 textEnd = std::clamp<i64>(segEnd, 0, len);
     i64 pos = std::max<i64>(segStart, 0);
     for (i64 i = 0; i < fromCell && pos < textEnd; ++i) pos = nextRuneStart(line, pos);
-    return renderCells(RowSource{rowIdx, line, pos, textEnd, true, segEnd}, count, baseSt, cur,
-                       blk);
+    return RowSource{rowIdx, line, pos, textEnd, true, segEnd};
 }
 
-StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
-                        const Style& blk) {
+void renderTextRangeInto(StyledRow& out, i64 rowIdx, i64 fromCell, i64 count, const Style& baseSt,
+                         const Style& cur, const Style& blk) {
+    renderCells(out, rangeSource(rowIdx, fromCell), count, baseSt, cur, blk);
+}
+
+StyledRow renderTextRange(i64 rowIdx, i64 fromCell, i64 count, const Style& baseSt,
+                          const Style& cur, const Style& blk) {
+    StyledRow row;
+    renderTextRangeInto(row, rowIdx, fromCell, count, baseSt, cur, blk);
+    return row;
+}
+
+StyledRow renderSegment(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 fromCell, i64 count,
+                        const Style& baseSt, const Style& cur, const Style& blk) {
+    StyledRow row;
+    renderCells(row, segmentSource(rowIdx, segStart, segEnd, fromCell), count, baseSt, cur, blk);
+    return row;
+}
+
+void renderBgRangeInto(StyledRow& out, i64 mr, i64 fromCell, i64 count, const Style& baseSt,
+                       const Style& cur, const Style& blk) {
     if (gWrapMode == "soft") {
         i64 vr = mr - kFirstTextRow + gTopVis;
         size_t rows = std::min({gVisLine.size(), gVisStart.size(), gVisEnd.size()});
         if (vr >= 0 && vr < static_cast<i64>(rows)) {
             size_t v = static_cast<size_t>(vr);
-            return renderSegment(gVisLine[v], gVisStart[v], gVisEnd[v], fromCell, count, baseSt,
-                                 cur, blk);
+            renderCells(out, segmentSource(gVisLine[v], gVisStart[v], gVisEnd[v], fromCell), count,
+                        baseSt, cur, blk);
+            return;
         }
-        StyledRow row;
-        if (count > 0) row.add(std::string(static_cast<size_t>(count), ' '), baseSt);
-        return row;
+        RunWriter runs(out);
+        for (i64 i = 0; i < count; ++i) runs.append(" ", baseSt);
+        runs.finish();
+        return;
     }
-    return renderTextRange(mr - kFirstTextRow + gTop, fromCell, count, baseSt, cur, blk);
+    renderTextRangeInto(out, mr - kFirstTextRow + gTop, fromCell, count, baseSt, cur, blk);
+}
+
+StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
+                        const Style& blk) {
+    StyledRow row;
+    renderBgRangeInto(row, mr, fromCell, count, baseSt, cur, blk);
+    return row;
 }
 
 StyledRow renderTextRow(i64 rowIdx, i64 w, const Style& baseSt, const Style& cur,

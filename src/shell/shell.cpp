@@ -3,6 +3,7 @@
 // from handlers and the timer threads themselves live in shell/requests.
 #include "shell/shell.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <optional>
@@ -182,21 +183,55 @@ Command Update(Model& model, const Event& msg) {
     }
 }
 
-Canvas View(const Model& model) {
+namespace {
+// What the last View drew, so that the next one costs what changed: the canvas, the sizes its
+// blank and frame were built for, and the content rows placed on it.
+struct ViewCache {
+    Canvas canvas;
+    i64 cw = -1, ch = -1, formW = -1, formH = -1;
+    bool minimized = false;
+    Screen placed;
+};
+}  // namespace
+
+static ViewCache& viewCache() {
+    static ViewCache cache;
+    return cache;
+}
+
+const Canvas& View(const Model& model) {
     const i64 cw = model.Width < 60 ? 80 : model.Width;
     const i64 ch = model.Height < 20 ? 24 : model.Height;
-    std::vector<Layer> layers;
-    layers.push_back(Layer{0, 0, 0, plainRows(blankCanvas(cw, ch))});
-    layers.push_back(Layer{0, 0, 1,
-                           plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮", "╰", "╯",
-                                             "Quillory", "✕ "))});
+    ViewCache& v = viewCache();
+    if (cw != v.cw || ch != v.ch || model.formW != v.formW || model.formH != v.formH ||
+        model.minimized != v.minimized) {
+        std::vector<Layer> layers;
+        layers.push_back(Layer{0, 0, 0, plainRows(blankCanvas(cw, ch))});
+        layers.push_back(Layer{0, 0, 1,
+                               plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮", "╰",
+                                                 "╯", "Quillory", "✕ "))});
+        v.canvas = composeLayers(static_cast<int>(cw), static_cast<int>(ch), std::move(layers));
+        v.cw = cw;
+        v.ch = ch;
+        v.formW = model.formW;
+        v.formH = model.formH;
+        v.minimized = model.minimized;
+        v.placed.clear();
+    }
     if (!model.minimized) {
         const i64 w = model.formW - 2, h = model.formH - 2;
-        Screen content = qy_Render(w, h);
-        padScreen(content, static_cast<int>(w), static_cast<int>(h));
-        layers.push_back(Layer{1, 1, 10, std::move(content)});
+        const Screen& content = qy_Render(w, h);
+        // The content fills its area: rows are cut or filled to its width, missing rows blank.
+        v.placed.resize(static_cast<size_t>(std::max<i64>(h, 0)));
+        static const StyledRow kBlankRow;
+        for (size_t r = 0; r < v.placed.size(); ++r) {
+            const StyledRow& row = r < content.size() ? content[r] : kBlankRow;
+            if (v.placed[r] == row && !v.placed[r].runs.empty()) continue;
+            v.placed[r] = row;
+            placeRow(v.canvas, 1, 1 + static_cast<int>(r), static_cast<int>(1 + w), row);
+        }
     }
-    return composeLayers(static_cast<int>(cw), static_cast<int>(ch), std::move(layers));
+    return v.canvas;
 }
 
 void resetShell() {
@@ -221,7 +256,7 @@ int Main(int argc, char** argv) {
     LoopProgram program;
     program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };
     program.update = [](const Event& e) { return Update(gModel, e) == Command::Quit; };
-    program.view = [] { return View(gModel); };
+    program.view = []() -> const Canvas& { return View(gModel); };
     program.shown = noteFrameShown;
     return runEventLoop(program);
 }
