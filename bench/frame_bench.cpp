@@ -7,6 +7,8 @@
 #include <string>
 
 #include "document/buffer.h"
+#include "document/undo.h"
+#include "input/keys.h"
 #include "platform/term_writer.h"
 #include "shell/shell.h"
 
@@ -61,7 +63,8 @@ BENCHMARK(BM_FrameTypedKey)->Unit(benchmark::kMicrosecond);
 
 static void BM_FrameTypedKeyCjk(benchmark::State& state) {
     frameTypedKey(state,
-                  "中文字 CJK wide 한국어 text, e\xCC\x81t\xC3\xA9 and ❤️ 👨‍👩‍👧 in one "
+                  "中文字 CJK wide 한국어 text, e\xCC\x81t\xC3\xA9 and ❤️ 👨‍👩‍👧 in "
+                  "one "
                   "row.",
                   "字");
 }
@@ -82,3 +85,22 @@ static void BM_FrameScrollOneLine(benchmark::State& state) {
     state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
 }
 BENCHMARK(BM_FrameScrollOneLine)->Unit(benchmark::kMicrosecond);
+
+// The same as a person typing prose in the middle of a document: each key's handler (insert,
+// word wrap, undo bookkeeping) and then its frame.
+static void BM_KeyAndFrameTypingWords(benchmark::State& state) {
+    makeScreen(kProse);
+    syncUndoBaseline();
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    static const std::string kWords = "the quick brown fox jumps over a lazy dog while seven ";
+    size_t k = 0, bytes = 0, frames = 0;
+    for (auto _ : state) {
+        const char ch = kWords[k++ % kWords.size()];
+        Form_Key(ch == ' ' ? "space" : std::string(1, ch));
+        bytes += writerFrame(writer, View(gModel)).size();
+        ++frames;
+    }
+    state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_KeyAndFrameTypingWords)->Unit(benchmark::kMicrosecond);

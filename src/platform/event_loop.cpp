@@ -224,6 +224,7 @@ int runEventLoop(const LoopProgram& program) {
 
     LoopState st(program);
     st.writer.trueColour = terminalHasTrueColour();
+    st.writer.eraseWithBackground = terminalErasesWithBackground();
     resizeTo(st, terminalSize());
     flushFrame(st);
 

@@ -169,6 +169,13 @@ static Cell inlineCell(std::string_view bytes, StyleId style, int width, bool ex
     return c;
 }
 
+static Cell asciiCell(char c, StyleId style) {
+    Cell cell;
+    cell.glyph = static_cast<unsigned char>(c);
+    cell.styleId = style;
+    return cell;
+}
+
 static Cell coveredCell(StyleId style) {
     Cell c;
     c.glyph = 0;
@@ -220,10 +227,62 @@ static Cell clusterCell(std::string_view cluster, StyleId style) {
     return c;
 }
 
+static uint64_t newCanvasSerial() {
+    static uint64_t last = 0;
+    return ++last;
+}
+
+Canvas::Canvas() : serial(newCanvasSerial()) {}
+
 Canvas::Canvas(int w, int h)
     : width(std::max(w, 0)),
       height(std::max(h, 0)),
-      cells(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0))) {}
+      cells(static_cast<size_t>(std::max(w, 0)) * static_cast<size_t>(std::max(h, 0))),
+      serial(newCanvasSerial()),
+      rowWrites(static_cast<size_t>(std::max(h, 0))) {}
+
+Canvas::Canvas(const Canvas& other)
+    : width(other.width),
+      height(other.height),
+      cells(other.cells),
+      serial(newCanvasSerial()),
+      rowWrites(other.rowWrites) {}
+
+Canvas& Canvas::operator=(const Canvas& other) {
+    if (this == &other) return *this;
+    width = other.width;
+    height = other.height;
+    cells = other.cells;
+    rowWrites = other.rowWrites;
+    serial = newCanvasSerial();
+    return *this;
+}
+
+Canvas::Canvas(Canvas&& other) noexcept
+    : width(other.width),
+      height(other.height),
+      cells(std::move(other.cells)),
+      serial(other.serial),
+      rowWrites(std::move(other.rowWrites)) {
+    other.width = other.height = 0;
+    other.cells.clear();
+    other.rowWrites.clear();
+    other.serial = newCanvasSerial();
+}
+
+Canvas& Canvas::operator=(Canvas&& other) noexcept {
+    if (this == &other) return *this;
+    width = other.width;
+    height = other.height;
+    cells = std::move(other.cells);
+    rowWrites = std::move(other.rowWrites);
+    serial = other.serial;
+    other.width = other.height = 0;
+    other.cells.clear();
+    other.rowWrites.clear();
+    other.serial = newCanvasSerial();
+    return *this;
+}
 
 std::string Canvas::rowText(int y) const {
     std::string s;
@@ -253,6 +312,7 @@ struct Placer {
     bool full = false;  // reached endX: the rest is cut until a run with a column
 
     Cell* row() { return canvas.cells.data() + static_cast<size_t>(y) * canvas.width; }
+    void markWritten() { ++canvas.rowWrites[static_cast<size_t>(y)]; }
 };
 
 }  // namespace
@@ -296,7 +356,7 @@ static void placeClusters(Placer& p, std::string_view text) {
         // Plain ASCII before ASCII: one exact cell, the bulk of every screen.
         if (b >= 0x20 && b < 0x7F &&
             (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80)) {
-            row[p.x] = inlineCell(text.substr(pos, 1), p.style, 1, true, 0);
+            row[p.x] = asciiCell(text[pos], p.style);
             p.last[0] = text[pos];
             p.lastLen = 1;
             p.lastX = p.x++;
@@ -320,7 +380,8 @@ static size_t joinLastCluster(Placer& p, std::string_view text) {
     std::memcpy(joined + p.lastLen, text.data(), take);
     const std::string_view both(joined, p.lastLen + take);
     const size_t end = clusterEnd(both, 0);
-    if (end <= p.lastLen) return 0;
+    const size_t lastLen = p.lastLen;
+    if (end <= lastLen) return 0;
     const StyleId runStyle = p.style;
     p.style = p.canvas.at(p.lastX, p.y).styleId;
     p.x = p.lastX;
@@ -328,14 +389,15 @@ static size_t joinLastCluster(Placer& p, std::string_view text) {
     putCell(p, both.substr(0, end));
     p.style = runStyle;
     // Marks beyond the joined bytes of a very long cluster are dropped with it.
-    size_t used = end - p.lastLen;
+    size_t used = end - lastLen;
     if (used == take) used = clusterEnd(text, 0);
     return used;
 }
 
 static void fillTo(Placer& p, int toX) {
     toX = std::min(toX, p.endX);
-    for (; p.x < toX; ++p.x) p.row()[p.x] = inlineCell(" ", p.style, 1, true, 0);
+    const Cell blank = asciiCell(' ', p.style);
+    for (; p.x < toX; ++p.x) p.row()[p.x] = blank;
 }
 
 // Starts the run at `column` of the row: what was placed past it is cut, a gap before it filled.
@@ -356,6 +418,7 @@ static void placeRowCells(Canvas& canvas, int x, int y, int endX, const StyledRo
     endX = std::min(endX, canvas.width);
     if (x < 0 || x >= endX) return;
     Placer p(canvas, y, x, endX);
+    p.markWritten();
     cutWideBefore(canvas, y, x);
     for (const Run& run : row.runs) {
         // A gap before a run's column takes the style of what comes before it.
@@ -374,6 +437,7 @@ int placeText(Canvas& canvas, int x, int y, int endX, std::string_view text, con
     endX = std::min(endX, canvas.width);
     if (x < 0 || x >= endX) return x;
     Placer p(canvas, y, x, endX);
+    p.markWritten();
     p.style = internStyle(style);
     cutWideBefore(canvas, y, x);
     placeClusters(p, text);

@@ -91,12 +91,29 @@ struct Canvas {
     int width = 0;
     int height = 0;
     std::vector<Cell> cells;  // row-major
+    // Which canvas this is (a copy is another) and a count of writes to each row: a row whose
+    // count is the same as when the writer last drew this canvas need not be compared again.
+    uint64_t serial;
+    std::vector<uint32_t> rowWrites;
 
-    Canvas() = default;
+    Canvas();
     Canvas(int w, int h);
-    Cell& at(int x, int y) { return cells[static_cast<size_t>(y) * width + x]; }
+    Canvas(const Canvas& other);
+    Canvas& operator=(const Canvas& other);
+    Canvas(Canvas&& other) noexcept;
+    Canvas& operator=(Canvas&& other) noexcept;
+
+    // Writable access counts as a write to the row.
+    Cell& at(int x, int y) {
+        ++rowWrites[static_cast<size_t>(y)];
+        return cells[static_cast<size_t>(y) * width + x];
+    }
     const Cell& at(int x, int y) const { return cells[static_cast<size_t>(y) * width + x]; }
     const Cell* row(int y) const { return cells.data() + static_cast<size_t>(y) * width; }
+    Cell* writeRow(int y) {
+        ++rowWrites[static_cast<size_t>(y)];
+        return cells.data() + static_cast<size_t>(y) * width;
+    }
     std::string rowText(int y) const;  // the clusters of row y, for tests and debugging
 };
 

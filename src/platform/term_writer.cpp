@@ -25,8 +25,13 @@ static constexpr size_t kReorderMaxGlyphs = 32;
 // A run of unchanged cells this short is cheaper to write again than to move over.
 static constexpr int kRewriteMaxGap = 4;
 
+// Erasing a run of blanks pays from this many on.
+static constexpr int kEraseMinBlanks = 8;
+
 // A scroll must save at least this many rows to be worth its escape sequences.
 static constexpr int kScrollMinRows = 2;
+// Changed rows tried as part of a moved block before giving up on scrolling in a frame.
+static constexpr int kScrollTries = 12;
 
 bool terminalHasTrueColour() {
     const char* colorterm = std::getenv("COLORTERM");
@@ -36,6 +41,12 @@ bool terminalHasTrueColour() {
     const char* term = std::getenv("TERM");
     const size_t len = term ? std::strlen(term) : 0;
     return len >= 7 && std::strcmp(term + len - 7, "-direct") == 0;
+}
+
+bool terminalErasesWithBackground() {
+    const char* term = std::getenv("TERM");
+    const char* tmux = std::getenv("TMUX");
+    return !(term && std::strncmp(term, "screen", 6) == 0 && !(tmux && *tmux));
 }
 
 void writerInvalidate(TermWriter& writer) {
@@ -334,7 +345,10 @@ static void writeGlyph(Frame& f, Pos at, const Bytes& move, const Bytes& sgr) {
         csi(back, at.x + 1, 'G');
         emit(f, back);
     }
-    f.out += cell.text();
+    if ((cell.info & 7) == 1)
+        f.out.push_back(static_cast<char>(cell.glyph));
+    else
+        f.out += cell.text();
     f.w.pending[static_cast<size_t>(at.y) * f.next.width + at.x] = 0;
     const int end = at.x + cell.width;
     // Past a glyph of uncertain width, or in the last column, the cursor's column is a guess.
@@ -356,23 +370,49 @@ struct ScrollPlan {
 };
 }  // namespace
 
-// The rows around `y` that show the old rows `shift` further down, as a scroll plan.
+// Roughly the bytes it takes to turn row yb of `b` into row ya of `a`: the glyphs that differ,
+// and the explicit move after each glyph of uncertain width.
+static int rewriteCost(const Canvas& a, int ya, const Canvas& b, int yb) {
+    const Cell* p = a.row(ya);
+    const Cell* q = b.row(yb);
+    int cost = 0;
+    for (int x = 0; x < a.width; ++x) {
+        if (p[x] == q[x]) continue;
+        cost += 1 + (p[x].exactWidth() ? 0 : 6);
+    }
+    return cost;
+}
+
+// The changed rows around `y` that show the old rows `shift` further down, as a scroll plan.
+// At the end the text moves away from, a row that moved but changed a little (the cursor left
+// it) goes along too, when that leaves fewer cells to draw than keeping it in place.
 static ScrollPlan planAround(const Canvas& last, const Canvas& next,
                              const std::vector<uint8_t>& differs, int y, int shift) {
     const int h = next.height;
+    auto inRange = [&](int r) {
+        return r >= 0 && r < h && r + shift >= 0 && r + shift < h &&
+               differs[static_cast<size_t>(r)];
+    };
+    auto moved = [&](int r) { return inRange(r) && rowsEqual(next, r, last, r + shift); };
+    auto nearly = [&](int r) {
+        if (!inRange(r)) return false;
+        const int moved = rewriteCost(next, r, last, r + shift);
+        return moved <= next.width / 4 && moved < rewriteCost(next, r, last, r);
+    };
     int a = y, b = y;
-    while (a - 1 >= 0 && a - 1 + shift >= 0 && a - 1 + shift < h &&
-           rowsEqual(next, a - 1, last, a - 1 + shift))
-        --a;
-    while (b + 1 < h && b + 1 + shift >= 0 && b + 1 + shift < h &&
-           rowsEqual(next, b + 1, last, b + 1 + shift))
-        ++b;
+    while (moved(a - 1)) --a;
+    while (moved(b + 1)) ++b;
+    if (shift > 0) {
+        while (nearly(b + 1)) ++b;
+    } else {
+        while (nearly(a - 1)) --a;
+    }
     ScrollPlan plan;
     plan.shift = shift;
     plan.top = shift > 0 ? a : a + shift;
     plan.bottom = shift > 0 ? b + shift : b;
     // Rows that the scroll brings into place, less the unchanged rows it pushes out of place.
-    for (int r = a; r <= b; ++r) plan.saved += differs[static_cast<size_t>(r)];
+    plan.saved = b - a + 1;
     const int vacatedFrom = shift > 0 ? b + 1 : plan.top;
     const int vacatedTo = shift > 0 ? plan.bottom : a - 1;
     for (int r = vacatedFrom; r <= vacatedTo; ++r) plan.saved -= !differs[static_cast<size_t>(r)];
@@ -380,13 +420,13 @@ static ScrollPlan planAround(const Canvas& last, const Canvas& next,
 }
 
 // Looks for a block of rows that moved together by up to half the screen, starting from the
-// first few rows that differ.
+// first rows that differ (a changed status line or a box may come first).
 static ScrollPlan findScroll(const Canvas& last, const Canvas& next,
                              const std::vector<uint8_t>& differs) {
     ScrollPlan best;
     const int h = next.height, maxShift = h / 2;
     int tried = 0;
-    for (int y = 0; y < h && tried < 3; ++y) {
+    for (int y = 0; y < h && tried < kScrollTries; ++y) {
         if (!differs[static_cast<size_t>(y)]) continue;
         ++tried;
         for (int d = 1; d <= maxShift; ++d) {
@@ -436,10 +476,10 @@ static void applyScroll(Frame& f, const ScrollPlan& plan) {
     const int moved = plan.bottom - plan.top + 1 - std::abs(plan.shift);
     const int from = plan.shift > 0 ? plan.top + plan.shift : plan.top;
     const int to = plan.shift > 0 ? plan.top : plan.top - plan.shift;
-    std::memmove(&last.at(0, to), &last.at(0, from),
+    std::memmove(last.writeRow(to), last.row(from),
                  static_cast<size_t>(moved) * rowCells * sizeof(Cell));
     const int clearFrom = plan.shift > 0 ? plan.bottom - plan.shift + 1 : plan.top;
-    std::fill_n(&last.at(0, clearFrom), static_cast<size_t>(std::abs(plan.shift)) * rowCells,
+    std::fill_n(last.writeRow(clearFrom), static_cast<size_t>(std::abs(plan.shift)) * rowCells,
                 unknownCell());
 }
 
@@ -467,11 +507,46 @@ static void collectRow(Frame& f, int y, std::vector<Pos>& todo, bool& uncertain)
     }
 }
 
+static bool isBlank(const Cell& c) {
+    return c.width == 1 && (c.info & 7) == 1 && reinterpret_cast<const char*>(&c.glyph)[0] == ' ';
+}
+
+// A run of blanks of one style: erasing it (to the end of the line, or that many cells) in the
+// style's background is shorter than writing every blank. Returns false where that does not pay
+// or the style is not a plain background (an erased cell takes only the colour).
+static bool eraseBlankRun(Frame& f, Pos at, const Bytes& move, const Bytes& sgr) {
+    const Cell* row = f.next.row(at.y);
+    const Cell& blank = row[at.x];
+    if (!f.w.eraseWithBackground || !isBlank(blank)) return false;
+    const Style& st = blank.style();
+    if (st.underline || st.strike) return false;
+    const int w = f.next.width;
+    int end = at.x;
+    while (end < w && row[end] == blank) ++end;
+    if (end - at.x < kEraseMinBlanks) return false;
+    emit(f, move);
+    emit(f, sgr);
+    Bytes erase;
+    if (end == w)
+        erase.put("\x1b[K");  // to the end of the line
+    else
+        csi(erase, end - at.x, 'X');  // that many cells; the cursor stays
+    emit(f, erase);
+    f.pen = blank.styleId;
+    f.curX = at.x;
+    f.curY = at.y;
+    std::fill(&f.w.pending[static_cast<size_t>(at.y) * w + at.x],
+              &f.w.pending[static_cast<size_t>(at.y) * w + end], 0);
+    return true;
+}
+
 static void writeInReadingOrder(Frame& f, const std::vector<Pos>& todo) {
     Bytes move, sgr;
     for (Pos at : todo) {
+        if (!isPending(f, at.x, at.y)) continue;  // erased with a run of blanks
         cheapestMove(f, at.x, at.y, move);
         cheapestSgr(f, f.next.at(at.x, at.y).styleId, sgr);
+        if (eraseBlankRun(f, at, move, sgr)) continue;
         writeGlyph(f, at, move, sgr);
     }
 }
@@ -512,18 +587,27 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
         writer.pending.assign(cellCount, 0);
     }
 
+    // Rows nobody wrote since this canvas was drawn are the same; the others are compared.
+    const bool sameCanvas = !full && next.serial == writer.drawnSerial &&
+                            writer.drawnRowWrites.size() == next.rowWrites.size();
     std::vector<uint8_t> differs(static_cast<size_t>(next.height));
     int differing = 0;
     for (int y = 0; y < next.height; ++y) {
-        differs[static_cast<size_t>(y)] = !rowsEqual(next, y, writer.last, y);
-        differing += differs[static_cast<size_t>(y)];
+        const auto r = static_cast<size_t>(y);
+        if (sameCanvas && next.rowWrites[r] == writer.drawnRowWrites[r]) continue;
+        differs[r] = !rowsEqual(next, y, writer.last, y);
+        differing += differs[r];
     }
-    if (!full && differing > kScrollMinRows) {
+    // Blocks of rows that moved (text above and below a box that stays, say) scroll one by one.
+    for (int block = 0; block < 3 && !full && differing > kScrollMinRows; ++block) {
         const ScrollPlan plan = findScroll(writer.last, next, differs);
-        if (plan.saved >= kScrollMinRows) {
-            applyScroll(f, plan);
-            for (int y = plan.top; y <= plan.bottom; ++y)
-                differs[static_cast<size_t>(y)] = !rowsEqual(next, y, writer.last, y);
+        if (plan.saved < kScrollMinRows) break;
+        applyScroll(f, plan);
+        for (int y = plan.top; y <= plan.bottom; ++y) {
+            const auto r = static_cast<size_t>(y);
+            differing -= differs[r];
+            differs[r] = !rowsEqual(next, y, writer.last, y);
+            differing += differs[r];
         }
     }
 
@@ -538,9 +622,11 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
 
     for (int y = 0; y < next.height; ++y) {
         if (!differs[static_cast<size_t>(y)]) continue;
-        std::copy_n(next.row(y), next.width, &writer.last.at(0, y));
+        std::copy_n(next.row(y), next.width, writer.last.writeRow(y));
     }
     writer.haveLast = true;
+    writer.drawnSerial = next.serial;
+    writer.drawnRowWrites = next.rowWrites;
     writer.pen = f.pen;
     writer.cursorX = f.curX;
     writer.cursorY = f.curY;

@@ -29,11 +29,13 @@ std::string fitChars(const std::string& s, i64 width) {
 std::string promptLine(const std::string& label, const std::string& answer, i64 width) {
     static const std::string kMark = "\u2591", kCut = "\u2026";
     std::string line = " " + label + answer + kMark;
-    if (textCellWidth(line) <= width) return qyFit(line, width);
+    if (static_cast<i64>(line.size()) <= width) return qyFit(line, width);
+    if (const i64 cells = textCellWidth(line); cells <= width)
+        return line.append(static_cast<size_t>(width - cells), ' ');
     std::string head = " " + label;
     i64 room = width - textCellWidth(head) - 2;
     if (room < 1) {
-        head = " ";
+        head.resize(1);  // the leading blank alone
         room = width - 3;
     }
     // The clusters of the answer that fit, counted from its end.

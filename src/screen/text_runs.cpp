@@ -6,6 +6,7 @@
 #include "screen/text_runs.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "document/blocks.h"
@@ -172,6 +173,11 @@ class RunWriter {
         }
         current_->text.append(text);
     }
+    void appendSpaces(i64 n, const Style& st) {
+        if (n <= 0) return;
+        append(" ", st);
+        current_->text.append(static_cast<size_t>(n - 1), ' ');
+    }
     void finish() { row_.runs.resize(used_); }
 
    private:
@@ -222,6 +228,16 @@ static i64 afterChars(std::string_view line, i64 from, i64 to, i64 chars) {
 static bool isPlainAscii(char c) {
     return c >= 0x20 && c < 0x7F;
 }
+// Whether the eight bytes at `p` are all printable ASCII (0x20 to 0x7E).
+static bool allPlainAscii(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    constexpr uint64_t kOnes = 0x0101010101010101, kHigh = 0x8080808080808080;
+    const uint64_t below = (v - 0x20 * kOnes) & ~v;  // high bit where a byte is under 0x20
+    const uint64_t above = v + kOnes;                // high bit where a byte is 0x7F or more
+    return ((below | above | v) & kHigh) == 0;
+}
+
 static bool isAscii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
@@ -239,6 +255,23 @@ static void renderCells(StyledRow& out, const RowSource& src, i64 count, const S
     // The text this row may draw, so a cluster never reaches past the segment's end.
     const std::string_view text = line.substr(0, static_cast<size_t>(src.textEnd));
 
+    // The cluster the cursor stands in, drawn whole in the cursor style. An ASCII byte always
+    // starts a cluster, so the search starts from the last one before the cursor.
+    i64 cursorFrom = -1, cursorTo = -1;
+    if (cursorRow && gCol >= src.pos && gCol < src.textEnd) {
+        i64 p = gCol;
+        while (p > src.pos && !isAscii(text[static_cast<size_t>(p)])) --p;
+        while (p < src.textEnd) {
+            const auto e = static_cast<i64>(clusterEnd(text, static_cast<size_t>(p)));
+            if (gCol < e) {
+                cursorFrom = p;
+                cursorTo = e;
+                break;
+            }
+            p = e;
+        }
+    }
+
     RunWriter runs(out);
     i64 pos = src.pos;
     for (i64 cells = 0; cells < count;) {
@@ -246,10 +279,18 @@ static void renderCells(StyledRow& out, const RowSource& src, i64 count, const S
             const int cls = cursorAt(src, pos)             ? kCursor
                             : block.contains(pos, charCol) ? kBlock
                                                            : kPlain;
-            runs.append(" ", runStyle(cls, attrs, useBase, cur, blk));
-            ++cells;
-            ++pos;
-            ++charCol;
+            // Fill cells of one class go in together: up to the cursor or the block's edge.
+            i64 n = cls == kCursor ? 1 : count - cells;
+            if (cursorRow && gCol > pos) n = std::min(n, gCol - pos);
+            if (block.any) {
+                const i64 at = block.columns ? charCol : pos;
+                const i64 edge = block.contains(pos, charCol) ? block.hi : block.lo;
+                if (edge > at) n = std::min(n, edge - at);
+            }
+            runs.appendSpaces(n, runStyle(cls, attrs, useBase, cur, blk));
+            cells += n;
+            pos += n;
+            charCol += n;
             continue;
         }
         const auto b = static_cast<unsigned char>(text[static_cast<size_t>(pos)]);
@@ -264,33 +305,46 @@ static void renderCells(StyledRow& out, const RowSource& src, i64 count, const S
             ++charCol;
             continue;
         }
-        // A stretch of plain ASCII: no cursor, no block edge, no mark that could join its last
-        // letter. It goes in with one copy.
-        i64 end = pos;
-        const i64 limit = std::min(src.textEnd, pos + (count - cells));
-        const i64 stop = cursorRow && gCol >= pos ? std::min(limit, gCol) : limit;
-        while (end < stop && isPlainAscii(text[static_cast<size_t>(end)])) ++end;
-        if (end < src.textEnd && end > pos && !isAscii(text[static_cast<size_t>(end)])) --end;
-        if (block.any && end > pos) {
-            // Cut at the block's edge so the stretch has one class.
-            const i64 edge = block.columns ? charCol : pos;
-            const bool inside = block.contains(pos, charCol);
-            const i64 bound = inside ? block.hi : block.lo;
-            if (bound > edge && bound - edge < end - pos) end = pos + (bound - edge);
-        }
-        i64 chars = end - pos;
-        if (end == pos) {
-            end = static_cast<i64>(clusterEnd(text, static_cast<size_t>(pos)));
-            chars = charsIn(text, pos, end);
+        if (pos == cursorFrom) {
+            i64 end = cursorTo, chars = charsIn(text, pos, end);
             if (chars > count - cells) {
                 end = afterChars(text, pos, end, count - cells);
                 chars = count - cells;
             }
+            runs.append(text.substr(static_cast<size_t>(pos), static_cast<size_t>(end - pos)), cur);
+            cells += chars;
+            charCol += chars;
+            pos = end;
+            continue;
         }
-        const bool onCursor = cursorRow && gCol >= pos && gCol < end && cursorAt(src, gCol);
-        const int cls = onCursor ? kCursor : block.contains(pos, charCol) ? kBlock : kPlain;
+        // A stretch of one class goes in with one copy: text up to the next print control, the
+        // cursor's cluster or the block's edge.
+        i64 stopByte = cursorFrom > pos ? cursorFrom : src.textEnd;
+        i64 stopChars = count - cells;
+        const bool inBlock = block.contains(pos, charCol);
+        if (block.any) {
+            const i64 edge = inBlock ? block.hi : block.lo;
+            if (block.columns && edge > charCol) stopChars = std::min(stopChars, edge - charCol);
+            if (!block.columns && edge > pos) stopByte = std::min(stopByte, edge);
+        }
+        i64 end = pos, chars = 0;
+        // Eight bytes of plain ASCII at a time, the usual text.
+        while (end + 8 <= stopByte && chars + 8 <= stopChars && allPlainAscii(text.data() + end)) {
+            end += 8;
+            chars += 8;
+        }
+        while (end < stopByte && chars < stopChars) {
+            const char c = text[static_cast<size_t>(end)];
+            if (isPlainAscii(c)) {
+                ++end;
+            } else {
+                if (!isDot && markerChar(static_cast<unsigned char>(c))) break;
+                end = std::min(end + runeLenAt(text, end), src.textEnd);
+            }
+            ++chars;
+        }
         runs.append(text.substr(static_cast<size_t>(pos), static_cast<size_t>(end - pos)),
-                    runStyle(cls, attrs, useBase, cur, blk));
+                    runStyle(inBlock ? kBlock : kPlain, attrs, useBase, cur, blk));
         cells += chars;
         charCol += chars;
         pos = end;
@@ -334,23 +388,84 @@ StyledRow renderSegment(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 
     return row;
 }
 
+// The source of screen row mr's text, from cell fromCell of its text; false for a soft-wrap row
+// below the last visual row, which is blank.
+static bool bgSource(i64 mr, i64 fromCell, RowSource& src) {
+    if (gWrapMode != "soft") {
+        src = rangeSource(mr - kFirstTextRow + gTop, fromCell);
+        return true;
+    }
+    const i64 vr = mr - kFirstTextRow + gTopVis;
+    const size_t rows = std::min({gVisLine.size(), gVisStart.size(), gVisEnd.size()});
+    if (vr < 0 || vr >= static_cast<i64>(rows)) return false;
+    const auto v = static_cast<size_t>(vr);
+    src = segmentSource(gVisLine[v], gVisStart[v], gVisEnd[v], fromCell);
+    return true;
+}
+
 void renderBgRangeInto(StyledRow& out, i64 mr, i64 fromCell, i64 count, const Style& baseSt,
                        const Style& cur, const Style& blk) {
-    if (gWrapMode == "soft") {
-        i64 vr = mr - kFirstTextRow + gTopVis;
-        size_t rows = std::min({gVisLine.size(), gVisStart.size(), gVisEnd.size()});
-        if (vr >= 0 && vr < static_cast<i64>(rows)) {
-            size_t v = static_cast<size_t>(vr);
-            renderCells(out, segmentSource(gVisLine[v], gVisStart[v], gVisEnd[v], fromCell), count,
-                        baseSt, cur, blk);
-            return;
-        }
-        RunWriter runs(out);
-        for (i64 i = 0; i < count; ++i) runs.append(" ", baseSt);
-        runs.finish();
+    RowSource src{};
+    if (bgSource(mr, fromCell, src)) {
+        renderCells(out, src, count, baseSt, cur, blk);
         return;
     }
-    renderTextRangeInto(out, mr - kFirstTextRow + gTop, fromCell, count, baseSt, cur, blk);
+    RunWriter runs(out);
+    runs.appendSpaces(count, baseSt);
+    runs.finish();
+}
+
+// Rows longer than this many bytes past their first one are drawn every frame: comparing them
+// would cost as much.
+static i64 memoByteCap(i64 count) {
+    return 4 * count + 64;
+}
+
+// What row `src` of `count` cells depends on, besides the styles.
+static void describeRow(const RowSource& src, i64 count, TextRowMemo& m) {
+    m.valid = src.textEnd - src.pos <= memoByteCap(count);
+    const i64 end = m.valid ? src.textEnd : src.pos;
+    m.bytes.assign(
+        src.line.substr(static_cast<size_t>(src.pos), static_cast<size_t>(end - src.pos)));
+    m.count = count;
+    m.tags = gShowTags;
+    m.dot = !src.line.empty() && src.line[0] == '.';
+    m.blank = false;
+    m.attrs = m.dot ? LineAttrs{} : attrsAt(src.line, src.pos);
+    m.cursor = src.rowIdx == gRow ? gCol - src.pos : std::numeric_limits<i64>::min();
+    m.segEnd = src.segment ? src.segEnd - src.pos : -1;
+    m.lastSegment = src.segment && src.segEnd == byteLen(src.line);
+    const RowBlock block = rowBlock(src.rowIdx);
+    m.blockColumns = block.columns;
+    m.blockLo = m.blockHi = 0;
+    if (block.any) {
+        const i64 origin =
+            block.columns ? runeIndexOf(src.line, std::min(src.pos, byteLen(src.line))) : src.pos;
+        constexpr i64 kFar = std::numeric_limits<i64>::max() / 2;
+        m.blockLo = std::clamp(block.lo, -kFar, kFar) - origin;
+        m.blockHi = std::clamp(block.hi, -kFar, kFar) - origin;
+    }
+}
+
+bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, const Style& baseSt,
+                   const Style& cur, const Style& blk) {
+    RowSource src{};
+    TextRowMemo now;
+    const bool hasText = bgSource(mr, 0, src);
+    if (hasText) {
+        describeRow(src, count, now);
+    } else {
+        now.valid = true;
+        now.blank = true;
+        now.count = count;
+    }
+    if (now.valid && now == memo) return false;
+    if (hasText)
+        renderCells(out, src, count, baseSt, cur, blk);
+    else
+        renderBgRangeInto(out, mr, 0, count, baseSt, cur, blk);
+    memo = std::move(now);
+    return true;
 }
 
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <thread>
 
@@ -185,18 +186,49 @@ Command Update(Model& model, const Event& msg) {
 
 namespace {
 // What the last View drew, so that the next one costs what changed: the canvas, the sizes its
-// blank and frame were built for, and the content rows placed on it.
+// blank and frame were built for, and the version of each content row placed on it.
 struct ViewCache {
     Canvas canvas;
     i64 cw = -1, ch = -1, formW = -1, formH = -1;
     bool minimized = false;
-    Screen placed;
+    std::vector<uint64_t> placed;  // 0: nothing placed
 };
 }  // namespace
 
 static ViewCache& viewCache() {
     static ViewCache cache;
     return cache;
+}
+
+// Content rows that the last frame placed elsewhere (the text scrolled) are moved on the canvas
+// rather than placed again; the writer then scrolls them on the terminal.
+static void moveShiftedRows(ViewCache& v, const std::vector<uint64_t>& versions) {
+    const auto n = static_cast<i64>(std::min(versions.size(), v.placed.size()));
+    for (i64 r = 0; r < n; ++r) {
+        const uint64_t want = versions[static_cast<size_t>(r)];
+        if (want == v.placed[static_cast<size_t>(r)]) continue;
+        i64 from = -1;
+        for (i64 k = 0; k < n && from < 0; ++k)
+            if (v.placed[static_cast<size_t>(k)] == want) from = k;
+        if (from < 0) continue;
+        const i64 d = from - r;
+        i64 last = r;
+        while (last + 1 < n && last + 1 + d >= 0 && last + 1 + d < n &&
+               versions[static_cast<size_t>(last + 1)] != v.placed[static_cast<size_t>(last + 1)] &&
+               versions[static_cast<size_t>(last + 1)] ==
+                   v.placed[static_cast<size_t>(last + 1 + d)])
+            ++last;
+        // Rows [r, last] take the rows d further on; copied in the order that reads each
+        // source row before it is overwritten.
+        const i64 count = last - r + 1;
+        const size_t rowCells = static_cast<size_t>(v.canvas.width);
+        Cell* dst = v.canvas.writeRow(static_cast<int>(1 + r));
+        for (i64 k = 1; k < count; ++k) v.canvas.writeRow(static_cast<int>(1 + r + k));
+        std::memmove(dst, v.canvas.row(static_cast<int>(1 + from)),
+                     static_cast<size_t>(count) * rowCells * sizeof(Cell));
+        std::copy_n(versions.begin() + r, count, v.placed.begin() + r);
+        r = last;
+    }
 }
 
 const Canvas& View(const Model& model) {
@@ -218,18 +250,21 @@ const Canvas& View(const Model& model) {
         v.minimized = model.minimized;
         v.placed.clear();
     }
-    if (!model.minimized) {
-        const i64 w = model.formW - 2, h = model.formH - 2;
-        const Screen& content = qy_Render(w, h);
-        // The content fills its area: rows are cut or filled to its width, missing rows blank.
-        v.placed.resize(static_cast<size_t>(std::max<i64>(h, 0)));
-        static const StyledRow kBlankRow;
-        for (size_t r = 0; r < v.placed.size(); ++r) {
-            const StyledRow& row = r < content.size() ? content[r] : kBlankRow;
-            if (v.placed[r] == row && !v.placed[r].runs.empty()) continue;
-            v.placed[r] = row;
-            placeRow(v.canvas, 1, 1 + static_cast<int>(r), static_cast<int>(1 + w), row);
-        }
+    if (model.minimized) return v.canvas;
+    const i64 w = model.formW - 2, h = std::max<i64>(model.formH - 2, 0);
+    const Screen& content = qy_Render(w, h);
+    const std::vector<uint64_t>& versions = qy_RowVersions();
+    // The content fills its area: rows are cut or filled to its width, missing rows blank.
+    v.placed.resize(static_cast<size_t>(h), 0);
+    moveShiftedRows(v, versions);
+    static const StyledRow kBlankRow;
+    for (size_t r = 0; r < v.placed.size(); ++r) {
+        const bool present = r < content.size() && r < versions.size();
+        const uint64_t version = present ? versions[r] : UINT64_MAX;
+        if (version == v.placed[r]) continue;
+        placeRow(v.canvas, 1, 1 + static_cast<int>(r), static_cast<int>(1 + w),
+                 present ? content[r] : kBlankRow);
+        v.placed[r] = version;
     }
     return v.canvas;
 }

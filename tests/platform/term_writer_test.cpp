@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <optional>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -207,6 +209,27 @@ void applyCsi(FakeTerminal& t, char prefix, const std::vector<int>& p, char fina
             if (t.top >= t.bottom || t.bottom >= t.height) t.errors.push_back("bad scroll region");
             moveTo(t, 0, 0);
             break;
+        case 'X':
+            // Erase characters from the cursor on, in the pen's background; the cursor stays.
+            if (t.x > 0 && t.at(t.x, t.y).continuation) t.at(t.x - 1, t.y).text = " ";
+            for (int cx = t.x; cx < std::min(t.width, t.x + arg(0)); ++cx) {
+                t.at(cx, t.y) = ShownCell{};
+                t.at(cx, t.y).style.bg = t.pen.bg;
+            }
+            if (t.x + arg(0) < t.width && t.at(t.x + arg(0), t.y).continuation) {
+                t.at(t.x + arg(0), t.y) = ShownCell{};
+                t.at(t.x + arg(0), t.y).style.bg = t.pen.bg;
+            }
+            break;
+        case 'K':
+            // Erase to the end of the line, in the background colour of the pen.
+            if (!p.empty() && p[0] != 0) t.errors.push_back("unexpected line erase");
+            if (t.x > 0 && t.at(t.x, t.y).continuation) t.at(t.x - 1, t.y).text = " ";
+            for (int cx = t.x; cx < t.width; ++cx) {
+                t.at(cx, t.y) = ShownCell{};
+                t.at(cx, t.y).style.bg = t.pen.bg;
+            }
+            break;
         case 'J':
             if (p.size() != 1 || p[0] != 2) t.errors.push_back("unexpected erase");
             for (ShownCell& c : t.cells) {
@@ -357,9 +380,11 @@ struct Session {
     Widths widths;
     int surprise;
 
-    explicit Session(bool trueColour = true, Widths how = Widths::Clusters, int advanceSurprise = 0)
+    explicit Session(bool trueColour = true, Widths how = Widths::Clusters, int advanceSurprise = 0,
+                     bool erase = true)
         : widths(how), surprise(advanceSurprise) {
         writer.trueColour = trueColour;
+        writer.eraseWithBackground = erase;
     }
     void frame(const Canvas& c) {
         if (c.width != term.width || c.height != term.height)
@@ -377,13 +402,30 @@ FakeTerminal shownAlone(const Canvas& c, bool trueColour, Widths how = Widths::C
     return s.term;
 }
 
+// What a cell looks like: a blank shows only its background, underline and strike-out.
+Style visibleStyle(const std::string& text, Style st) {
+    if (text == " " || text.empty()) {
+        st.fg.reset();
+        st.bold = st.italic = false;
+    }
+    return st;
+}
+
+std::vector<ShownCell> visibleCells(const FakeTerminal& t) {
+    std::vector<ShownCell> cells = t.cells;
+    for (ShownCell& c : cells) c.style = visibleStyle(c.text, c.style);
+    return cells;
+}
+
 void expectShows(const FakeTerminal& t, const Canvas& c) {
     ASSERT_EQ(t.errors, std::vector<std::string>{});
     for (int y = 0; y < c.height; ++y)
         for (int x = 0; x < c.width; ++x) {
             const ShownCell& s = t.cells[static_cast<size_t>(y * c.width + x)];
-            EXPECT_EQ(s.text, std::string(c.at(x, y).text())) << "at " << x << "," << y;
-            EXPECT_TRUE(s.style == c.at(x, y).style()) << "style at " << x << "," << y;
+            const std::string text(c.at(x, y).text());
+            EXPECT_EQ(s.text, text) << "at " << x << "," << y;
+            EXPECT_TRUE(visibleStyle(s.text, s.style) == visibleStyle(text, c.at(x, y).style()))
+                << "style at " << x << "," << y;
         }
 }
 
@@ -493,7 +535,8 @@ void expectPlacesEveryCell(const FakeTerminal& t, const Canvas& c, bool checkSty
             const ShownCell& s = t.cells[static_cast<size_t>(y * c.width + x)];
             const Cell& cell = c.at(x, y);
             if (checkStyles && cell.width > 0 && !s.continuation) {
-                ASSERT_TRUE(s.style == cell.style()) << "style at " << x << "," << y;
+                ASSERT_TRUE(visibleStyle(s.text, s.style) == visibleStyle(s.text, cell.style()))
+                    << "style at " << x << "," << y;
             }
             if (cell.exactWidth() && cell.width == 1 &&
                 (x + 1 == c.width || c.at(x + 1, y).exactWidth())) {
@@ -518,17 +561,16 @@ TEST(TermWriter, RandomFramesReplayToLatestCanvas) {
         bool trueColour;
         Widths widths;
         int surprise;
-    } terminals[] = {{true, Widths::Clusters, 0},
-                     {false, Widths::Clusters, 0},
-                     {true, Widths::CodePoints, 0},
-                     {true, Widths::Clusters, 1},
-                     {true, Widths::Clusters, -1}};
+        bool erase = true;  // the terminal erases in the background colour
+    } terminals[] = {{true, Widths::Clusters, 0},   {false, Widths::Clusters, 0},
+                     {true, Widths::CodePoints, 0}, {true, Widths::Clusters, 1},
+                     {true, Widths::Clusters, -1},  {true, Widths::Clusters, 0, false}};
     for (const auto& term : terminals) {
         std::mt19937 rng(20240611u +
                          static_cast<unsigned>(term.surprise + 2 * term.trueColour +
                                                4 * (term.widths == Widths::CodePoints)));
         auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
-        Session s(term.trueColour, term.widths, term.surprise);
+        Session s(term.trueColour, term.widths, term.surprise, term.erase);
         Canvas c(12, 5);
         const bool agrees =
             term.trueColour && term.widths == Widths::Clusters && term.surprise == 0;
@@ -559,8 +601,8 @@ TEST(TermWriter, RandomFramesReplayToLatestCanvas) {
             ASSERT_EQ(s.term.errors, std::vector<std::string>{});
             if (agrees) expectShows(s.term, c);
             expectPlacesEveryCell(s.term, c, term.trueColour);
-            ASSERT_TRUE(s.term.cells ==
-                        shownAlone(c, term.trueColour, term.widths, term.surprise).cells);
+            ASSERT_TRUE(visibleCells(s.term) ==
+                        visibleCells(shownAlone(c, term.trueColour, term.widths, term.surprise)));
         }
     }
 }
@@ -658,38 +700,60 @@ TEST(TermWriter, PaletteFallbackKeepsHue) {
     }
 }
 
-TEST(TermWriter, TrueColourFollowsColortermAndDirectTerm) {
-    const char* savedColorterm = std::getenv("COLORTERM");
-    const char* savedTerm = std::getenv("TERM");
-    const std::string colorterm = savedColorterm ? savedColorterm : "";
-    const std::string term = savedTerm ? savedTerm : "";
+// Restores the environment variables a test changes.
+struct SavedEnv {
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    explicit SavedEnv(std::initializer_list<const char*> names) {
+        for (const char* n : names) {
+            const char* v = std::getenv(n);
+            saved.emplace_back(n, v ? std::optional<std::string>(v) : std::nullopt);
+        }
+    }
+    ~SavedEnv() {
+        for (const auto& [n, v] : saved) {
+            if (v)
+                setenv(n.c_str(), v->c_str(), 1);
+            else
+                unsetenv(n.c_str());
+        }
+    }
+};
+
+void setOrUnset(const char* name, const char* value) {
+    if (value)
+        setenv(name, value, 1);
+    else
+        unsetenv(name);
+}
+
+TEST(TermWriter, TerminalTraitsFollowTheEnvironment) {
+    SavedEnv saved({"COLORTERM", "TERM", "TMUX"});
     const struct {
         const char* colorterm;  // nullptr: unset
         const char* term;
-        bool trueColour;
+        const char* tmux;
+        bool trueColour, erase;
     } cases[] = {
-        {"truecolor", "xterm-256color", true}, {"24bit", "xterm", true},
-        {"256color", "xterm-256color", false}, {"", "xterm-256color", false},
-        {nullptr, "xterm-256color", false},    {nullptr, "xterm-direct", true},
-        {nullptr, "kitty-direct", true},       {nullptr, "direct", false},
+        {"truecolor", "xterm-256color", nullptr, true, true},
+        {"24bit", "xterm", nullptr, true, true},
+        {"256color", "xterm-256color", nullptr, false, true},
+        {"", "xterm-256color", nullptr, false, true},
+        {nullptr, "xterm-256color", nullptr, false, true},
+        {nullptr, "xterm-direct", nullptr, true, true},
+        {nullptr, "kitty-direct", nullptr, true, true},
+        {nullptr, "direct", nullptr, false, true},
+        {nullptr, "screen-256color", nullptr, false, false},  // GNU screen
+        {nullptr, "screen-256color", "/tmp/tmux-0/default,1,0", false, true},
+        {nullptr, "tmux-256color", nullptr, false, true},
     };
     for (const auto& c : cases) {
-        if (c.colorterm)
-            setenv("COLORTERM", c.colorterm, 1);
-        else
-            unsetenv("COLORTERM");
-        setenv("TERM", c.term, 1);
-        EXPECT_EQ(terminalHasTrueColour(), c.trueColour)
-            << (c.colorterm ? c.colorterm : "(unset)") << " " << c.term;
+        setOrUnset("COLORTERM", c.colorterm);
+        setOrUnset("TERM", c.term);
+        setOrUnset("TMUX", c.tmux);
+        const std::string what = std::string(c.colorterm ? c.colorterm : "(unset)") + " " + c.term;
+        EXPECT_EQ(terminalHasTrueColour(), c.trueColour) << what;
+        EXPECT_EQ(terminalErasesWithBackground(), c.erase) << what;
     }
-    if (savedColorterm)
-        setenv("COLORTERM", colorterm.c_str(), 1);
-    else
-        unsetenv("COLORTERM");
-    if (savedTerm)
-        setenv("TERM", term.c_str(), 1);
-    else
-        unsetenv("TERM");
 }
 
 }  // namespace
