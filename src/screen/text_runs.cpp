@@ -468,6 +468,30 @@ bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, const S
     return true;
 }
 
+ByteOffset textByteAtCell(i64 mr, i64 cell) {
+    RowSource src{};
+    if (!bgSource(mr, 0, src) || cell < 0) return -1;
+    const std::string_view text = src.line.substr(0, static_cast<size_t>(src.textEnd));
+    const bool isDot = !src.line.empty() && src.line[0] == '.';
+    i64 x = 0, pos = src.pos;
+    while (pos < src.textEnd) {
+        const auto b = static_cast<unsigned char>(text[static_cast<size_t>(pos)]);
+        i64 end = pos + 1, width = 1;
+        if (!isDot && markerChar(b)) {
+            width = gShowTags ? 1 : 0;
+        } else {
+            end = static_cast<i64>(clusterEnd(text, static_cast<size_t>(pos)));
+            const std::string_view cluster =
+                text.substr(static_cast<size_t>(pos), static_cast<size_t>(end - pos));
+            width = std::max(clusterShape(cluster).width, 1);
+        }
+        if (cell < x + width) return pos;
+        x += width;
+        pos = end;
+    }
+    return pos + (cell - x);
+}
+
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
                         const Style& blk) {
     StyledRow row;

@@ -53,6 +53,11 @@ void renderBgRangeInto(StyledRow& out, i64 mr, i64 fromCell, i64 count, const St
 // The caller passes the same styles every time.
 bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, const Style& baseSt,
                    const Style& cur, const Style& blk);
+// The byte, in the line that screen row mr shows, of the character drawn at cell `cell` of the
+// row's terminal cells: the start of the cluster covering the cell (a tag letter stands for its
+// control byte), or past the text the position a fill cell there stands for. -1 for a soft-wrap
+// row below the last visual row. What a mouse click on the text points at.
+ByteOffset textByteAtCell(i64 mr, i64 cell);
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
                         const Style& blk);
 StyledRow renderTextRow(i64 rowIdx, i64 w, const Style& baseSt, const Style& cur, const Style& blk);

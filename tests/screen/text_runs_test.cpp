@@ -253,6 +253,41 @@ TEST_F(TextRuns, MixedScriptRowsOnTheTerminal) {
     }
 }
 
+// A terminal cell of a text row maps back to the character drawn there.
+TEST_F(TextRuns, CellsMapBackToTheCharacterDrawnThere) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool tags;
+        std::vector<i64> bytes;  // per cell from the first
+    };
+    const Case cases[] = {
+        {"wide characters: both cells", "中文x", false, {0, 0, 3, 3, 6, 7, 8}},
+        {"a mark joined to its letter", "e\u0301x", false, {0, 3, 4, 5}},
+        {"hidden control takes no cell",
+         "a\x02"
+         "b",
+         false,
+         {0, 2, 3}},
+        {"shown control is its tag letter",
+         "a\x02"
+         "b",
+         true,
+         {0, 1, 2, 3}},
+        {"emoji with VS16", "❤️y", false, {0, 0, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        doc({c.line});
+        gShowTags = c.tags;
+        for (size_t cell = 0; cell < c.bytes.size(); ++cell)
+            EXPECT_EQ(textByteAtCell(3, static_cast<i64>(cell)), c.bytes[cell]) << cell;
+    }
+    gWrapMode = "soft";
+    EXPECT_EQ(textByteAtCell(3, 0), -1);  // no visual rows built
+}
+
 TEST_F(TextRuns, RowsOutsideTheDocumentAndZeroWidth) {
     doc({"text"});
     EXPECT_EQ(textOf(row(7, 3)), "   ");
