@@ -118,7 +118,7 @@ static void BM_FileSave(benchmark::State& state) {
     freshEditor();
     loadFile(pathFor(state));
     gFileName = files().dir + (state.range(0) == 0 ? "/saved.WSu" : "/saved.txt");
-    for (auto _ : state) saveFile();
+    for (auto _ : state) saveFile(true);  // the question before replacing is not timed
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(files().lfBytes.size()));
 }
 BENCHMARK(BM_FileSave)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

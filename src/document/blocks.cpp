@@ -183,6 +183,11 @@ static std::string spanText(TextPos from, TextPos to) {
 static void spliceLines(i64 first, i64 count, std::vector<std::string>&& repl) {
     const i64 added = static_cast<i64>(repl.size());
     const i64 common = std::min(count, added);
+    // Room first: once the first lines are replaced, nothing below may run out of memory.
+    if (added > count) {
+        gLines.reserve(gLines.size() + static_cast<size_t>(added - count));
+        gHard.reserve(gLines.size() + static_cast<size_t>(added - count));
+    }
     std::move(repl.begin(), repl.begin() + common, gLines.begin() + first);
     if (count > common) {
         gLines.erase(gLines.begin() + first + common, gLines.begin() + first + count);
@@ -273,13 +278,19 @@ void blockCopyTo(i64 destR, ByteOffset destC) {
         return;
     }
     if (!blockMarked()) return;
-    TextPos start, end;
-    streamSpan(start, end);
-    std::string text = spanText(start, end);
-    insertStreamText(destR, destC, text);
-    gModified = true;
-    gMessage = "Block copied";
+    changeWithinMemory("Cannot copy the block", [&] {
+        TextPos start, end;
+        streamSpan(start, end);
+        std::string text = spanText(start, end);
+        insertStreamText(destR, destC, text);
+        gModified = true;
+        gMessage = "Block copied";
+    });
 }
+
+// The text is copied before it is taken out, and taking it out frees about as much memory as
+// putting it back needs.
+static void moveStreamBlock(i64 destR, ByteOffset destC);
 
 void blockMoveTo(i64 destR, ByteOffset destC) {
     if (gColumnMode) {
@@ -287,6 +298,10 @@ void blockMoveTo(i64 destR, ByteOffset destC) {
         return;
     }
     if (!blockMarked()) return;
+    changeWithinMemory("Cannot move the block", [&] { moveStreamBlock(destR, destC); });
+}
+
+static void moveStreamBlock(i64 destR, ByteOffset destC) {
     TextPos start, end;
     streamSpan(start, end);
     TextPos dest = insideDocument(destR, destC);
@@ -330,10 +345,13 @@ void columnDeleteRange(i64 r1, i64 r2, CharColumn c1, CharColumn c2) {
 void columnInsertAt(const std::vector<std::string>& rect, i64 destR, CharColumn destDisp) {
     destR = std::max<i64>(destR, 0);
     destDisp = std::max<i64>(destDisp, 0);
+    // Every changed line is built aside and the room for new lines made first, so running out of
+    // memory changes nothing.
+    std::vector<std::string> built;
+    built.reserve(rect.size());
     for (size_t i = 0; i < rect.size(); ++i) {
         const i64 r = destR + static_cast<i64>(i);
-        while (lastRow() < r) lineInsertAt(lineCount(), "");
-        std::string& line = lineRef(r);
+        std::string line = r <= lastRow() ? lineRef(r) : std::string();
         i64 byteCol = 0;
         i64 chars = walkChars(line, destDisp, byteCol);
         if (chars < destDisp) {
@@ -341,6 +359,15 @@ void columnInsertAt(const std::vector<std::string>& rect, i64 destR, CharColumn 
             byteCol = byteLen(line);
         }
         line.insert(static_cast<size_t>(byteCol), rect[i]);
+        built.push_back(std::move(line));
+    }
+    const size_t linesAfter = std::max(gLines.size(), static_cast<size_t>(destR) + rect.size());
+    gLines.reserve(linesAfter);
+    gHard.reserve(linesAfter);
+    for (size_t i = 0; i < built.size(); ++i) {
+        const i64 r = destR + static_cast<i64>(i);
+        while (lastRow() < r) lineInsertAt(lineCount(), "");
+        lineRef(r).swap(built[i]);
         touchLine(r);
     }
     // Appended lines carry no hard return; the existing lines keep theirs.
@@ -366,14 +393,22 @@ void columnDelete() {
 
 void columnCopyTo(i64 destR, ByteOffset destC) {
     if (!blockMarked()) return;
-    destR = destinationLine(destR);
-    columnInsertAt(columnText(), destR, runeIndexOf(lineView(destR), destC));
-    gModified = true;
-    gMessage = "Column block copied";
+    changeWithinMemory("Cannot copy the block", [&] {
+        destR = destinationLine(destR);
+        columnInsertAt(columnText(), destR, runeIndexOf(lineView(destR), destC));
+        gModified = true;
+        gMessage = "Column block copied";
+    });
 }
+
+static void moveColumnBlock(i64 destR, ByteOffset destC);
 
 void columnMoveTo(i64 destR, ByteOffset destC) {
     if (!blockMarked()) return;
+    changeWithinMemory("Cannot move the block", [&] { moveColumnBlock(destR, destC); });
+}
+
+static void moveColumnBlock(i64 destR, ByteOffset destC) {
     ColumnRect rect = columnBounds();
     std::vector<std::string> rows = columnText();
     destR = destinationLine(destR);
@@ -441,12 +476,13 @@ void blockMath() {
 
 // --- Writing a block to a file --------------------------------------------------------------
 
-void writeBlockToFile(const std::string& path) {
+WriteOutcome writeBlockToFile(const std::string& path, bool overwrite) {
     if (!blockMarked()) {
         gMessage = "Mark a block first (^KB / ^KK)";
-        return;
+        return WriteOutcome::Failed;
     }
-    if (trimSpace(path).empty()) return;
+    if (trimSpace(path).empty()) return WriteOutcome::Failed;
+    if (!overwrite && pathExists(path)) return WriteOutcome::AskFirst;
     std::string body;
     if (gColumnMode) {
         std::vector<std::string> rows = columnText();
@@ -465,9 +501,10 @@ void writeBlockToFile(const std::string& path) {
     }
     if (const SysStatus written = replaceFile(path, body); !written) {
         gMessage = "Write failed: " + written.reason;
-        return;
+        return WriteOutcome::Failed;
     }
     gMessage = "Block written to " + path;
+    return WriteOutcome::Written;
 }
 
 // --- Case conversion ------------------------------------------------------------------------

@@ -68,6 +68,9 @@ void insertStreamText(i64 r, ByteOffset c, std::string_view text);
 // Whether a block-math cell counts as a number, and its value (0 when it only starts like one).
 bool parseNumeric(std::string_view cell, double& value);
 void blockMath();
-void writeBlockToFile(const std::string& path);
+// Writes the block to a file (CR LF line ends in a CR LF document). An existing file is replaced
+// only when `overwrite` says the user agreed; otherwise nothing is written and the result asks
+// for the question.
+WriteOutcome writeBlockToFile(const std::string& path, bool overwrite = false);
 void convertCaseWord();
 void convertCaseBlock();

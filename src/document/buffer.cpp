@@ -57,6 +57,21 @@ void setDoc(std::string_view s) {
     resetHard();
 }
 
+void setDocLines(std::vector<std::string>&& lines) {
+    HardFlags soft(lines.size(), 0);
+    gLines.swap(lines);
+    gHard.swap(soft);
+    noteLinesChanged(0, lineCount());
+}
+
+void reportOutOfMemory(const char* what) {
+    try {
+        gMessage = std::string(what) + ": not enough memory";
+    } catch (const std::bad_alloc&) {
+        gMessage.clear();  // the message line needs memory too; an empty one needs none
+    }
+}
+
 std::string joinDoc() {
     size_t total = gLines.empty() ? 0 : gLines.size() - 1;
     for (const std::string& line : gLines) total += line.size();

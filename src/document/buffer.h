@@ -2,8 +2,10 @@
 // character helpers that keep byte offsets on character boundaries.
 #pragma once
 
+#include <new>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "shell/globals.h"
 
@@ -22,6 +24,9 @@ inline i64 lineCount() {
 i64 lastRow();
 void clampCursor();
 void setDoc(std::string_view s);
+// Replaces the document with `lines` (at least one), every flag soft. Everything it needs is
+// allocated before the document changes, so running out of memory leaves it as it was.
+void setDocLines(std::vector<std::string>&& lines);
 std::string joinDoc();
 void resetHard();
 void ensureHardLen();
@@ -34,6 +39,22 @@ void hardReplaceAt(i64 first, i64 oldCount, i64 newCount);
 bool hardAt(i64 i);
 void lineInsertAt(i64 idx, const std::string& s);
 void lineRemoveAt(i64 idx);
+
+// --- Running out of memory -----------------------------------------------------------------
+// Runs `change`, which builds everything it needs before it touches the document, so that when
+// memory runs out the document is as it was; the message then says "<what>: not enough memory".
+// False when memory ran out.
+void reportOutOfMemory(const char* what);
+template <class Change>
+bool changeWithinMemory(const char* what, Change&& change) {
+    try {
+        change();
+        return true;
+    } catch (const std::bad_alloc&) {
+        reportOutOfMemory(what);
+        return false;
+    }
+}
 
 // --- Change reports ------------------------------------------------------------------------------
 // Every change to gLines is reported here, so that undo can find what changed without comparing

@@ -85,8 +85,10 @@ void pasteString(const std::string& txt) {
         gMessage = "Nothing to paste";
         return;
     }
-    std::string text = withLfLineEnds(txt);
-    insertStreamText(gRow, gCol, text);
-    gModified = true;
-    gMessage = "Pasted " + charCount(text) + " chars";
+    changeWithinMemory("Cannot paste", [&] {
+        std::string text = withLfLineEnds(txt);
+        insertStreamText(gRow, gCol, text);
+        gModified = true;
+        gMessage = "Pasted " + charCount(text) + " chars";
+    });
 }

@@ -5,6 +5,7 @@
 #include "document/dot_lines.h"
 
 #include <algorithm>
+#include <new>
 
 static i64 lineCount() {
     return static_cast<i64>(gLines.size());
@@ -34,12 +35,18 @@ void noteDotLinesChanged(i64 first, i64 endAfter) {
     auto rest = gDotRows.erase(lo, hi);
     if (grown != 0)
         for (auto it = rest; it != gDotRows.end(); ++it) *it += grown;
-    std::vector<i64> added;
-    for (i64 r = first; r < endAfter; ++r)
-        if (isDotCmd(gLines[static_cast<size_t>(r)])) added.push_back(r);
-    if (!added.empty()) {
-        gDotRows.insert(rest, added.begin(), added.end());
-        changed = true;
+    // The lines have changed already: without memory for the index, the next use scans.
+    try {
+        std::vector<i64> added;
+        for (i64 r = first; r < endAfter; ++r)
+            if (isDotCmd(gLines[static_cast<size_t>(r)])) added.push_back(r);
+        if (!added.empty()) {
+            gDotRows.insert(rest, added.begin(), added.end());
+            changed = true;
+        }
+    } catch (const std::bad_alloc&) {
+        gDotRowsLineCount = -1;
+        return;
     }
     gDotRowsLineCount = n;
     if (changed) ++gDotVersion;

@@ -8,11 +8,14 @@
 #include <cerrno>
 #include <cstring>
 #include <iterator>
+#include <new>
 #include <vector>
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "files/rescue.h"
 #include "platform/files.h"
+#include "platform/text.h"
 
 // --- Text conversions -----------------------------------------------------------------------
 
@@ -39,6 +42,25 @@ bool detectUnicode(const std::string& path) {
     return !path.empty() && (path.back() == 'u' || path.back() == 'U');
 }
 
+// Valid UTF-8 with at least one character beyond ASCII: accented text, not WordStar, though its
+// bytes pass the test below once their top bits are dropped. Real WordStar text is never valid
+// UTF-8 throughout: its top-bit letters stand alone, and its soft returns are 0x8D 0x0A.
+static bool isMultiByteUtf8(std::string_view data) {
+    bool multiByte = false;
+    for (size_t i = 0; i < data.size();) {
+        const auto lead = static_cast<unsigned char>(data[i]);
+        if (lead < 0x80) {
+            ++i;
+            continue;
+        }
+        const size_t len = static_cast<size_t>(utf8SeqLen(lead));
+        if (len > data.size() - i || decodeUtf8Char(data.substr(i, len)) < 0) return false;
+        multiByte = true;
+        i += len;
+    }
+    return multiByte;
+}
+
 bool looksLikeWordStar(std::string_view data) {
     size_t n = data.size();
     while (n > 0 && static_cast<unsigned char>(data[n - 1]) == 0x1A) --n;
@@ -53,7 +75,8 @@ bool looksLikeWordStar(std::string_view data) {
         if (ascii || c == 9 || c == 10 || c == 13 || c == 26) ++printable;
         if (b >= 0x80 && ascii) ++high;
     }
-    return printable * 100 >= n * 90 && (high * 100 >= n * 6 || (hadEofFiller && high >= 1));
+    return printable * 100 >= n * 90 && (high * 100 >= n * 6 || (hadEofFiller && high >= 1)) &&
+           !isMultiByteUtf8(data.substr(0, n));
 }
 
 // Control bytes below 32 that survive decoding: the print controls, which WordStar stores as the
@@ -86,14 +109,42 @@ std::string decodeWordStar(std::string_view data) {
 
 // --- Commands -------------------------------------------------------------------------------
 
+static const char* const kNoMemory = "not enough memory";
+
+// The text split at LF into lines, built aside so that running out of memory changes nothing.
+static std::vector<std::string> splitLines(std::string_view text) {
+    std::vector<std::string> lines;
+    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
+    for (size_t start = 0;;) {
+        const size_t nl = text.find('\n', start);
+        lines.emplace_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
+        if (nl == std::string_view::npos) return lines;
+        start = nl + 1;
+    }
+}
+
+// The file's bytes as the document's lines, and whether they were WordStar. Throws bad_alloc.
+static std::vector<std::string> documentLines(std::string& data, bool unicode, bool& wordStar) {
+    wordStar = !unicode && looksLikeWordStar(data);
+    if (wordStar)
+        data = decodeWordStar(data);  // which turns every CR into LF already
+    else
+        normaliseLineEnds(data);
+    std::vector<std::string> lines = splitLines(data);
+    std::string().swap(data);  // the raw bytes need not outlive the lines built from them
+    return lines;
+}
+
 void loadFile(const std::string& path) {
     std::string data;
     const SysStatus read = readWholeFile(path, data);
     if (read.err == ENOENT || read.err == ENOTDIR || read.err == EISDIR) {
         gFileName = path;
         gIsUnicode = detectUnicode(path);
+        gFileId = {};
         setDoc("");
         gMessage = "New file: " + path;
+        if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
         syncUndoBaseline();
         return;
     }
@@ -103,17 +154,22 @@ void loadFile(const std::string& path) {
         gMessage = "Cannot open " + path + ": " + read.reason;
         return;
     }
+    const bool unicode = detectUnicode(path);
+    bool wordStar = false;
+    std::vector<std::string> lines;
+    try {
+        lines = documentLines(data, unicode, wordStar);
+    } catch (const std::bad_alloc&) {
+        gMessage = "Cannot open " + path + ": " + kNoMemory;
+        return;
+    }
+    setDocLines(std::move(lines));
     gFileName = path;
-    gIsUnicode = detectUnicode(path);
-    bool wordStar = !gIsUnicode && looksLikeWordStar(data);
-    if (wordStar)
-        data = decodeWordStar(data);  // which turns every CR into LF already
-    else
-        normaliseLineEnds(data);
-    setDoc(data);
-    std::string().swap(data);  // the raw bytes need not outlive the lines built from them
+    gIsUnicode = unicode;
+    gFileId = fileIdOf(path);
     gMessage = "Opened " + path + (wordStar ? "  (WordStar format, " : "  (") +
                std::to_string(gLines.size()) + " lines)";
+    if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
     syncUndoBaseline();
 }
 
@@ -139,15 +195,58 @@ static SysStatus writeLines(int fd, std::string_view sep) {
     return writeAll(fd, buf);
 }
 
-void saveFile() {
+// Replacing an existing file is asked first unless this document was read from it or saved to
+// it: a document whose file could not be opened, or one saved under a new name, would otherwise
+// wipe out whatever file already has that name. The name must be the document's own too, since
+// the number of a file that has gone can be given to another.
+static bool saveNeedsQuestion(const std::string& path) {
+    const FileId target = fileIdOf(path);
+    return target != FileId{} && (target != gFileId || path != gFileName);
+}
+
+WriteOutcome saveFile(bool overwrite) {
+    if (!overwrite && saveNeedsQuestion(gFileName)) return WriteOutcome::AskFirst;
     const std::string_view sep = gIsUnicode ? "\n" : "\r\n";
     const SysStatus saved = replaceFile(gFileName, [sep](int fd) { return writeLines(fd, sep); });
     if (!saved) {
         gMessage = "Save FAILED: " + saved.reason;
-        return;
+        return WriteOutcome::Failed;
     }
     gModified = false;
+    gFileId = fileIdOf(gFileName);
     gMessage = "Saved " + gFileName;
+    return WriteOutcome::Written;
+}
+
+WriteOutcome saveFileAs(const std::string& path, bool overwrite) {
+    if (!overwrite && saveNeedsQuestion(path)) return WriteOutcome::AskFirst;
+    gFileName = path;
+    gIsUnicode = detectUnicode(path);
+    return saveFile(true);
+}
+
+// The cursor line split at the cursor with the pieces of `text` between: the new cursor line
+// and the lines after it, built aside so that running out of memory changes nothing.
+struct Insertion {
+    std::string cursorLine;
+    std::vector<std::string> added;
+    i64 col = 0;  // the cursor's byte offset after the text, in the last line built
+};
+
+static Insertion buildInsertion(const std::string& line, size_t col, std::string_view text) {
+    Insertion ins;
+    size_t nl = text.find('\n');
+    ins.cursorLine.reserve(col + std::min(nl, text.size()));
+    ins.cursorLine.append(line, 0, col).append(text.substr(0, nl));
+    while (nl != std::string_view::npos) {
+        const size_t start = nl + 1;
+        nl = text.find('\n', start);
+        ins.added.emplace_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
+    }
+    std::string& last = ins.added.empty() ? ins.cursorLine : ins.added.back();
+    ins.col = static_cast<i64>(last.size());
+    last.append(line, col);
+    return ins;
 }
 
 void doInsertFile(const std::string& path) {
@@ -161,38 +260,30 @@ void doInsertFile(const std::string& path) {
         return;
     }
     normaliseLineEnds(data);
-    std::string_view text = data;
-    size_t pieceCount = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1;
-
     clampCursor();
-    size_t row = static_cast<size_t>(gRow);
-    std::string& line = gLines[row];
-    size_t col = static_cast<size_t>(gCol);
-    std::string tail = line.substr(col);
-    size_t nl = text.find('\n');
-    line.replace(col, std::string::npos, text.substr(0, nl));
-    if (pieceCount == 1) {
-        gCol = static_cast<i64>(line.size());
-        line += tail;
-        touchLine(static_cast<i64>(row));
-    } else {
+    const size_t row = static_cast<size_t>(gRow);
+    Insertion ins;
+    try {
+        ins = buildInsertion(gLines[row], static_cast<size_t>(gCol), data);
+        std::string().swap(data);
         // The new lines go in with one insertion, so a large file costs one shift of the lines
-        // below the cursor, not one per line.
-        std::vector<std::string> added;
-        added.reserve(pieceCount - 1);
-        while (nl != std::string_view::npos) {
-            size_t start = nl + 1;
-            nl = text.find('\n', start);
-            added.emplace_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
-        }
-        gCol = static_cast<i64>(added.back().size());
-        added.back() += tail;
-        gLines.insert(gLines.begin() + static_cast<std::ptrdiff_t>(row + 1),
-                      std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
-        touchLine(static_cast<i64>(row));
-        noteLinesChanged(static_cast<i64>(row + 1), static_cast<i64>(row + pieceCount));
-        gRow = static_cast<i64>(row + pieceCount - 1);
+        // below the cursor, not one per line; the room is made before anything changes.
+        gLines.reserve(gLines.size() + ins.added.size());
+        gHard.reserve(gLines.size() + ins.added.size());
+    } catch (const std::bad_alloc&) {
+        gMessage = "Cannot insert " + path + ": " + kNoMemory;
+        return;
     }
+    const size_t pieceCount = ins.added.size() + 1;
+    gLines[row].swap(ins.cursorLine);
+    gLines.insert(gLines.begin() + static_cast<std::ptrdiff_t>(row + 1),
+                  std::make_move_iterator(ins.added.begin()),
+                  std::make_move_iterator(ins.added.end()));
+    touchLine(static_cast<i64>(row));
+    if (pieceCount > 1)
+        noteLinesChanged(static_cast<i64>(row + 1), static_cast<i64>(row + pieceCount));
+    gRow = static_cast<i64>(row + pieceCount - 1);
+    gCol = ins.col;
     resetHard();
     gModified = true;
     gMessage = "Inserted " + path + " (" + std::to_string(pieceCount) + " line(s))";

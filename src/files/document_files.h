@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/files.h"
+
 // True when the name, lower-cased, ends in "u": such documents use LF line ends and are never
 // taken for WordStar files; all others use CR LF.
 bool detectUnicode(const std::string& path);
@@ -19,13 +21,21 @@ std::string decodeWordStar(std::string_view data);
 
 // Replaces the document with the file's lines and sets gFileName and gIsUnicode; a path that does
 // not exist (or is a directory) gives a new, empty document under that name. A file that exists
-// but cannot be read leaves everything as it was. Cursor, gModified and undo history are kept.
+// but cannot be read (no permission, a device, too big for memory) leaves everything as it was.
+// Cursor, gModified and undo history are kept. When an emergency file newer than the document
+// exists, the message names it.
 void loadFile(const std::string& path);
 
-// Writes the document to gFileName without ever leaving a half-written file: a temporary file
-// beside the target is flushed and renamed over it. Clears gModified on success.
-void saveFile();
+// Writes the document to gFileName without ever leaving a half-written file where that can be
+// avoided (see replaceFile). Clears gModified on success. An existing file that this document
+// was neither read from nor saved to is replaced only when `overwrite` says the user agreed:
+// otherwise nothing is written and the result asks for the question.
+WriteOutcome saveFile(bool overwrite = false);
+
+// Save As: the same under a new name, which the document takes (with its line-end convention)
+// only when it is written or fails to be; asking leaves the name as it was.
+WriteOutcome saveFileAs(const std::string& path, bool overwrite = false);
 
 // Inserts the file's text at the cursor and moves the cursor to just after it. A file that cannot
-// be read changes nothing and the message says why.
+// be read, or too big for memory, changes nothing and the message says why.
 void doInsertFile(const std::string& path);

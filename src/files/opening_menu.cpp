@@ -111,6 +111,8 @@ void openSelected() {
 void newDoc() {
     setDoc("");
     gFileName = "untitled.WSu";
+    // A new document came from no file: saving it over an existing untitled.WSu asks first.
+    gFileId = {};
     gIsUnicode = gDefaultUnicode;
     gRow = 0;
     gCol = 0;

@@ -2,7 +2,7 @@
 // question ends the program only through Save (after the save worked) or Abandon.
 #include "input/dialog_keys.h"
 
-#include "files/document_files.h"
+#include "input/save_commands.h"
 #include "platform/text.h"
 #include "shell/requests.h"
 
@@ -25,8 +25,7 @@ void requestExit() {
 
 void dlgSaveExit() {
     gDialog.clear();
-    saveFile();
-    if (!gModified) RequestQuit();
+    saveDocument(AfterSave::Quit);
 }
 
 void dlgAbandon() {

@@ -11,6 +11,7 @@
 #include "input/dialog_keys.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
+#include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
@@ -45,7 +46,7 @@ static void cycleHelpLevel() {
 static const std::vector<MenuItem> kMenus[8] = {
     {
         {"O|Open/Switch|Alt+F O", [] { openPrompt("open", "Open file: "); }},
-        {"S|Save|Alt+F S", saveFile},
+        {"S|Save|Alt+F S", [] { saveDocument(AfterSave::Stay); }},
         {"A|Save As|Alt+F A", [] { openPrompt("saveas", "Save as: "); }},
         {"P|Print|Alt+F P", doPrint},
         {"D|Print to PDF|Alt+F D", doPrintPdf},

@@ -6,11 +6,10 @@
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/movement.h"
-#include "files/document_files.h"
-#include "files/opening_menu.h"
 #include "input/dialog_keys.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
+#include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/text.h"
 #include "shell/globals.h"
@@ -66,15 +65,13 @@ void handlePrefixK(const std::string& key) {
         gBERow = -1;
         gMessage = "Block unmarked";
     } else if (k == "s") {
-        saveFile();
+        saveDocument(AfterSave::Stay);
     } else if (k == "d") {
         // Only a document that is safely on disk may be left for the menu, where N or opening
         // another file would replace it without a question.
-        saveFile();
-        if (!gModified) enterOpeningMenu();
+        saveDocument(AfterSave::OpeningMenu);
     } else if (k == "x") {
-        saveFile();
-        if (!gModified) RequestQuit();
+        saveDocument(AfterSave::Quit);
     } else if (k == "q") {
         requestExit();
     } else if (k == "n") {

@@ -5,7 +5,6 @@
 #include <algorithm>
 
 #include "config/settings.h"
-#include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/find.h"
 #include "document/movement.h"
@@ -13,6 +12,7 @@
 #include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "input/replace.h"
+#include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
@@ -54,8 +54,8 @@ static void unlessTaken(const std::string& name, const char* questionMode,
     openPrompt(questionMode, name + " exists — overwrite? (Y/N)");
 }
 
-static void answerOverwrite(const std::string& key, void (*fileOp)(const std::string&),
-                            const char* cancelled) {
+static void answerFileOpOverwrite(const std::string& key, void (*fileOp)(const std::string&),
+                                  const char* cancelled) {
     closePrompt();
     if (answeredYes(key))
         fileOp(gOpTarget);
@@ -102,12 +102,7 @@ static const PromptMode kPromptModes[] = {
          gRepeatNext = std::clamp<i64>(answerNumber(a), 1, 9999);
          gMessage = "Repeat next command " + std::to_string(gRepeatNext) + " times…";
      }},
-    {"saveas",
-     [](const std::string& a) {
-         gFileName = a;
-         gIsUnicode = detectUnicode(a);
-         saveFile();
-     }},
+    {"saveas", saveDocumentAs},
     {"open",
      [](const std::string& a) {
          if (a.empty()) return;
@@ -115,6 +110,8 @@ static const PromptMode kPromptModes[] = {
          loadFile(gMode == "open" ? joinPath(gOpenDir, a) : a);
          gMode = "edit";
      }},
+    {"blockwrite", writeBlockAsking},
+    {"overwrite", nullptr, answerOverwrite},
     {"opendir",
      [](const std::string& a) {
          if (a.empty()) return;
@@ -124,9 +121,9 @@ static const PromptMode kPromptModes[] = {
     {"renameto", [](const std::string& a) { unlessTaken(a, "renameover", doRenameFile); }},
     {"copyto", [](const std::string& a) { unlessTaken(a, "copyover", doCopyFile); }},
     {"renameover", nullptr,
-     [](const std::string& k) { answerOverwrite(k, doRenameFile, "Rename cancelled"); }},
+     [](const std::string& k) { answerFileOpOverwrite(k, doRenameFile, "Rename cancelled"); }},
     {"copyover", nullptr,
-     [](const std::string& k) { answerOverwrite(k, doCopyFile, "Copy cancelled"); }},
+     [](const std::string& k) { answerFileOpOverwrite(k, doCopyFile, "Copy cancelled"); }},
     {"deleteconfirm", nullptr,
      [](const std::string& k) {
          closePrompt();
@@ -136,7 +133,6 @@ static const PromptMode kPromptModes[] = {
              gMessage = "Delete cancelled";
      }},
     {"chdir", [](const std::string& a) { openIfAnswered(a, doChdir); }},
-    {"blockwrite", [](const std::string& a) { writeBlockToFile(a); }},
     {"insfile", [](const std::string& a) { openIfAnswered(a, doInsertFile); }},
     {"insfn",
      [](const std::string& a) {

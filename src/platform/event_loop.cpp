@@ -10,15 +10,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/input_decoder.h"
 #include "platform/term_writer.h"
 #include "platform/terminal.h"
-
-// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key.
-static constexpr int kEscapeTimeoutMs = 30;
 
 static int gSignalPipe[2] = {-1, -1};
 static int gWakePipe[2] = {-1, -1};
@@ -92,6 +90,9 @@ struct LoopState {
     bool dirty = true;
     const Canvas* pending = nullptr;  // the view's canvas after the last event
     Canvas clipped;
+    // When the terminal's bytes last arrived: the decoder's time-outs count from there, however
+    // many wakes and signals come in between.
+    std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
 };
 }  // namespace
 
@@ -103,11 +104,28 @@ static Event eventOf(Event::Kind kind, int x = 0, int y = 0) {
     return e;
 }
 
+// The loop ends without the program having asked: it gets its last word first.
+static void abandon(LoopState& st) {
+    if (st.done) return;
+    st.done = true;
+    if (st.program.abandoned) st.program.abandoned();
+}
+
+// The terminal has gone: nothing may be written to it any more, and nobody is left to answer.
+static void hangUp(LoopState& st) {
+    terminalMarkGone();
+    abandon(st);
+}
+
 static void deliver(LoopState& st, const Event& raw) {
     if (st.done) return;
     Event e = st.program.filter ? st.program.filter(raw) : raw;
-    if (e.kind == Event::Kind::Quit || e.kind == Event::Kind::HangUp) {
-        st.done = true;
+    if (e.kind == Event::Kind::HangUp) {
+        hangUp(st);
+        return;
+    }
+    if (e.kind == Event::Kind::Quit) {
+        abandon(st);
         return;
     }
     if (st.program.update(e)) {
@@ -164,8 +182,7 @@ static void handleSignals(LoopState& st) {
                     deliver(st, eventOf(Event::Kind::Quit));
                     break;
                 case SIGHUP:
-                    terminalMarkGone();
-                    st.done = true;
+                    hangUp(st);
                     break;
                 case SIGTSTP:
                     suspendSelf(st);
@@ -201,15 +218,24 @@ static void handleInput(LoopState& st) {
     if (n < 0 && (errno == EINTR || errno == EAGAIN)) return;
     std::vector<Event> events;
     if (n <= 0) {
-        // End of input or an error on the terminal: nobody is left to answer.
+        // End of input or an error on the terminal.
         decodeEnd(st.decoder, events);
         deliverAll(st, events);
-        terminalMarkGone();
-        st.done = true;
+        hangUp(st);
         return;
     }
+    st.lastInput = std::chrono::steady_clock::now();
     decodeInput(st.decoder, std::string_view(buf, static_cast<size_t>(n)), events);
     deliverAll(st, events);
+}
+
+// Milliseconds left before the decoder's pending bytes time out: -1 when none wait, 0 when due.
+static int msUntilDecoderTimeout(const LoopState& st) {
+    const int timeoutMs = decoderTimeoutMs(st.decoder);
+    if (timeoutMs < 0) return -1;
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - st.lastInput);
+    return static_cast<int>(std::max<long long>(0, timeoutMs - waited.count()));
 }
 
 int runEventLoop(const LoopProgram& program) {
@@ -229,19 +255,21 @@ int runEventLoop(const LoopProgram& program) {
     flushFrame(st);
 
     while (!st.done) {
+        const int timeout = msUntilDecoderTimeout(st);
+        if (timeout == 0) {
+            std::vector<Event> events;
+            decodeTimeout(st.decoder, events);
+            deliverAll(st, events);
+            flushFrame(st);
+            continue;
+        }
         pollfd fds[3] = {
             {STDIN_FILENO, POLLIN, 0}, {gSignalPipe[0], POLLIN, 0}, {gWakePipe[0], POLLIN, 0}};
-        const int timeout = decoderNeedsTimeout(st.decoder) ? kEscapeTimeoutMs : -1;
         const int r = poll(fds, 3, timeout);
         if (r < 0) {
             if (errno == EINTR) continue;
             st.failed = true;
             break;
-        }
-        if (r == 0) {
-            std::vector<Event> events;
-            decodeTimeout(st.decoder, events);
-            deliverAll(st, events);
         }
         if (fds[1].revents & POLLIN) handleSignals(st);
         if (!st.done && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) handleInput(st);

@@ -12,6 +12,9 @@ struct LoopProgram {
     std::function<bool(const Event&)> update;   // returns true when the loop must end
     // The whole screen after each event; the canvas stays valid until the next call.
     std::function<const Canvas&()> view;
+    // Called when the loop ends without update having asked: the terminal went away (SIGHUP,
+    // end of input) or a quit from outside passed the filter. Nothing can be shown any more.
+    std::function<void()> abandoned;
     std::function<void()> shown;  // after a frame has reached the terminal
 };
 

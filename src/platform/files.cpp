@@ -1,7 +1,9 @@
 // Whole-file reading and crash-safe replacing of files, shared by everything that saves.
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +11,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <new>
+#include <stdexcept>
 #include <vector>
 
 #ifdef __APPLE__
@@ -17,25 +21,24 @@
 
 // --- Reading and writing whole files --------------------------------------------------------
 
-// Reads the whole file into `out`. Returns 0, or the errno of the call that failed. Opening a
-// directory for reading succeeds, so it is reported as EISDIR here.
-static int readAll(const std::string& path, std::string& out) {
-    // Non-blocking, so that a FIFO without a writer cannot stall the event loop in open().
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return errno;
-    struct stat st {};
-    if (fstat(fd, &st) != 0) {
-        int err = errno;
-        close(fd);
-        return err;
-    }
-    if (S_ISDIR(st.st_mode)) {
-        close(fd);
-        return EISDIR;
-    }
-    // One byte beyond the size lets the end-of-file read land without growing the buffer;
-    // files whose size stat does not know (/proc, pipes) grow it as they go.
-    size_t expected = S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+// Devices and sockets have no end to read to (/dev/zero, a terminal) or are no documents at all;
+// they are refused before they are opened, since opening some devices acts on them.
+static bool readableKind(mode_t mode) {
+    return S_ISREG(mode) || S_ISDIR(mode) || S_ISFIFO(mode);
+}
+
+static SysStatus notRegular() {
+    return SysStatus{ENODEV, "not a regular file"};
+}
+
+static SysStatus outOfMemory() {
+    return SysStatus{ENOMEM, "not enough memory"};
+}
+
+// Reads what the descriptor holds to its end into `out`; 0 or an errno. `expected` is the size
+// stat reported, which files of /proc and pipes do not know.
+static int readToEnd(int fd, size_t expected, std::string& out) {
+    // One byte beyond the size lets the end-of-file read land without growing the buffer.
     out.resize(std::max<size_t>(expected + 1, 4096));
     size_t have = 0;
     for (;;) {
@@ -43,21 +46,42 @@ static int readAll(const std::string& path, std::string& out) {
         ssize_t n = read(fd, out.data() + have, out.size() - have);
         if (n < 0) {
             if (errno == EINTR) continue;
-            int err = errno;
-            close(fd);
-            out.clear();
-            return err;
+            return errno;
         }
         if (n == 0) break;
         have += static_cast<size_t>(n);
     }
-    close(fd);
     out.resize(have);
     return 0;
 }
 
 SysStatus readWholeFile(const std::string& path, std::string& out) {
-    return SysStatus::fromErrno(readAll(path, out));
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return SysStatus::fromErrno(errno);
+    if (!readableKind(st.st_mode)) return notRegular();
+    // Non-blocking, so that a FIFO without a writer cannot stall the event loop in open().
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return SysStatus::fromErrno(errno);
+    // The name may have been given to something else between stat and open.
+    int err = fstat(fd, &st) != 0 ? errno : 0;
+    SysStatus result;
+    if (err == 0 && S_ISDIR(st.st_mode)) err = EISDIR;  // opening one for reading succeeds
+    if (err == 0 && !readableKind(st.st_mode)) result = notRegular();
+    if (err == 0 && result) {
+        const size_t expected =
+            S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
+        try {
+            err = readToEnd(fd, expected, out);
+        } catch (const std::bad_alloc&) {
+            result = outOfMemory();
+        } catch (const std::length_error&) {
+            result = outOfMemory();
+        }
+    }
+    close(fd);
+    if (err != 0) result = SysStatus::fromErrno(err);
+    if (!result) std::string().swap(out);
+    return result;
 }
 
 // Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
@@ -121,13 +145,17 @@ static int resolveSaveTarget(std::string path, std::string& target) {
     return ELOOP;
 }
 
+// Temporary files are named ".NAME.qy-save-PID-N" beside the target; the name is cut so the
+// temporary name stays within the file system's name limit.
+static std::string tempPrefix(const std::string& target) {
+    return "." + baseOf(target).substr(0, 200) + ".qy-save-";
+}
+
 // Creates a file of a name no one else uses in the target's directory, so that the final rename
 // stays within one file system. Returns the descriptor, or -1 with errno set.
 static int createTempBeside(const std::string& target, mode_t mode, std::string& tmpPath) {
     static unsigned counter = 0;
-    // Cut long names so the temporary name stays within the file system's name limit.
-    std::string stem = dirOf(target) + "/." + baseOf(target).substr(0, 200) + ".qy-save-" +
-                       std::to_string(getpid()) + "-";
+    std::string stem = dirOf(target) + "/" + tempPrefix(target) + std::to_string(getpid()) + "-";
     for (int attempt = 0; attempt < 100; ++attempt) {
         tmpPath = stem + std::to_string(++counter);
         int fd = open(tmpPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
@@ -137,17 +165,46 @@ static int createTempBeside(const std::string& target, mode_t mode, std::string&
     return -1;
 }
 
-// Gives the temporary file the final owner and permissions, fills it and makes it durable, then
-// closes it. `old` is the file being replaced, or null for a new file.
-static SysStatus fillTemp(int fd, const struct stat* old, const FileBodyWriter& writeBody) {
-    mode_t mode = 0644;
-    if (old != nullptr) {
-        // Only root may give a file away; anyone else can still keep its group when they belong
-        // to it. Otherwise the new file is simply owned by whoever saved it.
-        if (fchown(fd, old->st_uid, old->st_gid) != 0)
-            (void)!fchown(fd, static_cast<uid_t>(-1), old->st_gid);
-        mode = old->st_mode & 07777;
+// The process id in a temporary file's name after its prefix ("PID-N"), or 0 when the rest of
+// the name is not of that form.
+static pid_t tempOwner(std::string_view rest) {
+    size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 9 || dash + 1 == rest.size())
+        return 0;
+    for (size_t i = 0; i < rest.size(); ++i)
+        if (i != dash && (rest[i] < '0' || rest[i] > '9')) return 0;
+    return static_cast<pid_t>(std::stol(std::string(rest.substr(0, dash))));
+}
+
+// A save killed half-way leaves its temporary file behind, up to the document's size. Those of
+// processes that no longer run are removed; one whose process runs may still be renamed.
+static void removeStaleTemps(const std::string& target) {
+    const std::string prefix = tempPrefix(target);
+    DIR* dir = opendir(dirOf(target).c_str());
+    if (dir == nullptr) return;
+    const int dirFd = dirfd(dir);
+    while (const dirent* entry = readdir(dir)) {
+        std::string_view name = entry->d_name;
+        if (!name.starts_with(prefix)) continue;
+        const pid_t owner = tempOwner(name.substr(prefix.size()));
+        if (owner <= 0 || owner == getpid() || kill(owner, 0) == 0 || errno != ESRCH) continue;
+        struct stat st {};
+        if (fstatat(dirFd, entry->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            unlinkat(dirFd, entry->d_name, 0);
     }
+    closedir(dir);
+}
+
+// Gives the temporary file the owner and group of the file it replaces. False when they cannot
+// be kept (only root may give a file away, and a group is kept only by its members).
+static bool keepOwnership(int fd, const struct stat& old) {
+    if (fchown(fd, old.st_uid, old.st_gid) == 0) return true;
+    struct stat now {};
+    return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
+}
+
+// Sets the permissions, fills the temporary file and makes it durable, then closes it.
+static SysStatus fillTemp(int fd, mode_t mode, const FileBodyWriter& writeBody) {
     // Explicitly, because the umask has shaped the mode open() gave; after fchown, which clears
     // set-id bits.
     SysStatus st = SysStatus::fromErrno(fchmod(fd, mode) != 0 ? errno : 0);
@@ -168,7 +225,7 @@ static void syncDirectory(const std::string& dir) {
 
 // Devices and FIFOs are written to rather than replaced: renaming over one would put a regular
 // file in its place.
-static SysStatus writeInPlace(const std::string& path, const FileBodyWriter& writeBody) {
+static SysStatus writeToDevice(const std::string& path, const FileBodyWriter& writeBody) {
     int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return SysStatus::fromErrno(errno);
     SysStatus st = writeBody(fd);
@@ -176,24 +233,68 @@ static SysStatus writeInPlace(const std::string& path, const FileBodyWriter& wri
     return st;
 }
 
+// A regular file rewritten where it is: truncated, written and flushed. Only for files that a
+// replacement would harm (hard links, another owner) or that sit in a folder taking no new names,
+// since a failure part-way leaves the file cut short.
+static SysStatus rewriteInPlace(const std::string& path, const FileBodyWriter& writeBody) {
+    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return SysStatus::fromErrno(errno);
+    SysStatus st = SysStatus::fromErrno(ftruncate(fd, 0) != 0 ? errno : 0);
+    if (st) st = writeBody(fd);
+    if (st && fsync(fd) != 0) st = SysStatus::fromErrno(errno);
+    if (close(fd) != 0 && st) st = SysStatus::fromErrno(errno);
+    return st;
+}
+
+// Failures of creating or renaming the temporary file that say nothing about the target itself:
+// the folder takes no new names or refuses this rename (a sticky folder, another user's file),
+// or the target is a mount point. Writing in place may still work then. A full disk is not among
+// them: rewriting in place would then destroy the old text too.
+static bool folderRefused(int err) {
+    return err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
+}
+
 // Replaces the file at `path` so that, whatever fails, the file is either wholly old or wholly
-// new.
+// new; where that cannot be done safely for an existing file, it is rewritten in place.
 SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
     std::string target;
     if (int err = resolveSaveTarget(path, target); err != 0) return SysStatus::fromErrno(err);
     struct stat old {};
-    bool exists = stat(target.c_str(), &old) == 0;
-    if (exists && !S_ISREG(old.st_mode) && !S_ISDIR(old.st_mode))
-        return writeInPlace(target, writeBody);
+    const bool exists = stat(target.c_str(), &old) == 0;
+    const bool regular = exists && S_ISREG(old.st_mode);
+    if (exists && !regular && !S_ISDIR(old.st_mode)) return writeToDevice(target, writeBody);
+    removeStaleTemps(target);
+    if (regular) {
+        // What a plain write of the file would refuse (a read-only file, another user's file)
+        // is refused here too, though the folder would let a new file take its place.
+        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return SysStatus::fromErrno(errno);
+        // A new file would leave the other names with the old text.
+        if (old.st_nlink > 1) return rewriteInPlace(target, writeBody);
+    }
 
     std::string tmpPath;
-    int fd = createTempBeside(target, exists ? (old.st_mode & 0777) : 0644, tmpPath);
-    if (fd < 0) return SysStatus::fromErrno(errno);
-    SysStatus st = fillTemp(fd, exists ? &old : nullptr, writeBody);
-    if (st && rename(tmpPath.c_str(), target.c_str()) != 0) st = SysStatus::fromErrno(errno);
+    int fd = createTempBeside(target, regular ? (old.st_mode & 0777) : 0644, tmpPath);
+    if (fd < 0) {
+        const int err = errno;
+        return regular && folderRefused(err) ? rewriteInPlace(target, writeBody)
+                                             : SysStatus::fromErrno(err);
+    }
+    if (regular && !keepOwnership(fd, old)) {
+        close(fd);
+        unlink(tmpPath.c_str());
+        return rewriteInPlace(target, writeBody);
+    }
+    SysStatus st = fillTemp(fd, regular ? (old.st_mode & 07777) : 0644, writeBody);
     if (!st) {
         unlink(tmpPath.c_str());
         return st;
+    }
+    if (rename(tmpPath.c_str(), target.c_str()) != 0) {
+        const int err = errno;
+        unlink(tmpPath.c_str());
+        return regular && folderRefused(err) ? rewriteInPlace(target, writeBody)
+                                             : SysStatus::fromErrno(err);
     }
     syncDirectory(dirOf(target));
     return st;
@@ -233,6 +334,12 @@ SysStatus makeDirs(const std::string& path, unsigned mode) {
 bool pathExists(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0;
+}
+
+FileId fileIdOf(const std::string& path) {
+    struct stat st {};
+    if (stat(path.c_str(), &st) != 0) return {};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
 }
 
 // --- Paths ------------------------------------------------------------------------------------

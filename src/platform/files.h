@@ -8,13 +8,16 @@
 
 #include "platform/status.h"
 
-// Reads the whole file into `out`. A directory fails with EISDIR.
+// Reads the whole file into `out`. A directory fails with EISDIR; devices and sockets are refused
+// ("not a regular file"), and a file too big for memory fails with "not enough memory".
 SysStatus readWholeFile(const std::string& path, std::string& out);
 
 // Replaces the file at `path` with `bytes`. Symbolic links are followed so the link's target is
-// replaced; a new file gets 0644 whatever the umask, an existing one keeps its permissions (and
-// owner where allowed); devices and FIFOs are written in place. On failure the old file is
-// untouched and no temporary file is left.
+// replaced; a new file gets 0644 whatever the umask, an existing one keeps its permissions and
+// owner. A file a plain write would refuse is refused. Files with other names (hard links),
+// files whose owner a new file could not keep and files in folders that take no new file are
+// rewritten in place; devices and FIFOs are written to. Otherwise, on failure, the old file is
+// untouched and no temporary file is left; those of earlier saves killed half-way are removed.
 SysStatus replaceFile(const std::string& path, std::string_view bytes);
 
 // Writes the body of a file being replaced to the descriptor. Lets a large document be written
@@ -36,6 +39,17 @@ SysStatus makeDirs(const std::string& path, unsigned mode);
 // True when something (a file, a directory, a link's target) exists at `path`.
 bool pathExists(const std::string& path);
 
+// Which file a path names, links followed: its device and inode. Zero for none.
+struct FileId {
+    unsigned long long device = 0;
+    unsigned long long inode = 0;
+    bool operator==(const FileId&) const = default;
+};
+FileId fileIdOf(const std::string& path);
+
+// How a write that may need the user's yes first ended: written, failed (the message says why),
+// or not written because it would replace an existing file the user has not agreed to lose.
+enum class WriteOutcome { Written, Failed, AskFirst };
 // `name` made absolute against the current directory (unchanged when already absolute, or when
 // the current directory cannot be found).
 std::string absolutePath(const std::string& name);

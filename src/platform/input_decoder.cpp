@@ -11,7 +11,8 @@
 //   letter is named in lower case and shift spelled out ("ctrl+shift+c").
 // - ESC [, ESC O, ESC ], ESC P and ESC _ with nothing after them (time-out, or a byte that
 //   cannot continue them) are Alt with that character, as a lone ESC is "esc".
-// - Empty pastes are dropped; nothing would change.
+// - An empty paste is an event of its own (the editor gives it a meaning); a paste that ends by
+//   time-out or end of input rather than by its marker is dropped when empty.
 #include "platform/input_decoder.h"
 
 #include <algorithm>
@@ -632,10 +633,10 @@ static void appendPaste(DecoderState& state, std::string_view bytes) {
     state.pasteText.append(bytes.substr(0, std::min(room, bytes.size())));
 }
 
-static void finishPaste(DecoderState& state, std::vector<Event>& out) {
+static void finishPaste(DecoderState& state, std::vector<Event>& out, bool keepEmpty) {
     state.inPaste = false;
     state.pending.clear();
-    if (state.pasteText.empty()) return;
+    if (state.pasteText.empty() && !keepEmpty) return;
     Event e;
     e.kind = Event::Kind::Paste;
     e.text = std::move(state.pasteText);
@@ -660,7 +661,7 @@ static size_t consumePaste(DecoderState& state, std::string_view bytes, size_t i
         } else if (bytes[i] == kPasteEnd[state.pending.size()]) {
             state.pending.push_back(bytes[i++]);
             if (state.pending.size() == kPasteEnd.size()) {
-                finishPaste(state, out);
+                finishPaste(state, out, true);
                 return i;
             }
         } else {
@@ -698,20 +699,31 @@ static bool inPlainCharacter(const DecoderState& state) {
            (state.pending.empty() || state.pending[0] != '\x1b');
 }
 
-bool decoderNeedsTimeout(const DecoderState& state) {
-    return !state.inPaste && state.stage != DecodeStage::Ground && !inPlainCharacter(state);
+int decoderTimeoutMs(const DecoderState& state) {
+    if (state.inPaste) return kPasteTimeoutMs;
+    return state.stage != DecodeStage::Ground && !inPlainCharacter(state) ? kEscapeTimeoutMs : -1;
+}
+
+// A paste whose end marker never came: what arrived is the paste, and the bytes that follow are
+// keys again.
+static void endOpenPaste(DecoderState& state, std::vector<Event>& out) {
+    appendPaste(state, state.pending);
+    finishPaste(state, out, false);
+    resetStage(state);
 }
 
 void decodeTimeout(DecoderState& state, std::vector<Event>& out) {
-    if (state.inPaste || inPlainCharacter(state)) return;
+    if (state.inPaste) {
+        endOpenPaste(state, out);
+        return;
+    }
+    if (inPlainCharacter(state)) return;
     abandonSequence(state, out);
 }
 
 void decodeEnd(DecoderState& state, std::vector<Event>& out) {
     if (state.inPaste) {
-        appendPaste(state, state.pending);
-        finishPaste(state, out);
-        resetStage(state);
+        endOpenPaste(state, out);
         return;
     }
     abandonSequence(state, out);

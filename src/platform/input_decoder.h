@@ -39,12 +39,21 @@ void decodeInput(DecoderState& state, std::string_view bytes, std::vector<Event>
 // True while bytes wait for more input (a lone ESC, a split sequence, an open paste).
 bool decoderHasPending(const DecoderState& state);
 
-// True while an ESC waits to be told apart from an escape sequence: only then does the caller
-// need the escape time-out. A character whose bytes arrive apart waits as long as it takes.
-bool decoderNeedsTimeout(const DecoderState& state);
+// How long a lone ESC waits for the rest of a sequence before it counts as the Esc key, and how
+// long an open paste waits for more bytes before it counts as ended (a paste whose end marker
+// was lost would otherwise swallow every key that follows).
+inline constexpr int kEscapeTimeoutMs = 30;
+inline constexpr int kPasteTimeoutMs = 1000;
 
-// Called when no more bytes came within the escape time-out: a lone ESC becomes "esc", ESC plus
-// one character becomes alt+that key, a truncated sequence is dropped. An open paste is kept.
+// How many milliseconds without input the caller waits before calling decodeTimeout: the escape
+// time-out while an ESC waits to be told apart from a sequence, the paste time-out inside a
+// paste, -1 when nothing waits for a time-out (a character whose bytes arrive apart waits as long
+// as it takes).
+int decoderTimeoutMs(const DecoderState& state);
+
+// Called when no more bytes came within that time: a lone ESC becomes "esc", ESC plus one
+// character becomes alt+that key, a truncated sequence is dropped, an open paste is delivered
+// with what came of it.
 void decodeTimeout(DecoderState& state, std::vector<Event>& out);
 
 // At end of input: everything still pending is delivered (a paste without its end marker as a

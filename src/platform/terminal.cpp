@@ -43,9 +43,18 @@ static volatile sig_atomic_t gTerminalTaken = 0;     // our modes are set and mu
 static volatile sig_atomic_t gTerminalGone = 0;      // hung up: nothing may be written any more
 static bool gExitHooksInstalled = false;             // fatal handlers and atexit are in place
 
-// The fatal signals that restore the terminal before the process dies of them.
-static constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-static struct sigaction gPreviousFatal[sizeof kFatalSignals / sizeof kFatalSignals[0]];
+// Every signal whose default action ends the process, other than those the event loop turns
+// into events (SIGHUP, SIGINT, SIGQUIT, SIGTERM) and those that are ignored (SIGPIPE, SIGXFSZ):
+// crashes, and signals sent from outside that nobody here expects. The real-time signals, whose
+// numbers are known only at run time, are added to them.
+static constexpr int kFatalSignals[] = {
+    SIGSEGV, SIGBUS,  SIGFPE,  SIGILL,    SIGABRT, SIGTRAP,   SIGSYS, SIGXCPU,
+    SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGSTKFLT, SIGPWR, SIGIO,
+};
+static struct sigaction gPreviousAction[NSIG];  // what each fatal signal did before us
+
+// Called first when a fatal signal arrives: the program keeps its unsaved text.
+static void (*volatile gFatalHook)() = nullptr;
 
 // Room for the fatal handler when the crash is a stack overflow.
 static char gAltStack[64 * 1024];
@@ -77,7 +86,9 @@ static int writeAll(const char* data, size_t size) {
     return 0;
 }
 
-static void applyRawMode() {
+// `when` is TCSAFLUSH on taking the terminal over, which drops what was typed to whoever had it,
+// and TCSANOW when setting the modes again, which must not drop keys typed to us.
+static void applyRawMode(int when) {
     struct termios raw = gSavedTermios;
     raw.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR |
                                           ICRNL | IXON | IXOFF);
@@ -87,28 +98,30 @@ static void applyRawMode() {
     raw.c_cflag |= CS8;
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    tcsetattr(STDIN_FILENO, TCSAFLUSH, &raw);
+    tcsetattr(STDIN_FILENO, when, &raw);
 }
 
 static void takeTerminal() {
     gTerminalTaken = 1;
-    applyRawMode();
+    applyRawMode(TCSAFLUSH);
     writeAll(kEnterModes, sizeof kEnterModes - 1);
 }
 
 static void onFatalSignal(int sig) {
     const int savedErrno = errno;
+    if (void (*hook)() = gFatalHook) hook();
     terminalLeave();
     // Hand the signal to whoever had it before (the default action, or a sanitizer's report);
     // it stays blocked until this handler returns and is then delivered there.
-    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i) {
-        if (kFatalSignals[i] != sig) continue;
-        struct sigaction previous = gPreviousFatal[i];
-        if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
-        sigaction(sig, &previous, nullptr);
-    }
+    struct sigaction previous = gPreviousAction[sig];
+    if (previous.sa_handler == SIG_IGN) previous.sa_handler = SIG_DFL;
+    sigaction(sig, &previous, nullptr);
     raise(sig);
     errno = savedErrno;
+}
+
+static void catchFatal(int sig, const struct sigaction& sa) {
+    if (sig > 0 && sig < NSIG) sigaction(sig, &sa, &gPreviousAction[sig]);
 }
 
 static void installExitHooks() {
@@ -126,16 +139,24 @@ static void installExitHooks() {
     sa.sa_handler = onFatalSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_ONSTACK;
-    for (size_t i = 0; i < sizeof kFatalSignals / sizeof kFatalSignals[0]; ++i)
-        sigaction(kFatalSignals[i], &sa, &gPreviousFatal[i]);
+    for (int sig : kFatalSignals) catchFatal(sig, sa);
+    for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchFatal(sig, sa);
 
-    // A write to a terminal that has gone must fail with EPIPE, not end the process.
     struct sigaction ignore = {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
+    // A write to a terminal that has gone must fail with EPIPE, not end the process.
     sigaction(SIGPIPE, &ignore, nullptr);
+    // A file-size limit makes a save fail with EFBIG, which it reports, rather than end the
+    // program with the text unsaved.
+    sigaction(SIGXFSZ, &ignore, nullptr);
 
     std::atexit(terminalLeave);
+}
+
+void setFatalSignalHook(void (*hook)()) {
+    gFatalHook = hook;
+    installExitHooks();
 }
 
 SysStatus terminalEnter() {
@@ -164,6 +185,12 @@ void terminalLeave() {
 
 void terminalReenter() {
     if (!gHaveSavedTermios) return;
+    // Continued without having left (a stop from outside, a stray SIGCONT): the modes are still
+    // set, and setting them again would stack a second kitty flag set.
+    if (gTerminalTaken) {
+        applyRawMode(TCSANOW);
+        return;
+    }
     takeTerminal();
 }
 

@@ -13,10 +13,17 @@ struct TermSize {
 // restoring handlers for fatal signals. Fails when standard input/output is not a terminal.
 SysStatus terminalEnter();
 
+// Every signal whose default would end the process (but those the event loop handles) ends it
+// through `hook`, then the terminal's restore, then the signal's own default action; SIGPIPE
+// and SIGXFSZ are ignored, so the write that met them fails instead. `hook` must be
+// async-signal-safe. Also done, without a hook, by terminalEnter.
+void setFatalSignalHook(void (*hook)());
+
 // Undoes everything terminalEnter did; harmless to call twice. Async-signal-safe.
 void terminalLeave();
 
-// After SIGCONT: takes the terminal over again.
+// After SIGCONT: takes the terminal over again; when it was never given up, only the raw mode is
+// set again.
 void terminalReenter();
 
 // The terminal's size; 0 from the kernel counts as 80x24.

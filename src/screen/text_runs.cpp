@@ -460,6 +460,7 @@ bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, const S
         now.count = count;
     }
     if (now.valid && now == memo) return false;
+    memo.valid = false;  // until the row is drawn: a failure on the way leaves it to be drawn
     if (hasText)
         renderCells(out, src, count, baseSt, cur, blk);
     else

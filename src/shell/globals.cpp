@@ -62,6 +62,8 @@ bool gMacroPlaying;
 std::string gPromptMode;
 std::string gPromptLabel;
 std::string gPromptText;
+std::string gOverwritePath;
+std::string gOverwriteThen;
 i64 gMenuOpen;
 i64 gMenuSel;
 bool gMouseDown;
@@ -95,6 +97,7 @@ std::vector<i64> gVisEnd;
 i64 gTopVis;
 std::string gFileName;
 bool gIsUnicode;
+FileId gFileId;
 std::string gOpenDir;
 std::vector<std::string> gOpenFiles;
 i64 gOpenSel;
@@ -205,6 +208,8 @@ void resetGlobals() {
     gPromptMode.clear();
     gPromptLabel.clear();
     gPromptText.clear();
+    gOverwritePath.clear();
+    gOverwriteThen.clear();
     gMenuOpen = -1;
     gMenuSel = 0;
     gMouseDown = false;
@@ -238,6 +243,7 @@ void resetGlobals() {
     gTopVis = 0;
     gFileName = "untitled.WSu";
     gIsUnicode = true;
+    gFileId = {};
     gOpenDir.assign(1, '.');  // not = ".": g++ 12 -O3 warns falsely (-Wrestrict) on that
     gOpenFiles.clear();
     gOpenSel = 0;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/line_store.h"
+#include "platform/files.h"
 #include "platform/measures.h"
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -88,6 +89,8 @@ extern bool gMacroPlaying;                   // a macro is being played
 extern std::string gPromptMode;              // the open prompt's mode ("" none)
 extern std::string gPromptLabel;             // the open prompt's label
 extern std::string gPromptText;              // the answer typed so far
+extern std::string gOverwritePath;           // the file the overwrite question is about
+extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas or block
 extern i64 gMenuOpen;                        // open menu 0-7 (-1: none)
 extern i64 gMenuSel;                         // highlighted item of the open menu
 extern bool gMouseDown;                      // a left press in the text area is held
@@ -132,6 +135,7 @@ inline constexpr i64 kMaxMargin = 9999;
 // --- Files ----------------------------------------------------------------------------------
 extern std::string gFileName;                // path of the current document
 extern bool gIsUnicode;                      // LF line ends, no WordStar recognition (false: CR LF)
+extern FileId gFileId;                       // the file last read from or saved to (zero: none)
 extern std::string gOpenDir;                 // directory listed by the opening menu
 extern std::vector<std::string> gOpenFiles;  // entries of the opening menu
 extern i64 gOpenSel;                         // selected entry

@@ -7,15 +7,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <exception>
+#include <new>
 #include <optional>
 #include <thread>
 
 #include "document/movement.h"
+#include "files/rescue.h"
 #include "input/dialog_keys.h"
 #include "input/keys.h"
 #include "input/mouse.h"
 #include "platform/event_loop.h"
 #include "platform/numbers.h"
+#include "platform/terminal.h"
 #include "platform/text.h"
 #include "screen/editor_screen.h"
 #include "shell/requests.h"
@@ -146,14 +150,19 @@ static Command onClick(Model& model, const Event& msg) {
     return Command::None;
 }
 
+// Frames are drawn at most this size; a bigger terminal shows the frame in its top-left corner
+// rather than have the program build screens of a size memory cannot hold.
+static constexpr i64 kMaxFrameCols = 1000;
+static constexpr i64 kMaxFrameRows = 1000;
+
 Command Update(Model& model, const Event& msg) {
     switch (msg.kind) {
         case Event::Kind::Wake:
             Form_Wake();
             return Command::None;
         case Event::Kind::Resize:
-            model.Width = msg.x;
-            model.Height = msg.y;
+            model.Width = std::min<i64>(msg.x, kMaxFrameCols);
+            model.Height = std::min<i64>(msg.y, kMaxFrameRows);
             formSize(model);
             Terminal_Resize(model.Width, model.Height);
             return Command::None;
@@ -269,16 +278,69 @@ const Canvas& View(const Model& model) {
     return v.canvas;
 }
 
+// --- Keeping the text through failures -----------------------------------------------------
+
+void rescueUnsavedText() {
+    if (gModified) (void)writeRescueFile();
+}
+
+// What an exception that escaped a handler is called in the message.
+static std::string failureText(const std::exception* e) {
+    if (e == nullptr) return "unknown error";
+    if (dynamic_cast<const std::bad_alloc*>(e) != nullptr) return "not enough memory";
+    return e->what();
+}
+
+// After an exception escaped a handler: the unsaved text goes to an emergency file, and the
+// message says what happened. Building the message needs memory, which may be what ran out.
+static void survive(const std::exception* e) {
+    const char* rescued = gModified ? writeRescueFile() : nullptr;
+    try {
+        gMessage = "Command failed: " + failureText(e);
+        if (rescued != nullptr) gMessage += "; unsaved text kept in " + std::string(rescued);
+    } catch (...) {
+        gMessage = "Out of memory";
+    }
+}
+
+Command guardedUpdate(Model& model, const Event& msg) {
+    try {
+        return Update(model, msg);
+    } catch (const std::exception& e) {
+        survive(&e);
+    } catch (...) {
+        survive(nullptr);
+    }
+    return quitIfRequested();
+}
+
+const Canvas& guardedView(const Model& model) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        try {
+            return View(model);
+        } catch (const std::exception& e) {
+            survive(&e);
+        } catch (...) {
+            survive(nullptr);
+        }
+    }
+    static const Canvas kNothing;
+    return kNothing;
+}
+
 void resetShell() {
     resetGlobals();
     gModel = initialModel();
     gHandlers = kRealHandlers;
 }
 
-int Main(int argc, char** argv) {
+static int runEditor(int argc, char** argv) {
     std::vector<std::string> args(argv, argv + argc);
     gModel = initialModel();
     if (const std::optional<int> status = Form_Load(args)) return *status;
+    // From here on every signal that would end the program keeps the unsaved text first. The
+    // command-line modes keep the default actions: a printout piped into head ends quietly.
+    setFatalSignalHook(rescueUnsavedText);
     // Written only once the screen is going to start, so a printout on standard output never
     // begins with a terminal request.
     std::string request;
@@ -290,8 +352,20 @@ int Main(int argc, char** argv) {
 
     LoopProgram program;
     program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };
-    program.update = [](const Event& e) { return Update(gModel, e) == Command::Quit; };
-    program.view = []() -> const Canvas& { return View(gModel); };
+    program.update = [](const Event& e) { return guardedUpdate(gModel, e) == Command::Quit; };
+    program.view = []() -> const Canvas& { return guardedView(gModel); };
+    program.abandoned = rescueUnsavedText;
     program.shown = noteFrameShown;
     return runEventLoop(program);
+}
+
+int Main(int argc, char** argv) {
+    try {
+        return runEditor(argc, argv);
+    } catch (...) {
+        rescueUnsavedText();
+        terminalLeave();  // so the line below reaches the normal screen
+        std::fputs("quillory: ended by an unexpected failure\n", stderr);
+        return 1;
+    }
 }

@@ -60,5 +60,14 @@ const Canvas& View(const Model& model);
 // Wake step: what the loop does for a wake message.
 void Form_Wake();
 
+// Update and View as the running loop calls them: an exception that escapes a handler becomes a
+// message (after the unsaved text went to an emergency file) instead of ending the program.
+Command guardedUpdate(Model& model, const Event& msg);
+const Canvas& guardedView(const Model& model);
+
+// Writes the emergency file when the document holds unsaved changes. Async-signal-safe: it is
+// also what a fatal signal does before the program dies.
+void rescueUnsavedText();
+
 // Resets the shell's own state (model, flags) as well as every global; for tests.
 void resetShell();

@@ -9,12 +9,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "document/blocks.h"
 #include "document/buffer.h"
+#include "document/clipboard.h"
 #include "document/undo.h"
+#include "support/child_run.h"
 #include "support/document_support.h"
 #include "support/scratch_dir.h"
 #include "wrap/hard_wrap.h"
@@ -519,7 +522,12 @@ TEST_F(WriteBlock, LineEndsFollowTheDocument) {
 
     gIsUnicode = true;
     gColumnMode = true;
-    writeBlockToFile(path);
+    // An existing file is replaced only with the user's yes.
+    gMessage = "";
+    EXPECT_EQ(writeBlockToFile(path), WriteOutcome::AskFirst);
+    EXPECT_EQ(ScratchDir::read(path), "bc\r\ndef\r\ngh");
+    EXPECT_EQ(gMessage, "");
+    EXPECT_EQ(writeBlockToFile(path, true), WriteOutcome::Written);
     EXPECT_EQ(ScratchDir::read(path), "b\ne\nh");
 
     gMessage = "";
@@ -544,7 +552,7 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     // An existing file keeps its permissions.
     std::string kept = dir.write("kept", "old");
     chmod(kept.c_str(), 0600);
-    writeBlockToFile(kept);
+    writeBlockToFile(kept, true);
     EXPECT_EQ(ScratchDir::read(kept), "new");
     EXPECT_EQ(modeOf(kept), 0600u);
 
@@ -552,7 +560,7 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     std::string target = dir.write("target", "old");
     std::string link = dir.file("link");
     ASSERT_EQ(symlink("target", link.c_str()), 0);
-    writeBlockToFile(link);
+    writeBlockToFile(link, true);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
     EXPECT_EQ(ScratchDir::read(target), "new");
 
@@ -560,7 +568,7 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     std::string sub = dir.file("sub");
     std::filesystem::create_directory(sub);
     dir.write("sub/inside", "keep");
-    writeBlockToFile(sub);
+    writeBlockToFile(sub, true);
     EXPECT_EQ(gMessage, "Write failed: Is a directory");
     writeBlockToFile(dir.file("missing/out"));
     EXPECT_EQ(gMessage, "Write failed: No such file or directory");
@@ -684,6 +692,41 @@ TEST_F(BlockCommands, StrayMarksAndDestinationsNeverBreakTheDocument) {
             }
         }
     }
+}
+
+// Pasting and copying a block (stream or column) first build everything they add; when memory
+// runs out on the way the document is exactly as it was and the message says so.
+TEST_F(BlockCommands, RunningOutOfMemoryLeavesTheDocumentAsItWas) {
+    if (allocationFailureKillsProcess())
+        GTEST_SKIP() << "this sanitizer ends the process on a failed allocation instead of "
+                        "throwing std::bad_alloc";
+    const std::string big(64 << 20, 'x');
+    load({"head", big, "tail"}, {}, 2, 4);
+    mark(0, 0, 2, 4);
+    const ChildResult run = runInChild([&] {
+        const Lines before = gLines;
+        if (!limitAddressSpace(16 << 20)) return std::string("skip:no RLIMIT_AS");
+        std::string report;
+        auto attempt = [&](const std::function<void()>& command) {
+            gMessage.clear();
+            command();
+            report += gMessage + (gLines == before ? "|" : " (changed)|");
+        };
+        attempt([] { blockCopyTo(2, 4); });
+        attempt([] {
+            // A rectangle as wide as the long line: every row of it is that long.
+            mark(0, 0, 1, 64 << 20);
+            gColumnMode = true;
+            blockCopyTo(2, 4);
+            gColumnMode = false;
+        });
+        attempt([&] { pasteString(big); });
+        return report;
+    });
+    if (run.report.starts_with("skip:")) GTEST_SKIP() << run.report.substr(5);
+    EXPECT_EQ(run.report,
+              "Cannot copy the block: not enough memory|Cannot copy the block: not enough "
+              "memory|Cannot paste: not enough memory|");
 }
 
 }  // namespace

@@ -221,6 +221,7 @@ void TerminalSession::start(const std::vector<std::string>& argv,
 }
 
 void TerminalSession::feed(const char* bytes, size_t len) {
+    output_.append(bytes, len);
     vterm_input_write(vt_, bytes, len);
 }
 

@@ -107,6 +107,9 @@ class TerminalSession {
     // terminal restore sequences it writes last reach the emulator. False on time-out.
     bool waitExit(ExitStatus& status, std::chrono::milliseconds timeout = kWaitTimeout);
 
+    // Every byte the program has written to the terminal so far.
+    const std::string& output() const { return output_; }
+
     // The screen as text with row numbers, terminal modes, exit state and sanitizer reports.
     std::string dump() const;
 
@@ -129,6 +132,7 @@ class TerminalSession {
     bool cursorVisible_ = true;
     int mouseMode_ = 0;
     int bells_ = 0;
+    std::string output_;
 };
 
 }  // namespace e2e

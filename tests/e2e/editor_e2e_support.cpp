@@ -1,5 +1,7 @@
 #include "e2e/editor_e2e_support.h"
 
+#include <vterm.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -92,6 +94,10 @@ std::string readFileBytes(const std::filesystem::path& path) {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+bool terminalRestored(const TerminalSession& s) {
+    return !s.altScreen() && s.cursorVisible() && s.mouseMode() == VTERM_PROP_MOUSE_NONE;
 }
 
 }  // namespace e2e

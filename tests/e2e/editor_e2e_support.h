@@ -71,4 +71,8 @@ bool waitForMessage(TerminalSession& s, std::string_view text);
 
 std::string readFileBytes(const std::filesystem::path& path);
 
+// The terminal is back in the state the program found it: normal screen, a visible cursor and
+// no mouse reporting.
+bool terminalRestored(const TerminalSession& s);
+
 }  // namespace e2e

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "e2e/e2e_harness.h"
+#include "e2e/editor_e2e_support.h"
 
 namespace e2e {
 namespace {
@@ -45,12 +46,6 @@ std::string frameFault(const TerminalSession& s, int w, int h) {
 
 bool frameShown(const TerminalSession& s, int w, int h) {
     return s.altScreen() && frameFault(s, w, h).empty();
-}
-
-void expectTerminalRestored(const TerminalSession& s) {
-    EXPECT_FALSE(s.altScreen()) << s.dump();
-    EXPECT_TRUE(s.cursorVisible()) << s.dump();
-    EXPECT_EQ(s.mouseMode(), VTERM_PROP_MOUSE_NONE) << s.dump();
 }
 
 std::unique_ptr<TerminalSession> startProgram(int cols, int rows) {
@@ -138,7 +133,7 @@ TEST(FrameE2E, LeftClickOnCloseGlyphEndsProgramAndRestoresTerminal) {
         ExitStatus status;
         ASSERT_TRUE(s->waitExit(status)) << "still running after the click" << s->dump();
         EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
-        expectTerminalRestored(*s);
+        EXPECT_TRUE(terminalRestored(*s)) << s->dump();
     }
 }
 
@@ -173,7 +168,10 @@ TEST(FrameE2E, SignalsFromOutsideEndProgramAndRestoreTerminal) {
         ExitStatus status;
         ASSERT_TRUE(s->waitExit(status)) << s->dump();
         EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
-        if (sig != SIGHUP) expectTerminalRestored(*s);  // after a hang-up nothing is written
+        // After a hang-up nothing is written.
+        if (sig != SIGHUP) {
+            EXPECT_TRUE(terminalRestored(*s)) << s->dump();
+        }
     }
 }
 

@@ -1,20 +1,27 @@
 #include "files/document_files.h"
 
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "platform/terminal.h"
+#include "support/child_run.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -90,6 +97,14 @@ TEST_F(DocumentFiles, WordStarRecognitionThresholds) {
          true},
         // The top bit on a control byte is not a WordStar letter.
         {"high controls", repeat('a', 94) + repeat('\x8D', 6), false},
+        // Accented UTF-8 passes the byte test once the top bits are dropped, yet is text.
+        {"French UTF-8", "Le c\u0153ur \u2026 \u00c9t\u00e9 \u2026 \u00e7a d\u00e9\u00e7oit",
+         false},
+        {"German UTF-8", "\u00dcber gr\u00fcne Br\u00fccken f\u00e4hrt \u00d6l", false},
+        {"Russian UTF-8", "\u0417\u0434\u0440\u0430\u0432\u0441\u0442\u0432\u0443\u0439", false},
+        // Real 8-bit WordStar stays WordStar: lone top-bit letters, soft returns, ^Z filler.
+        {"WordStar letter", "Dear \xD3ir,\x8D\nthe text\r\n\x1A\x1A", true},
+        {"WordStar top-bit ends of words", "th\xE5 en\xE4 of \xF4h\xE5 d\xE1y", true},
     };
     for (const Case& c : cases) EXPECT_EQ(looksLikeWordStar(c.data), c.wordStar) << c.what;
 }
@@ -222,6 +237,71 @@ TEST_F(DocumentFiles, FileThatCannotBeReadLeavesTheDocumentAlone) {
     }
 }
 
+TEST_F(DocumentFiles, AccentedUtf8IsNeverDecodedAsWordStar) {
+    const std::string french =
+        "Le c\u0153ur a ses raisons. \u00c9t\u00e9, \u00e7a d\u00e9\u00e7oit.\r\n";
+    std::string path = dir.write("lettre.txt", french);
+    loadFile(path);
+    EXPECT_EQ(gLines,
+              (Lines{"Le c\u0153ur a ses raisons. \u00c9t\u00e9, \u00e7a d\u00e9\u00e7oit.", ""}));
+    EXPECT_EQ(gMessage, "Opened " + path + "  (2 lines)");
+    gModified = true;
+    saveFile();
+    EXPECT_EQ(ScratchDir::read(path), french);
+}
+
+// Devices and sockets never end or are no documents; a FIFO is read to its end.
+TEST_F(DocumentFiles, DevicesAndSocketsAreRefusedWhenOpenedOrInserted) {
+    const std::string socketPath = dir.file("sock");
+    const int sock = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socketPath.c_str(), sizeof addr.sun_path - 1);
+    ASSERT_EQ(bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    for (const std::string& path : {std::string("/dev/zero"), std::string("/dev/urandom"),
+                                    std::string("/dev/null"), socketPath}) {
+        SCOPED_TRACE(path);
+        setDoc("kept");
+        gFileName = "mine.WSu";
+        loadFile(path);
+        EXPECT_EQ(gMessage, "Cannot open " + path + ": not a regular file");
+        doInsertFile(path);
+        EXPECT_EQ(gMessage, "Cannot read " + path + ": not a regular file");
+        EXPECT_EQ(gLines, Lines{"kept"});
+        EXPECT_EQ(gFileName, "mine.WSu");
+    }
+    close(sock);
+
+    const std::string fifo = dir.file("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    loadFile(fifo);
+    EXPECT_EQ(gMessage, "Opened " + fifo + "  (1 lines)");
+}
+
+// A file bigger than the memory the program may have (here a sparse 20 GB file under an
+// address-space limit) leaves the document as it was, whether opened or inserted.
+TEST_F(DocumentFiles, FileTooBigForMemoryChangesNothing) {
+    if (allocationFailureKillsProcess())
+        GTEST_SKIP() << "this sanitizer ends the process on a failed allocation instead of "
+                        "throwing std::bad_alloc";
+    const std::string huge = dir.file("huge.txt");
+    { std::ofstream create(huge); }
+    if (truncate(huge.c_str(), 20LL << 30) != 0) GTEST_SKIP() << "no sparse 20 GB file here";
+    setDoc("kept\ntext");
+    gFileName = "mine.WSu";
+    const ChildResult run = runInChild([&] {
+        rlimit limit{4UL << 30, 4UL << 30};
+        if (setrlimit(RLIMIT_AS, &limit) != 0) return std::string("skip:no RLIMIT_AS");
+        loadFile(huge);
+        std::string report = gMessage + "|";
+        doInsertFile(huge);
+        return report + gMessage + "|" + joinDoc() + "|" + gFileName;
+    });
+    if (run.report.starts_with("skip:")) GTEST_SKIP() << run.report.substr(5);
+    EXPECT_EQ(run.report, "Cannot open " + huge + ": not enough memory|Cannot read " + huge +
+                              ": not enough memory|kept\ntext|mine.WSu");
+}
+
 // --- Saving ---------------------------------------------------------------------------------
 
 TEST_F(DocumentFiles, SaveWritesTheLineEndsOfTheName) {
@@ -266,7 +346,7 @@ TEST_F(DocumentFiles, SavedFilesGetTheirPermissions) {
     setDoc("text");
     for (const std::string& path : {fresh, privateFile}) {
         gFileName = path;
-        saveFile();
+        saveFile(true);
         EXPECT_EQ(gMessage, "Saved " + path);
     }
     umask(oldMask);
@@ -289,7 +369,7 @@ TEST_F(DocumentFiles, SaveFollowsSymbolicLinks) {
     setDoc("new");
     for (const std::string& path : {chain, dangling}) {
         gFileName = path;
-        saveFile();
+        saveFile(true);
         EXPECT_EQ(gMessage, "Saved " + path);
         EXPECT_TRUE(fs::is_symlink(path)) << path;
     }
@@ -320,41 +400,191 @@ TEST_F(DocumentFiles, FailedSaveSaysWhyAndKeepsTheModifiedFlag) {
     EXPECT_EQ(ScratchDir::read(old), "old");
 }
 
-TEST_F(DocumentFiles, SaveThatRunsOutOfSpaceLeavesTheOldFileIntact) {
+// A file-size limit below the document's size (ulimit -f) used to end the program with SIGXFSZ;
+// with the program's signal set-up the write fails with EFBIG and the save says so.
+TEST_F(DocumentFiles, FileSizeLimitFailsTheSaveAndLeavesTheOldFileIntact) {
     const std::string oldBytes = "the old document\r\n";
     std::string path = dir.write("big.txt", oldBytes);
-    gFileName = path;
-    gIsUnicode = false;
+    loadFile(path);
     setDoc(repeat('x', 64 * 1024) + "\n" + repeat('y', 64 * 1024));
     gModified = true;
-
-    // The child's file-size limit makes the write fail part-way, as a full disk would.
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        close(fds[0]);
-        signal(SIGXFSZ, SIG_IGN);
+    const ChildResult run = runInChild([] {
+        setFatalSignalHook(nullptr);
         rlimit limit{4096, 4096};
         setrlimit(RLIMIT_FSIZE, &limit);
         saveFile();
-        std::string report = gMessage + (gModified ? "|modified" : "|clean");
-        (void)!write(fds[1], report.data(), report.size());
-        _exit(0);
-    }
-    close(fds[1]);
-    std::string report;
-    char buf[256];
-    ssize_t n;
-    while ((n = read(fds[0], buf, sizeof buf)) > 0) report.append(buf, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-
-    EXPECT_EQ(report, std::string("Save FAILED: ") + std::strerror(EFBIG) + "|modified");
+        return gMessage + (gModified ? "|modified" : "|clean");
+    });
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.report, std::string("Save FAILED: ") + std::strerror(EFBIG) + "|modified");
     EXPECT_EQ(ScratchDir::read(path), oldBytes);
     EXPECT_EQ(names(), std::set<std::string>{"big.txt"});
+}
+
+// A full disk (a small tmpfs) keeps the old file and leaves no temporary file.
+TEST_F(DocumentFiles, FullDiskLeavesTheOldFileIntact) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    fs::create_directory(dir.file("small"));
+    const std::string path = dir.file("small/doc.txt");
+    const ChildResult run = runInChild([&] {
+        if (std::string why = mountSmallTmpfs(dir.file("small"), 64 * 1024); !why.empty())
+            return "skip:" + why;
+        dir.write("small/doc.txt", "old\r\n");
+        loadFile(path);
+        setDoc(repeat('x', 512 * 1024));
+        gModified = true;
+        saveFile();
+        std::string left;
+        for (const auto& e : fs::directory_iterator(dir.file("small")))
+            left += e.path().filename().string() + " ";
+        return gMessage + (gModified ? "|modified|" : "|clean|") + ScratchDir::read(path) + "|" +
+               left;
+    });
+    if (run.report.starts_with("skip:")) GTEST_SKIP() << run.report.substr(5);
+    EXPECT_EQ(run.report,
+              std::string("Save FAILED: ") + std::strerror(ENOSPC) + "|modified|old\r\n|doc.txt ");
+}
+
+// --- Saving where a replacement would do what a plain write could not -------------------------
+
+// Folders and files as other users have them, saved by the user nobody: the save does what a
+// plain write of the file would do. A new file would cut a hard link, change the owner of
+// another user's file or go where the folder takes no new file, so those are written in place;
+// a file a plain write may not change is refused, also by ^K W.
+TEST_F(DocumentFiles, SaveDoesWhatAPlainWriteWouldWhateverTheFolderAllows) {
+    if (std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+    const passwd* nobody = getpwnam("nobody");
+    chmod(dir.path().c_str(), 0755);
+    struct Case {
+        const char* what;
+        mode_t folderMode;
+        bool nobodysFolder;
+        mode_t fileMode;
+        bool nobodysFile;
+        bool written;
+    };
+    const Case cases[] = {
+        {"root's writable file in root's closed folder", 0755, false, 0666, false, true},
+        {"root's writable file in a sticky open folder", 01777, false, 0666, false, true},
+        {"root's writable file in an open folder", 0777, false, 0666, false, true},
+        {"nobody's read-only file in nobody's folder", 0755, true, 0444, true, false},
+        {"root's file writable by root alone in an open folder", 0777, false, 0644, false, false},
+    };
+    int number = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folderName = "case" + std::to_string(++number);
+        const std::string folder = dir.file(folderName);
+        fs::create_directory(folder);
+        const std::string path = dir.write(folderName + "/doc.txt", "old\r\n");
+        chmod(path.c_str(), c.fileMode);
+        if (c.nobodysFile) {
+            ASSERT_EQ(chown(path.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        if (c.nobodysFolder) {
+            ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+        }
+        chmod(folder.c_str(), c.folderMode);
+
+        const ChildResult run = runInChild([&] {
+            if (std::string why = becomeNobody(); !why.empty()) return why;
+            loadFile(path);
+            setDoc("new");
+            gModified = true;
+            saveFile();
+            std::string report = gMessage + (gModified ? "|modified|" : "|clean|");
+            gBBRow = gBERow = 0;
+            gBBCol = 0;
+            gBECol = 3;
+            writeBlockToFile(path, true);
+            return report + gMessage;
+        });
+        const std::string denied = std::strerror(EACCES);
+        EXPECT_EQ(run.report, c.written
+                                  ? "Saved " + path + "|clean|Block written to " + path
+                                  : "Save FAILED: " + denied + "|modified|Write failed: " + denied);
+        EXPECT_EQ(ScratchDir::read(path), c.written ? "new" : "old\r\n");
+        EXPECT_EQ(ownerOf(path), c.nobodysFile ? static_cast<long>(nobody->pw_uid) : 0L);
+        EXPECT_EQ(modeOf(path), c.fileMode);
+        EXPECT_EQ(names(folderName), std::set<std::string>{"doc.txt"});
+    }
+}
+
+TEST_F(DocumentFiles, SaveKeepsHardLinks) {
+    const std::string path = dir.write("doc.txt", "old");
+    const std::string other = dir.file("other name.txt");
+    ASSERT_EQ(link(path.c_str(), other.c_str()), 0);
+    loadFile(path);
+    setDoc("new");
+    gModified = true;
+    saveFile();
+    EXPECT_EQ(gMessage, "Saved " + path);
+    EXPECT_EQ(ScratchDir::read(other), "new");
+    struct stat st {};
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_nlink, 2u);
+    EXPECT_EQ(names(), (std::set<std::string>{"doc.txt", "other name.txt"}));
+}
+
+// A save killed half-way leaves ".NAME.qy-save-PID-N" behind; the next save of that document
+// removes those whose process is gone, and nothing else.
+TEST_F(DocumentFiles, SaveRemovesTemporaryFilesOfSavesThatDied) {
+    const pid_t gone = fork();
+    if (gone == 0) _exit(0);
+    waitpid(gone, nullptr, 0);
+    const std::string deadTemp = ".doc.txt.qy-save-" + std::to_string(gone) + "-1";
+    const std::set<std::string> kept = {
+        "doc.txt",
+        ".doc.txt.qy-save-1-4",  // its process still runs
+        ".doc.txt.qy-save-" + std::to_string(gone) + "-x",
+        ".other.txt.qy-save-" + std::to_string(gone) + "-1",
+    };
+    for (const std::string& name : kept) dir.write(name, "kept");
+    dir.write(deadTemp, repeat('x', 4096));
+    loadFile(dir.file("doc.txt"));
+    gModified = true;
+    saveFile();
+    EXPECT_EQ(gMessage, "Saved " + dir.file("doc.txt"));
+    EXPECT_EQ(names(), kept);
+}
+
+// A save onto an existing file that this document was neither read from nor saved to asks
+// first: a document whose file could not be opened, or one saved under a new name, would
+// otherwise wipe out whatever file already had that name.
+TEST_F(DocumentFiles, SaveAsksBeforeReplacingAFileTheDocumentDidNotComeFrom) {
+    const std::string theirs = dir.write("untitled.WSu", "theirs");
+    const std::string other = dir.write("other.txt", "other");
+    setDoc("mine");
+    gModified = true;
+    gFileName = theirs;  // as left by a file argument that could not be opened
+    gMessage.clear();
+    EXPECT_EQ(saveFile(), WriteOutcome::AskFirst);
+    EXPECT_EQ(ScratchDir::read(theirs), "theirs");
+    EXPECT_TRUE(gModified);
+    EXPECT_EQ(gMessage, "");
+    EXPECT_EQ(saveFile(true), WriteOutcome::Written);
+    EXPECT_EQ(ScratchDir::read(theirs), "mine");
+    // Saved to it once, it is the document's own file.
+    gModified = true;
+    EXPECT_EQ(saveFile(), WriteOutcome::Written);
+
+    // Save As keeps the old name while it asks.
+    EXPECT_EQ(saveFileAs(other), WriteOutcome::AskFirst);
+    EXPECT_EQ(gFileName, theirs);
+    EXPECT_EQ(ScratchDir::read(other), "other");
+    EXPECT_EQ(saveFileAs(other, true), WriteOutcome::Written);
+    EXPECT_EQ(gFileName, other);
+    EXPECT_FALSE(gIsUnicode);
+    EXPECT_EQ(ScratchDir::read(other), "mine");
+    EXPECT_EQ(saveFileAs(dir.file("fresh.txt")), WriteOutcome::Written);
+
+    // A new document whose name another program took meanwhile.
+    loadFile(dir.file("later.txt"));
+    dir.write("later.txt", "someone else's");
+    EXPECT_EQ(saveFile(), WriteOutcome::AskFirst);
+    // A file read in is the document's own.
+    loadFile(other);
+    EXPECT_EQ(saveFile(), WriteOutcome::Written);
 }
 
 // --- Inserting a file -----------------------------------------------------------------------

@@ -123,8 +123,10 @@ TEST_F(OpeningMenu, NewDocIsAnEmptyUntitledDocumentThatKeepsUndoAndBlockMarks) {
     gBBRow = 1;
     gTop = 1;
     gDefaultUnicode = false;
+    gFileId = FileId{1, 2};  // the file the document came from
     gMode = "open";
     newDoc();
+    EXPECT_EQ(gFileId, FileId{});
     EXPECT_EQ(gLines, Names{""});
     EXPECT_EQ(gHard, HardFlags{0});
     EXPECT_EQ(gFileName, "untitled.WSu");

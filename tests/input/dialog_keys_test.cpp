@@ -75,6 +75,7 @@ TEST_F(DialogKeysTest, ExitQuestionKeys) {
 TEST_F(DialogKeysTest, SaveQuitsOnlyAfterTheSaveWorked) {
     for (const char* key : {"s", "Y"}) {
         SetUp();
+        gFileName = dir.file(std::string(key) + ".WSu");  // a new file: no overwrite question
         openExitDialog();
         Form_Key(key);
         EXPECT_TRUE(quitRequested) << key;
@@ -93,6 +94,18 @@ TEST_F(DialogKeysTest, SaveQuitsOnlyAfterTheSaveWorked) {
     // The failure stays on screen: the editor comes back with it on the message line.
     const Screen rows = qy_Render(78, 22);
     EXPECT_NE(textOf(rows.back()).find("Save FAILED: "), std::string::npos);
+}
+
+TEST_F(DialogKeysTest, SaveOverAFileTheDocumentDidNotComeFromAsksThenQuits) {
+    dir.write("doc.WSu", "someone else's text");
+    openExitDialog();
+    Form_Key("s");
+    EXPECT_EQ(gPromptMode, "overwrite");
+    EXPECT_FALSE(quitRequested);
+    EXPECT_EQ(ScratchDir::read(gFileName), "someone else's text");
+    Form_Key("y");
+    EXPECT_TRUE(quitRequested);
+    EXPECT_EQ(ScratchDir::read(gFileName), "kept text");
 }
 
 TEST_F(DialogKeysTest, SoftWrapQuestionKeys) {

@@ -8,6 +8,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "input/keys.h"
+#include "input/prompt.h"
 #include "support/key_support.h"
 #include "support/no_desktop.h"
 #include "support/scratch_dir.h"
@@ -228,6 +229,57 @@ TEST_F(PrefixTest, SaveAndQuit) {
     gFileName = dir.file("x.txt");
     pressKeys({"ctrl+k", "x"});
     EXPECT_TRUE(quitRequested);
+}
+
+// A file the document was neither read from nor saved to is replaced only after a Y to the
+// question on the prompt line: by ^K S, ^K X and Save As, and by ^K W onto any existing file,
+// the document's own included.
+TEST_F(PrefixTest, ReplacingAnExistingFileAsksFirst) {
+    ScratchDir dir;
+    const std::string theirs = dir.write("untitled.WSu", "theirs");
+    const std::string question = theirs + " exists \u2014 overwrite? (Y/N)";
+    gFileName = theirs;
+    gModified = true;
+
+    pressKeys({"ctrl+k", "s"});
+    EXPECT_EQ(gPromptMode, "overwrite");
+    EXPECT_EQ(gPromptLabel, question);
+    pressKeys({"n"});
+    EXPECT_EQ(gPromptMode, "");
+    EXPECT_EQ(gMessage, "Not saved");
+    EXPECT_TRUE(gModified);
+    EXPECT_EQ(ScratchDir::read(theirs), "theirs");
+
+    pressKeys({"ctrl+k", "x", "Y"});
+    EXPECT_EQ(ScratchDir::read(theirs), "first line\nsecond line\nthird");
+    EXPECT_TRUE(quitRequested);
+    quitRequested = false;
+    gModified = true;
+    pressKeys({"ctrl+k", "s"});  // saved to it once: the document's own file
+    EXPECT_EQ(gMessage, "Saved " + theirs);
+
+    pressKeys({"ctrl+k", "b", "end", "ctrl+k", "k", "ctrl+k", "w"});
+    typeKeys(theirs);
+    pressKeys({"enter"});
+    EXPECT_EQ(gPromptLabel, question);
+    pressKeys({"esc"});
+    EXPECT_EQ(gMessage, "Block not written");
+    EXPECT_EQ(ScratchDir::read(theirs), "first line\nsecond line\nthird");
+    pressKeys({"ctrl+k", "w"});
+    typeKeys(theirs);
+    pressKeys({"enter", "y"});
+    EXPECT_EQ(gMessage, "Block written to " + theirs);
+    EXPECT_EQ(ScratchDir::read(theirs), "ond line");
+
+    const std::string other = dir.write("other.txt", "other");
+    openPrompt("saveas", "Save as: ");
+    typeKeys(other);
+    pressKeys({"enter"});
+    EXPECT_EQ(gPromptLabel, other + " exists \u2014 overwrite? (Y/N)");
+    EXPECT_EQ(gFileName, theirs);
+    pressKeys({"y"});
+    EXPECT_EQ(gFileName, other);
+    EXPECT_EQ(ScratchDir::read(other), "first line\r\nsecond line\r\nthird");
 }
 
 }  // namespace

@@ -201,7 +201,8 @@ static const std::vector<DecodeCase>& decodeCases() {
         {ESC "[200~l1\r\nl2\rl3\n" ESC "[201~", {paste("l1\r\nl2\rl3\n")}},
         {ESC "[200~\x01\xc3\xa9\t\xff" ESC "[201~", {paste("\x01\xc3\xa9\t\xff")}},
         {ESC "[A" ESC "[200~z" ESC "[201~" ESC "[B", {key("up"), paste("z"), key("down")}},
-        {ESC "[200~" ESC "[201~q", {key("q")}},
+        // An empty paste is an event: the editor makes it the Insert key.
+        {ESC "[200~" ESC "[201~q", {paste(""), key("q")}},
         {ESC "[201~", {}},
         // Reports and strings are swallowed whole.
         {ESC "[I" ESC "[O", {}},
@@ -306,7 +307,7 @@ TEST(InputDecoder, CharacterSplitAcrossSlowReadsSurvivesTheTimeout) {
     DecoderState st;
     std::vector<Event> out;
     decodeInput(st, "\xe2\x82", out);
-    EXPECT_FALSE(decoderNeedsTimeout(st));
+    EXPECT_EQ(decoderTimeoutMs(st), -1);
     decodeTimeout(st, out);
     EXPECT_TRUE(out.empty());
     decodeInput(st, "\xac!", out);
@@ -319,20 +320,37 @@ TEST(InputDecoder, CharacterSplitAcrossSlowReadsSurvivesTheTimeout) {
     EXPECT_FALSE(decoderHasPending(st));
 
     decodeInput(st, ESC, out);
-    EXPECT_TRUE(decoderNeedsTimeout(st));
+    EXPECT_EQ(decoderTimeoutMs(st), kEscapeTimeoutMs);
 }
 
-TEST(InputDecoder, OpenPasteOutlivesTimeoutAndIsDeliveredAtEnd) {
-    DecoderState st;
-    std::vector<Event> out;
-    decodeInput(st, ESC "[200~one" ESC "[", out);
-    decodeTimeout(st, out);
-    decodeInput(st, "2", out);
-    EXPECT_TRUE(out.empty());
-    EXPECT_TRUE(decoderHasPending(st));
-    decodeEnd(st, out);
-    EXPECT_EQ(out, std::vector<Event>{paste("one" ESC "[2")});
-    EXPECT_FALSE(decoderHasPending(st));
+// A paste whose end marker never comes must not swallow the keys after it: once no bytes came
+// for the paste time-out (or the input ends) it is delivered with what came, and the keys that
+// follow are keys again. A lone start marker delivers nothing.
+TEST(InputDecoder, OpenPasteEndsByTimeoutOrEndOfInput) {
+    for (auto resolve : {decodeTimeout, decodeEnd}) {
+        DecoderState st;
+        std::vector<Event> out;
+        decodeInput(st, ESC "[200~one" ESC "[", out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_EQ(decoderTimeoutMs(st), kPasteTimeoutMs);
+        resolve(st, out);
+        EXPECT_EQ(out, std::vector<Event>{paste("one" ESC "[")});
+        EXPECT_FALSE(decoderHasPending(st));
+        out.clear();
+        decodeInput(st,
+                    ESC
+                    "[201~"
+                    "\x0b"
+                    "x",
+                    out);
+        EXPECT_EQ(out, (std::vector<Event>{key("ctrl+k"), key("x")}));
+
+        out.clear();
+        decodeInput(st, ESC "[200~", out);
+        resolve(st, out);
+        EXPECT_TRUE(out.empty());
+        EXPECT_FALSE(decoderHasPending(st));
+    }
 }
 
 TEST(InputDecoder, PasteBeyondCapKeepsTheStartAndStillEndsAtItsMarker) {
@@ -388,7 +406,6 @@ static void expectWellFormed(const std::vector<Event>& events) {
                 EXPECT_TRUE(isWellFormedKey(e.text)) << testing::PrintToString(e.text);
                 break;
             case K::Paste:
-                EXPECT_FALSE(e.text.empty());
                 EXPECT_LE(e.text.size(), kMaxPasteBytes);
                 break;
             case K::Wheel:

@@ -86,6 +86,9 @@ void expectGivenBack(const ChildRun& run, size_t takeovers = 1) {
     EXPECT_EQ(count(run.output, kAltScreenOn), takeovers);
     EXPECT_EQ(count(run.output, kAltScreenOff), takeovers);
     EXPECT_LT(run.output.rfind(kAltScreenOn), run.output.rfind(kAltScreenOff));
+    // The kitty keyboard flags are a stack in the terminal: every push popped again.
+    EXPECT_EQ(count(run.output, "\x1b[>1u"), takeovers);
+    EXPECT_EQ(count(run.output, "\x1b[<u"), takeovers);
     for (const char* off : {"\x1b[?1003l", "\x1b[?1006l", "\x1b[?2004l", "\x1b[?25h"})
         EXPECT_NE(run.output.find(off), std::string::npos) << off;
     expectCookedMode(run.after);
@@ -109,6 +112,15 @@ TEST(Terminal, OrdinaryEndsRestoreTheTerminal) {
              terminalLeave();
              _exit(0);
          }},
+        // A continue that comes without a stop before it (a stray SIGCONT, a stop from outside
+        // that never let go of the terminal) must not take the terminal over a second time.
+        {"re-enter without having left", 1,
+         [] {
+             if (!terminalEnter()) _exit(3);
+             terminalReenter();
+             terminalReenter();
+             std::exit(0);
+         }},
         {"leave, re-enter after a stop, leave", 2,
          [] {
              if (!terminalEnter()) _exit(3);
@@ -126,10 +138,29 @@ TEST(Terminal, OrdinaryEndsRestoreTheTerminal) {
     }
 }
 
-int gSignalToRaise = 0;  // the fatal signal the child raises in CrashRestoresAndStillDies
+// Keys typed before a continue that came without a stop are still there to be read afterwards.
+TEST(Terminal, ReenteringWithoutHavingLeftKeepsTypedKeys) {
+    const ChildRun run = runOnTerminal([] {
+        if (!terminalEnter()) _exit(3);
+        const char key = 'k';
+        if (ioctl(STDIN_FILENO, TIOCSTI, &key) != 0) _exit(6);  // typed, as far as the tty knows
+        terminalReenter();
+        pollfd p = {STDIN_FILENO, POLLIN, 0};
+        _exit(poll(&p, 1, 0) == 1 ? 0 : 5);
+    });
+    ASSERT_TRUE(WIFEXITED(run.status));
+    if (WEXITSTATUS(run.status) == 6) GTEST_SKIP() << "TIOCSTI is not allowed here";
+    EXPECT_EQ(WEXITSTATUS(run.status), 0) << "the typed key was dropped";
+}
 
-TEST(Terminal, CrashRestoresAndStillDies) {
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) {
+int gSignalToRaise = 0;  // the fatal signal the child raises below
+
+// Crashes, and every signal from outside whose default ends the process, restore the terminal
+// and still end it by the signal.
+TEST(Terminal, FatalSignalsRestoreAndStillEndTheProcess) {
+    for (int sig :
+         {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGUSR1, SIGUSR2, SIGALRM, SIGXCPU, SIGVTALRM,
+          SIGPROF, SIGSYS, SIGTRAP, SIGPWR, SIGSTKFLT, SIGIO, SIGRTMIN, SIGRTMAX}) {
         SCOPED_TRACE(sig);
         gSignalToRaise = sig;
         const ChildRun run = runOnTerminal([] {

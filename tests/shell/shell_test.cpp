@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <future>
+#include <new>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,6 +16,7 @@
 #include "screen/editor_screen.h"
 #include "shell/requests.h"
 #include "support/no_desktop.h"
+#include "support/scratch_dir.h"
 
 namespace {
 
@@ -309,6 +313,51 @@ TEST_F(ShellTest, ViewFramesTheEditorScreen) {
     EXPECT_EQ(small.width, 80);
     EXPECT_EQ(small.height, 24);
     EXPECT_EQ(small.at(79, 23).text(), "╯");
+}
+
+// A terminal far bigger than any screen (10000 x 10000 cells) gets a bounded frame in its
+// top-left corner instead of a canvas that memory cannot hold.
+TEST_F(ShellTest, HugeTerminalGetsABoundedFrame) {
+    Update(gModel, ev(Event::Kind::Resize, 10000, 10000));
+    EXPECT_EQ(gModel.formW, 1000);
+    EXPECT_EQ(gModel.formH, 1000);
+    const Canvas c = View(gModel);
+    EXPECT_EQ(c.width, 1000);
+    EXPECT_EQ(c.height, 1000);
+    EXPECT_EQ(c.at(999, 999).text(), "\u256f");
+    Update(gModel, ev(Event::Kind::Resize, 1200, 300));
+    EXPECT_EQ(gModel.formW, 1000);
+    EXPECT_EQ(gModel.formH, 300);
+}
+
+// An exception that escapes a handler never ends the program: the unsaved text goes to an
+// emergency file first, and the message says what happened and where the text is.
+TEST_F(ShellTest, ExceptionFromAHandlerBecomesAMessageAfterTheRescue) {
+    ScratchDir dir;
+    gFileName = dir.file("doc.txtu");
+    setDoc("typed text");
+    struct Case {
+        void (*key)(const std::string&);
+        bool modified;
+        std::string message;
+    };
+    const Case cases[] = {
+        {[](const std::string&) { throw std::runtime_error("boom"); }, true,
+         "Command failed: boom; unsaved text kept in " + gFileName + ".save"},
+        {[](const std::string&) { throw std::bad_alloc(); }, true,
+         "Command failed: not enough memory; unsaved text kept in " + gFileName + ".save.1"},
+        {[](const std::string&) { throw 42; }, false, "Command failed: unknown error"},
+    };
+    for (const Case& c : cases) {
+        gHandlers.key = c.key;
+        gModified = c.modified;
+        EXPECT_EQ(guardedUpdate(gModel, ev(Event::Kind::Key, 0, 0, "", "a")), Command::None);
+        EXPECT_EQ(gMessage, c.message);
+    }
+    EXPECT_EQ(ScratchDir::read(gFileName + ".save"), "typed text");
+    EXPECT_EQ(ScratchDir::read(gFileName + ".save.1"), "typed text");
+    EXPECT_FALSE(std::filesystem::exists(gFileName + ".save.2"));
+    EXPECT_EQ(guardedView(gModel).width, 80);
 }
 
 }  // namespace

@@ -1,0 +1,144 @@
+// Emergency files. Writing one may happen inside a signal handler while the program is dying, so
+// that path allocates nothing and makes only async-signal-safe calls: the name is built in a
+// fixed buffer and the lines go out through a fixed buffer with write(2). It reads the document
+// as it stands; a crash in the middle of changing a line may give that line half-changed.
+#include "files/rescue.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+#include "platform/files.h"
+#include "shell/globals.h"
+
+// How many numbered names (".save.1" ...) are tried before giving up on a folder.
+static constexpr int kMaxRescueNumber = 999;
+
+static char gRescuePath[PATH_MAX + 32];  // the name being tried, then the one written
+
+// --- Writing (async-signal-safe) --------------------------------------------------------------
+
+// Puts `text` into gRescuePath at `at`; false when it does not fit (with room for the suffix).
+static bool putText(size_t& at, const char* text, size_t size) {
+    if (size > PATH_MAX - at) return false;
+    std::memcpy(gRescuePath + at, text, size);
+    at += size;
+    return true;
+}
+
+// ".save", or ".save.N" for N > 0, and the terminating zero, after the stem of `stemSize` bytes.
+static void putSuffix(size_t stemSize, int number) {
+    size_t at = stemSize;
+    std::memcpy(gRescuePath + at, ".save", 5);
+    at += 5;
+    if (number > 0) {
+        char digits[12];
+        size_t count = 0;
+        for (int n = number; n > 0; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
+        gRescuePath[at++] = '.';
+        while (count > 0) gRescuePath[at++] = digits[--count];
+    }
+    gRescuePath[at] = '\0';
+}
+
+static bool writeBytes(int fd, const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+// The lines joined by the document's line end, through a fixed buffer.
+static bool writeDocument(int fd) {
+    static char buffer[1 << 16];
+    size_t used = 0;
+    const std::string_view sep = gIsUnicode ? "\n" : "\r\n";
+    auto put = [&](std::string_view bytes) {
+        if (used + bytes.size() > sizeof buffer) {
+            if (!writeBytes(fd, buffer, used)) return false;
+            used = 0;
+            if (bytes.size() > sizeof buffer) return writeBytes(fd, bytes.data(), bytes.size());
+        }
+        std::memcpy(buffer + used, bytes.data(), bytes.size());
+        used += bytes.size();
+        return true;
+    };
+    for (size_t i = 0; i < gLines.size(); ++i) {
+        if ((i > 0 && !put(sep)) || !put(gLines[i])) return false;
+    }
+    return writeBytes(fd, buffer, used);
+}
+
+// Creates and fills the first free emergency name after the stem in gRescuePath.
+static bool writeFromStem(size_t stemSize) {
+    for (int number = 0; number <= kMaxRescueNumber; ++number) {
+        putSuffix(stemSize, number);
+        const int fd = open(gRescuePath,
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0 && errno == EEXIST) continue;
+        if (fd < 0) return false;
+        bool written = fchmod(fd, 0600) == 0 && writeDocument(fd);
+        if (written) (void)fsync(fd);
+        if (close(fd) != 0) written = false;
+        if (!written) unlink(gRescuePath);
+        return written;
+    }
+    return false;
+}
+
+const char* writeRescueFile() {
+    const std::string_view name = gFileName;
+    size_t at = 0;
+    if (putText(at, name.data(), name.size()) && writeFromStem(at)) return gRescuePath;
+    // The environment is only read here, which a signal handler may do.
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || *home == '\0') return nullptr;
+    const size_t slash = name.rfind('/');
+    const std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    at = 0;
+    if (putText(at, home, std::strlen(home)) && putText(at, "/", 1) &&
+        putText(at, base.data(), base.size()) && writeFromStem(at))
+        return gRescuePath;
+    return nullptr;
+}
+
+// --- Noticing ---------------------------------------------------------------------------------
+
+static std::string rescueName(const std::string& stem, int number) {
+    return stem + ".save" + (number > 0 ? "." + std::to_string(number) : "");
+}
+
+static bool newer(const timespec& a, const timespec& b) {
+    return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec;
+}
+
+std::string rescueNotice(const std::string& path) {
+    struct stat doc {};
+    timespec newest = stat(path.c_str(), &doc) == 0 ? doc.st_mtim : timespec{};
+    std::string found;
+    const size_t slash = path.rfind('/');
+    const std::string home =
+        homeFilePath(slash == std::string::npos ? path : path.substr(slash + 1));
+    for (const std::string& stem : {path, home}) {
+        for (int number = 0; number <= kMaxRescueNumber; ++number) {
+            const std::string name = rescueName(stem, number);
+            struct stat st {};
+            if (lstat(name.c_str(), &st) != 0) break;
+            if (S_ISREG(st.st_mode) && newer(st.st_mtim, newest)) {
+                newest = st.st_mtim;
+                found = name;
+            }
+        }
+    }
+    return found.empty() ? "" : found + " holds unsaved text from an earlier session";
+}

@@ -1,0 +1,25 @@
+// The commands that write the document or the block to a file, with the question they ask before
+// replacing an existing file: "PATH exists — overwrite? (Y/N)" on the prompt line, where only Y
+// goes on with what the command began.
+#pragma once
+
+#include <string>
+
+// What a save leads to once the document is safely written: nothing more (^K S, File > Save),
+// the end of the program (^K X, the exit question's Save) or the opening menu (^K D).
+enum class AfterSave { Stay, Quit, OpeningMenu };
+
+// Saves to gFileName, asking first when that would replace a file this document was neither read
+// from nor saved to, then does what `after` says; a failed or refused save does nothing more.
+void saveDocument(AfterSave after);
+
+// Save As with the typed name, asking first when a file of that name exists (other than the
+// document's own).
+void saveDocumentAs(const std::string& path);
+
+// ^K W with the typed name, asking first whenever a file of that name exists.
+void writeBlockAsking(const std::string& path);
+
+// A key while the overwrite question is open: Y (either case) does what was asked, any other key
+// drops it.
+void answerOverwrite(const std::string& key);
