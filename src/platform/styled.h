@@ -2,6 +2,7 @@
 // on. Only the terminal writer turns a Canvas into escape sequences.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -86,6 +87,8 @@ struct Cell {
     bool operator==(const Cell&) const = default;
 };
 static_assert(sizeof(Cell) == 8);
+// `glyph` holds UTF-8 bytes in memory order, and ' ' as a number is the one-byte blank.
+static_assert(std::endian::native == std::endian::little);
 
 struct Canvas {
     int width = 0;

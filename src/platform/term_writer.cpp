@@ -345,10 +345,7 @@ static void writeGlyph(Frame& f, Pos at, const Bytes& move, const Bytes& sgr) {
         csi(back, at.x + 1, 'G');
         emit(f, back);
     }
-    if ((cell.info & 7) == 1)
-        f.out.push_back(static_cast<char>(cell.glyph));
-    else
-        f.out += cell.text();
+    f.out += cell.text();
     f.w.pending[static_cast<size_t>(at.y) * f.next.width + at.x] = 0;
     const int end = at.x + cell.width;
     // Past a glyph of uncertain width, or in the last column, the cursor's column is a guess.
@@ -501,9 +498,13 @@ static void collectRow(Frame& f, int y, std::vector<Pos>& todo, bool& uncertain)
         if (!changed && x >= forceUntil) continue;
         todo.push_back({x, y});
         f.w.pending[static_cast<size_t>(y) * w + x] = 1;
-        const int spill = std::max(n.overflow(), old[x].width == 0 ? 0 : old[x].overflow());
-        if (spill > 0 || !n.exactWidth()) uncertain = true;
-        forceUntil = std::max(forceUntil, x + n.width + spill);
+        // The cells this glyph may cover, and those an old glyph under it may have covered
+        // (overwriting part of it makes the terminal blank the rest).
+        int reach = x + n.width + n.overflow();
+        for (int k = x; k < std::min(x + n.width, w); ++k)
+            if (old[k].width > 0) reach = std::max(reach, k + old[k].width + old[k].overflow());
+        if (reach > x + n.width || !n.exactWidth()) uncertain = true;
+        forceUntil = std::max(forceUntil, reach);
     }
 }
 
