@@ -93,7 +93,10 @@ TEST(ScriptsE2E, TwoHundredFiftySixColourTerminalKeepsTheBlues) {
     TerminalSession s(80, 24);
     s.writeFile("colours.WSu", "text\n");
     s.start(quilloryArgv({"colours.WSu"}), {{"TERM", "xterm-256color"}, {"COLORTERM", ""}});
-    ASSERT_TRUE(s.waitFor([&] { return s.screenContains("colours.WSu"); })) << s.dump();
+    // The frame is complete once its last row, with the bottom-right corner, is in.
+    ASSERT_TRUE(s.waitFor([&] {
+        return s.screenContains("Opened colours.WSu") && s.cell(79, 23).text == "╯";
+    })) << s.dump();
     const struct {
         const char* what;
         int x, y, index;
