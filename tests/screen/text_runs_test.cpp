@@ -64,6 +64,14 @@ class TextRuns : public ::testing::Test {
         gCol = 0;
     }
 
+    // A one-line document with the cursor on it at byte `col`, everything else as at start.
+    static void cursorOnLine(const std::string& line, i64 col) {
+        resetGlobals();
+        gLines = {line};
+        gRow = 0;
+        gCol = col;
+    }
+
     static StyledRow row(i64 rowIdx, i64 count) {
         return renderTextRange(rowIdx, 0, count, kBase, kCur, kBlk);
     }
@@ -189,10 +197,7 @@ TEST_F(TextRuns, CursorCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetGlobals();
-        gLines = {c.line};
-        gRow = 0;
-        gCol = c.col;
+        cursorOnLine(c.line, c.col);
         gShowTags = c.tags;
         StyledRow r = row(0, c.count);
         EXPECT_EQ(textOf(r), c.text);
@@ -232,10 +237,7 @@ TEST_F(TextRuns, MixedScriptRowsOnTheTerminal) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetGlobals();
-        gLines = {c.line};
-        gRow = 0;
-        gCol = c.col;
+        cursorOnLine(c.line, c.col);
         const int width = 12;
         Canvas canvas(width, 1);
         placeRow(canvas, 0, 0, width, row(0, width));
