@@ -302,9 +302,7 @@ static void colourParams(Frame& f, Bytes& s, int base, StyleId id) {
 
 // The shortest SGR that sets the terminal's attributes to `to`: a reset and every attribute of
 // `to`, or only the ones that change.
-static void cheapestSgr(Frame& f, StyleId toId, Bytes& sgr) {
-    sgr.n = 0;
-    if (f.pen == toId) return;
+static void buildSgr(Frame& f, StyleId toId, Bytes& sgr) {
     const Style& to = styleOf(toId);
     const Style& p = styleOf(f.pen);
     Bytes reset;
@@ -325,6 +323,23 @@ static void cheapestSgr(Frame& f, StyleId toId, Bytes& sgr) {
     if (p.bg != to.bg) colourParams(f, changes, 48, toId);
     sgr = changes.n < reset.n ? changes : reset;
     sgr.put('m');
+}
+
+// A screen switches among a few styles, so the sequence for each pair is kept once built.
+static void cheapestSgr(Frame& f, StyleId toId, Bytes& sgr) {
+    sgr.n = 0;
+    if (f.pen == toId) return;
+    const uint32_t key = uint32_t{f.pen} << 16 | toId;
+    TermWriter::SgrMemo& memo = f.w.sgrMemo[(key * 2654435761u) >> 26];
+    if (memo.key == key && memo.trueColour == f.w.trueColour) {
+        std::memcpy(sgr.b, memo.bytes.data(), memo.bytes.size());
+        sgr.n = static_cast<int>(memo.bytes.size());
+        return;
+    }
+    buildSgr(f, toId, sgr);
+    memo.key = key;
+    memo.trueColour = f.w.trueColour;
+    memo.bytes.assign(sgr.b, static_cast<size_t>(sgr.n));
 }
 
 static void emit(Frame& f, const Bytes& b) {
@@ -543,8 +558,18 @@ static bool eraseBlankRun(Frame& f, Pos at, const Bytes& move, const Bytes& sgr)
 
 static void writeInReadingOrder(Frame& f, const std::vector<Pos>& todo) {
     Bytes move, sgr;
+    const int w = f.next.width;
     for (Pos at : todo) {
         if (!isPending(f, at.x, at.y)) continue;  // erased with a run of blanks
+        // The bulk of a changed row: one ASCII byte where the cursor stands, in the pen's style.
+        const Cell& cell = f.next.at(at.x, at.y);
+        if (at.x == f.curX && at.y == f.curY && cell.styleId == f.pen && (cell.info & 7) == 1 &&
+            cell.exactWidth() && at.x + 1 < w && !(isBlank(cell) && f.w.eraseWithBackground)) {
+            f.out += cell.text();
+            f.w.pending[static_cast<size_t>(at.y) * w + at.x] = 0;
+            ++f.curX;
+            continue;
+        }
         cheapestMove(f, at.x, at.y, move);
         cheapestSgr(f, f.next.at(at.x, at.y).styleId, sgr);
         if (eraseBlankRun(f, at, move, sgr)) continue;

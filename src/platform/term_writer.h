@@ -3,6 +3,7 @@
 // one buffer per frame.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,13 @@ struct TermWriter {
     std::vector<uint8_t> pending;    // per cell: still to be written in this frame
     std::vector<int16_t> paletteFg;  // per style: its 256-colour foreground, -1 not yet found
     std::vector<int16_t> paletteBg;  // likewise for the background
+    // The attribute change from one style to another, by the pair of style ids.
+    struct SgrMemo {
+        uint32_t key = UINT32_MAX;
+        bool trueColour = true;
+        std::string bytes;
+    };
+    std::array<SgrMemo, 64> sgrMemo;
 };
 
 // Whether the environment says the terminal takes 24-bit colour: COLORTERM truecolor or 24bit,

@@ -180,13 +180,13 @@ static FrameRows& frameRows() {
 }
 
 // Makes `row` one run of `text` in `st`, leaving it alone when it is that already.
-static void setRow(FrameRows& f, size_t r, std::string text, const Style& st) {
+static void setRow(FrameRows& f, size_t r, const std::string& text, const Style& st) {
     StyledRow& row = f.rows[r];
     if (row.runs.size() == 1 && row.runs[0].text == text && row.runs[0].style == st &&
         row.runs[0].column < 0)
         return;
     row.runs.clear();
-    row.add(std::move(text), st);
+    row.add(text, st);
     f.changed(r);
 }
 
@@ -324,18 +324,19 @@ static void fitTextRows(FrameRows& f, i64 w, i64 txRows) {
 }
 
 // Text row sy, drawn again only when its inputs changed.
-static void updateTextRowAt(FrameRows& f, i64 sy, i64 w) {
+static void updateTextRowAt(FrameRows& f, i64 sy, i64 w, bool soft) {
     const auto r = static_cast<size_t>(3 + sy);
     const auto t = static_cast<size_t>(sy);
     StyledRow& row = f.rows[r];
-    const bool flagged = gShowFlags && gWrapMode != "soft";
+    const bool flagged = gShowFlags && !soft;
     std::string flag = flagged && w >= 1 ? flagChar(gTop + sy) : std::string();
     if (flag != f.flags[t]) {
         f.memos[t].valid = false;
         f.flags[t] = std::move(flag);
     }
     const i64 count = flagged ? w - 1 : w;
-    if (!updateTextRow(row, f.memos[t], 3 + sy, count, kTxStyle, kCurStyle, kBlkStyle)) return;
+    if (!updateTextRow(row, f.memos[t], 3 + sy, count, soft, kTxStyle, kCurStyle, kBlkStyle))
+        return;
     if (!f.flags[t].empty()) row.add(f.flags[t], kFlagSt);
     f.changed(r);
 }
@@ -366,7 +367,8 @@ const Screen& qy_Render(i64 w, i64 h) {
     setRow(f, 1, statusFit, kStStyle);
     const std::string ruler = gShowRuler ? rulerText(w) : spaces(w);
     setRow(f, 2, ruler, kRuStyle);
-    for (i64 sy = 0; sy < txRows; ++sy) updateTextRowAt(f, sy, w);
+    const bool soft = gWrapMode == "soft";
+    for (i64 sy = 0; sy < txRows; ++sy) updateTextRowAt(f, sy, w, soft);
     setRow(f, f.rows.size() - 1, messageText(w), kMsgStyle);
 
     if (gPrefix.size() == 1 && std::string("KQOPJ").find(gPrefix) != std::string::npos)

@@ -390,8 +390,8 @@ StyledRow renderSegment(i64 rowIdx, ByteOffset segStart, ByteOffset segEnd, i64 
 
 // The source of screen row mr's text, from cell fromCell of its text; false for a soft-wrap row
 // below the last visual row, which is blank.
-static bool bgSource(i64 mr, i64 fromCell, RowSource& src) {
-    if (gWrapMode != "soft") {
+static bool bgSource(i64 mr, i64 fromCell, bool soft, RowSource& src) {
+    if (!soft) {
         src = rangeSource(mr - kFirstTextRow + gTop, fromCell);
         return true;
     }
@@ -406,7 +406,7 @@ static bool bgSource(i64 mr, i64 fromCell, RowSource& src) {
 void renderBgRangeInto(StyledRow& out, i64 mr, i64 fromCell, i64 count, const Style& baseSt,
                        const Style& cur, const Style& blk) {
     RowSource src{};
-    if (bgSource(mr, fromCell, src)) {
+    if (bgSource(mr, fromCell, gWrapMode == "soft", src)) {
         renderCells(out, src, count, baseSt, cur, blk);
         return;
     }
@@ -421,12 +421,13 @@ static i64 memoByteCap(i64 count) {
     return 4 * count + 64;
 }
 
-// What row `src` of `count` cells depends on, besides the styles.
-static void describeRow(const RowSource& src, i64 count, TextRowMemo& m) {
-    m.valid = src.textEnd - src.pos <= memoByteCap(count);
-    const i64 end = m.valid ? src.textEnd : src.pos;
-    m.bytes.assign(
-        src.line.substr(static_cast<size_t>(src.pos), static_cast<size_t>(end - src.pos)));
+// What row `src` of `count` cells depends on, besides the styles: the facts, and the bytes it
+// shows (empty when the row is too long to be worth comparing: then false).
+static bool describeRow(const RowSource& src, i64 count, TextRowFacts& m, std::string_view& bytes) {
+    const bool comparable = src.textEnd - src.pos <= memoByteCap(count);
+    bytes = comparable ? src.line.substr(static_cast<size_t>(src.pos),
+                                         static_cast<size_t>(src.textEnd - src.pos))
+                       : std::string_view();
     m.count = count;
     m.tags = gShowTags;
     m.dot = !src.line.empty() && src.line[0] == '.';
@@ -445,33 +446,37 @@ static void describeRow(const RowSource& src, i64 count, TextRowMemo& m) {
         m.blockLo = std::clamp(block.lo, -kFar, kFar) - origin;
         m.blockHi = std::clamp(block.hi, -kFar, kFar) - origin;
     }
+    return comparable;
 }
 
-bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, const Style& baseSt,
-                   const Style& cur, const Style& blk) {
+bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, bool soft,
+                   const Style& baseSt, const Style& cur, const Style& blk) {
     RowSource src{};
-    TextRowMemo now;
-    const bool hasText = bgSource(mr, 0, src);
+    TextRowFacts facts;
+    std::string_view bytes;
+    const bool hasText = bgSource(mr, 0, soft, src);
+    bool comparable = true;
     if (hasText) {
-        describeRow(src, count, now);
+        comparable = describeRow(src, count, facts, bytes);
     } else {
-        now.valid = true;
-        now.blank = true;
-        now.count = count;
+        facts.blank = true;
+        facts.count = count;
     }
-    if (now.valid && now == memo) return false;
+    if (comparable && memo.valid && facts == memo.facts && bytes == memo.bytes) return false;
     memo.valid = false;  // until the row is drawn: a failure on the way leaves it to be drawn
     if (hasText)
         renderCells(out, src, count, baseSt, cur, blk);
     else
         renderBgRangeInto(out, mr, 0, count, baseSt, cur, blk);
-    memo = std::move(now);
+    memo.bytes.assign(bytes);
+    memo.facts = facts;
+    memo.valid = comparable;
     return true;
 }
 
 ByteOffset textByteAtCell(i64 mr, i64 cell) {
     RowSource src{};
-    if (!bgSource(mr, 0, src) || cell < 0) return -1;
+    if (!bgSource(mr, 0, gWrapMode == "soft", src) || cell < 0) return -1;
     const std::string_view text = src.line.substr(0, static_cast<size_t>(src.textEnd));
     const bool isDot = !src.line.empty() && src.line[0] == '.';
     i64 x = 0, pos = src.pos;

@@ -18,9 +18,7 @@ struct LineAttrs {
 
 // What a text row's cells depend on, besides the three styles: kept with the row from frame to
 // frame, so that a row whose inputs did not change is not drawn again.
-struct TextRowMemo {
-    bool valid = false;
-    std::string bytes;  // the line's bytes from the row's first character on
+struct TextRowFacts {
     i64 count = 0;
     bool tags = false;
     bool dot = false;
@@ -32,7 +30,12 @@ struct TextRowMemo {
     bool blockColumns = false;
     i64 blockLo = 0;  // the block's edges from the first byte (or character column); 0, 0 none
     i64 blockHi = 0;
-    bool operator==(const TextRowMemo&) const = default;
+    bool operator==(const TextRowFacts&) const = default;
+};
+struct TextRowMemo {
+    bool valid = false;
+    std::string bytes;  // the line's bytes from the row's first character on
+    TextRowFacts facts;
 };
 
 LineAttrs attrsAt(std::string_view line, ByteOffset pos);
@@ -50,9 +53,10 @@ void renderBgRangeInto(StyledRow& out, i64 mr, i64 fromCell, i64 count, const St
                        const Style& cur, const Style& blk);
 // Screen row mr's text, count cells from its first, drawn into `out` as renderBgRangeInto
 // would, unless `memo` shows the row would come out as it is. Returns whether `out` changed.
-// The caller passes the same styles every time.
-bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, const Style& baseSt,
-                   const Style& cur, const Style& blk);
+// `soft` is whether gWrapMode is "soft", asked once for all rows of a frame; the caller passes
+// the same styles every time.
+bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, bool soft,
+                   const Style& baseSt, const Style& cur, const Style& blk);
 // The byte, in the line that screen row mr shows, of the character drawn at cell `cell` of the
 // row's terminal cells: the start of the cluster covering the cell (a tag letter stands for its
 // control byte), or past the text the position a fill cell there stands for. -1 for a soft-wrap
