@@ -62,11 +62,12 @@ static void BM_FrameTypedKey(benchmark::State& state) {
 BENCHMARK(BM_FrameTypedKey)->Unit(benchmark::kMicrosecond);
 
 static void BM_FrameTypedKeyCjk(benchmark::State& state) {
-    frameTypedKey(state,
-                  "中文字 CJK wide 한국어 text, e\xCC\x81t\xC3\xA9 and ❤️ 👨‍👩‍👧 in "
-                  "one "
-                  "row.",
-                  "字");
+    frameTypedKey(
+        state,
+        "中文字 CJK wide 한국어 text, e\xCC\x81t\xC3\xA9 and ❤️ 👨‍👩‍👧 in "
+        "one "
+        "row.",
+        "字");
 }
 BENCHMARK(BM_FrameTypedKeyCjk)->Unit(benchmark::kMicrosecond);
 
