@@ -685,9 +685,9 @@ TEST(TermWriter, PaletteFallbackKeepsHue) {
         const char* hex;
         int index;
     } cases[] = {
-        {"#000000", 16}, {"#ffffff", 231}, {"#ff0000", 196}, {"#808080", 244},
-        {"#0a1838", 17}, {"#0f2350", 17},  {"#16306a", 18},  {"#21305c", 17},
-        {"#3b6fe0", 27}, {"#8ad0ff", 117}, {"#ffd166", 221}, {"#101010", 233},
+        {"#000000", 16},  {"#ffffff", 231}, {"#ff0000", 196}, {"#808080", 244}, {"#0a1838", 17},
+        {"#0f2350", 17},  {"#16306a", 18},  {"#21305c", 17},  {"#3b6fe0", 27},  {"#8ad0ff", 117},
+        {"#ffd166", 221}, {"#101010", 233}, {"#767676", 243}, {"#5f87af", 67},
     };
     for (const auto& tc : cases) {
         EXPECT_EQ(nearestPaletteIndex(*parseHexColour(tc.hex)), tc.index) << tc.hex;
