@@ -19,6 +19,9 @@ using WallTime = std::chrono::system_clock::time_point;
 // neighbouring text (declared with the undo code, document/undo.h).
 struct LineDelta;
 
+// The program's version as the build names it (--version, the usage text, the About box).
+extern const char* const kQuilloryVersion;
+
 // --- Shell ----------------------------------------------------------------------------------
 extern bool keyConsumed;               // the current key was consumed by Form_Key
 extern bool quitRequested;             // a handler asked the loop to end after this event

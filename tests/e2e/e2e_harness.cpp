@@ -116,8 +116,13 @@ std::string ExitStatus::describe() const {
 }
 
 std::vector<std::string> quilloryArgv(std::vector<std::string> args) {
-    args.insert(args.begin(), QY_BINARY);
+    args.insert(args.begin(), programUnderTest());
     return args;
+}
+
+std::string programUnderTest() {
+    const char* installed = getenv("QY_E2E_BINARY");
+    return installed != nullptr && *installed != '\0' ? installed : QY_BINARY;
 }
 
 TerminalSession::TerminalSession(int cols, int rows) : cols_(cols), rows_(rows) {

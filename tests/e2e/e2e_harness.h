@@ -45,6 +45,8 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// The program under test: the build's, or an installed copy named by QY_E2E_BINARY.
+std::string programUnderTest();
 // The path of the program under test followed by `args`.
 std::vector<std::string> quilloryArgv(std::vector<std::string> args = {});
 
