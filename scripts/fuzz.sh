@@ -32,6 +32,11 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 cmake --build "$build" -j2 --target "${targets[@]/#/fuzz_}"
 
+# The targets' scratch files, and anything a crash leaves behind, stay in the build folder.
+export TMPDIR="$build/tmp"
+rm -rf "$TMPDIR"
+mkdir -p "$TMPDIR"
+
 declare -A executions outcome
 failed=0
 for t in "${targets[@]}"; do
