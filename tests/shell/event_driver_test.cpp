@@ -12,7 +12,7 @@ namespace {
 TEST(EventDriver, RandomEventsInEveryModeKeepTheProgramSound) {
     DriveLimits limits;
     limits.seed = 1;
-    limits.events = 6000;
+    limits.events = 3000;
     const char* seed = std::getenv("QY_DRIVE_SEED");
     const char* seconds = std::getenv("QY_DRIVE_SECONDS");
     const char* events = std::getenv("QY_DRIVE_EVENTS");

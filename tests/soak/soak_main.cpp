@@ -94,7 +94,8 @@ std::string randomPiece(std::mt19937_64& rng, int cols, int rows) {
                               "\x1bPq#0;2;0;0;0"});
         case 16: {
             std::string paste = "\x1b[200~";
-            const int size = n(10) ? n(200) : n(16384);
+            // Big ones rarely: what they add up to makes every later command slower.
+            const int size = n(50) ? n(200) : n(16384);
             for (int i = 0; i < size; ++i) {
                 const int c = n(40);
                 paste += c == 0   ? '\r'
@@ -195,7 +196,7 @@ std::string stillSilent(e2e::TerminalSession& s, size_t before) {
 
 // Every so often the document is emptied, so that what typing and pasting add up to stays
 // small: the resident size then shows what the program keeps, not what it was given.
-constexpr auto kClearEvery = 20s;
+constexpr auto kClearEvery = 15s;
 
 // Esc (alone, so a pause after it) closes menus, prompts, dialogs and other screens; then the
 // whole document is marked as a block and deleted. Best effort: a column block, say, leaves some.

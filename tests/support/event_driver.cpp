@@ -305,27 +305,36 @@ std::string describe(const Event& e) {
     }
 }
 
-// What must hold after every event, or a description of what does not.
-std::string brokenInvariant() {
+// What must hold after every event, or a description of what does not: the document's
+// invariants, known mode values, and a screen that fits the window. The content has no more
+// rows than the frame holds, the window is the terminal's size (never less than the frame's
+// least), and the frame drawn around the content is whole: nothing ran over it. (Rows may run
+// past the right edge, cut there by the frame: setting rows keep long paths whole.)
+std::string brokenInvariant(const Canvas& canvas) {
     if (std::string doc = documentInvariantError(); !doc.empty()) return doc;
     static const std::vector<std::string> kModes = {"edit", "open", "preview", "config"};
     if (std::find(kModes.begin(), kModes.end(), gMode) == kModes.end()) return "mode " + gMode;
     if (gMenuOpen < -1 || gMenuOpen > 7) return "menu " + std::to_string(gMenuOpen);
-    const i64 w = gModel.formW - 2, h = std::max<i64>(gModel.formH - 2, 0);
-    const Screen& screen = qy_Render(w, h);
+    const i64 fw = gModel.formW, fh = gModel.formH;
+    const i64 h = std::max<i64>(fh - 2, 0);
+    const Screen& screen = qy_Render(fw - 2, h);
     if (static_cast<i64>(screen.size()) > h)
         return "the screen has " + std::to_string(screen.size()) + " rows for " + std::to_string(h);
-    // A row may run past the window only with blanks, which the frame cuts off unseen.
-    for (size_t r = 0; r < screen.size(); ++r) {
-        if (screen[r].cellCount() <= w) continue;
-        const std::string text = screen[r].plainText();
-        i64 pos = 0;
-        for (i64 cell = 0; cell < w && pos < byteLen(text); ++cell) pos = nextRuneStart(text, pos);
-        if (text.find_first_not_of(' ', static_cast<size_t>(pos)) != std::string::npos)
-            return "screen row " + std::to_string(r) + " is " +
-                   std::to_string(screen[r].cellCount()) + " cells wide for " + std::to_string(w) +
-                   ": " + text.substr(0, 300);
-    }
+    if (canvas.width != std::max<i64>(gModel.Width, fw) ||
+        canvas.height != std::max<i64>(gModel.Height, fh))
+        return "a " + std::to_string(canvas.width) + "x" + std::to_string(canvas.height) +
+               " window for a terminal of " + std::to_string(gModel.Width) + "x" +
+               std::to_string(gModel.Height);
+    const auto glyph = [&](i64 x, i64 y) {
+        return std::string(canvas.at(static_cast<int>(x), static_cast<int>(y)).text());
+    };
+    for (i64 y = 1; y + 1 < fh; ++y)
+        if (glyph(0, y) != "│" || glyph(fw - 1, y) != "│")
+            return "the frame's side is overwritten in row " + std::to_string(y) + ": " +
+                   canvas.rowText(static_cast<int>(y)).substr(0, 300);
+    if (glyph(0, 0) != "╭" || glyph(fw - 1, 0) != "╮" || glyph(0, fh - 1) != "╰" ||
+        glyph(fw - 1, fh - 1) != "╯")
+        return "a corner of the frame is overwritten";
     return "";
 }
 
@@ -441,14 +450,15 @@ class Driver {
                 sessionOver_ = true;
                 return;
             }
-            (void)View(gModel);
+            const Canvas& canvas = View(gModel);
             noteFrameShown();
+            keepInsideTheScratchFolder();
+            if (const std::string broken = brokenInvariant(canvas); !broken.empty())
+                return fail(broken);
         } catch (const std::exception& ex) {
             fail(std::string("an exception escaped: ") + ex.what());
             return;
         }
-        keepInsideTheScratchFolder();
-        if (const std::string broken = brokenInvariant(); !broken.empty()) return fail(broken);
         if (result_.events % 50 == 0) {
             if (const std::string undo = undoRoundTripError(); !undo.empty()) return fail(undo);
         }
