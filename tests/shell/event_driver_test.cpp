@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace {
@@ -23,7 +24,12 @@ TEST(EventDriver, RandomEventsInEveryModeKeepTheProgramSound) {
     ASSERT_TRUE(r.ok) << r.failure;
     std::printf("drove %ld events in %ld sessions from seed %llu\n", r.events, r.sessions,
                 static_cast<unsigned long long>(limits.seed));
-    EXPECT_EQ(r.modesSeen.size(), driverModeNames().size()) << "some modes were never reached";
+    EXPECT_EQ(r.modesSeen.size(), driverModeNames().size()) << "some modes were never started";
+    std::string unreached;
+    for (const std::string& mode : driverModeNames())
+        if (std::find(r.modesReached.begin(), r.modesReached.end(), mode) == r.modesReached.end())
+            unreached += " \"" + mode + "\"";
+    if (!unreached.empty()) std::printf("modes the events never got into:%s\n", unreached.c_str());
 }
 
 }  // namespace

@@ -25,94 +25,150 @@
 namespace {
 
 // One way into a mode: settings file lines, the command line after the program's name ("FILE"
-// stands for the session's document), the keys that bring the mode up, and the keys that mean
-// something there. Adding a mode is adding a row.
+// stands for the session's document), the keys that bring the mode up, the keys that mean
+// something there, and how to tell the mode was reached (null where this build has nothing to
+// reach yet). Adding a mode is adding a row.
 struct ModeRow {
     const char* name;
     const char* settings;
     std::vector<std::string> args;
     std::vector<std::string> enter;
     std::vector<std::string> keys;
+    bool (*reached)();
 };
+
+bool promptIn(std::initializer_list<const char*> modes) {
+    for (const char* m : modes)
+        if (gPromptMode == m) return true;
+    return false;
+}
 
 const std::vector<ModeRow>& modeTable() {
     static const std::vector<ModeRow> rows = {
-        {"editor", "", {"FILE"}, {}, {}},
+        {"editor", "", {"FILE"}, {}, {}, [] { return gMode == "edit"; }},
         {"hard wrap",
          "wrapmode = hard\nrightmargin = 24\njustify = on",
          {"FILE"},
          {},
-         {"w", "space", "o", "ctrl+b", "enter", "backspace", "ctrl+o", "r"}},
+         {"w", "space", "o", "ctrl+b", "enter", "backspace", "ctrl+o", "r"},
+         [] { return gWordWrap && gWrapMode == "hard"; }},
         {"soft wrap",
          "wrapmode = soft\nrightmargin = 30",
          {"FILE"},
          {},
-         {"w", "space", "down", "up", "end", "home", "ctrl+o", "w", "pgdown"}},
-        {"no wrap", "wrapmode = off", {"FILE"}, {}, {"right", "end", "x", "home", "left"}},
+         {"w", "space", "down", "up", "end", "home", "ctrl+o", "w", "pgdown"},
+         [] { return gWrapMode == "soft" && !gVisLine.empty(); }},
+        {"no wrap",
+         "wrapmode = off",
+         {"FILE"},
+         {},
+         {"right", "end", "x", "home", "left"},
+         [] { return gWrapMode == "off"; }},
+        // ^O W cycles the wrap modes once soft wrap is built in; until then it says so.
         {"wrap-mode cycle",
          "",
          {"FILE"},
          {"ctrl+o", "w"},
-         {"ctrl+o", "w", "enter", "esc", "y", "n", "tab", "s"}},
-        {"non-document", "", {"-n", "FILE"}, {}, {".", "p", "a", "enter"}},
+         {"ctrl+o", "w", "enter", "esc", "y", "n", "tab", "s"},
+         [] { return gDialog == "softwrap" || gWrapMode != "hard"; }},
+        {"non-document",
+         "",
+         {"-n", "FILE"},
+         {},
+         {".", "p", "a", "enter"},
+         [] { return gNonDocument; }},
         {"prompt",
          "",
          {"FILE"},
          {"ctrl+q", "f"},
-         {"e", "é", "backspace", "left", "right", "home", "end", "enter", "esc", "ctrl+q", "f"}},
+         {"e", "é", "backspace", "left", "right", "home", "end", "enter", "esc", "ctrl+q", "f"},
+         [] {
+             return promptIn({"find", "findopts"});
+         }},
         {"find and replace",
          "",
          {"FILE"},
          {"ctrl+q", "a", "e", "enter", "E", "enter"},
-         {"y", "n", "a", "g", "u", "w", "enter", "esc", "ctrl+l"}},
+         {"y", "n", "a", "g", "u", "w", "enter", "esc", "ctrl+l"},
+         [] {
+             return promptIn({"replopts", "confirmrepl"});
+         }},
         {"menus",
          "",
          {"FILE"},
          {"alt+f"},
          {"up", "down", "left", "right", "enter", "esc", "alt+e", "alt+v", "alt+i", "alt+s",
-          "alt+l", "alt+u", "alt+h", "b", "c", "u", "y"}},
+          "alt+l", "alt+u", "alt+h", "b", "c", "u", "y"},
+         [] { return gMenuOpen >= 0; }},
         {"exit dialog",
          "",
          {"FILE"},
          {"x", "ctrl+k", "q"},
-         {"tab", "shift+tab", "left", "right", "enter", "a", "esc", "s"}},
-        {"about dialog", "", {"FILE"}, {"alt+h", "a"}, {"x", "enter", "esc"}},
+         {"tab", "shift+tab", "left", "right", "enter", "a", "esc", "s"},
+         [] { return gDialog == "exit"; }},
+        {"about dialog",
+         "",
+         {"FILE"},
+         {"alt+h", "a"},
+         {"x", "enter", "esc"},
+         [] { return gDialog == "about"; }},
         {"preview",
          "",
          {"FILE"},
          {"alt+v", "p"},
-         {"up", "down", "pgup", "pgdown", "home", "end", "ctrl+c", "alt+v", "p"}},
+         {"up", "down", "pgup", "pgdown", "home", "end", "ctrl+c", "alt+v", "p"},
+         [] { return gMode == "preview"; }},
         {"opening menu",
          "",
          {},
          {},
-         {"up", "down", "pgup", "pgdown", "enter", "d", "n", "l", "e", "o", "y", "esc", "c"}},
+         {"up", "down", "pgup", "pgdown", "enter", "d", "n", "l", "e", "o", "y", "esc", "c"},
+         [] { return gMode == "open"; }},
         {"configuration screen",
          "",
          {"-c", "FILE"},
          {},
-         {"a", "b", "c", "d", "e", "f", "g", "h", "1", "0", "enter", "s", "q", "esc"}},
+         {"a", "b", "c", "d", "e", "f", "g", "h", "1", "0", "enter", "s", "q", "esc"},
+         [] { return gMode == "config"; }},
         {"calculator",
          "",
          {"FILE"},
          {"alt+u", "c"},
-         {"1", "9", "+", "-", "*", "(", ")", ".", "%", "enter", "c", "i", "backspace", "esc"}},
+         {"1", "9", "+", "-", "*", "(", ")", ".", "%", "enter", "c", "i", "backspace", "esc"},
+         [] { return gCalcOpen; }},
         {"spell check",
          "",
          {"FILE"},
          {"alt+u", "s"},
-         {"1", "2", "i", "a", "r", "x", "enter", "esc"}},
-        {"thesaurus", "", {"FILE"}, {"alt+u", "t"}, {"1", "2", "9", "esc", "right", "alt+u", "t"}},
+         {"1", "2", "i", "a", "r", "x", "enter", "esc"},
+         [] {
+             return promptIn({"spell", "spellrepl"});
+         }},
+        {"thesaurus",
+         "",
+         {"FILE"},
+         {"ctrl+q", "r", "alt+u", "t"},
+         {"1", "2", "9", "esc", "ctrl+f", "alt+u", "t"},
+         [] { return promptIn({"thes"}); }},
         {"column mode",
          "",
          {"FILE"},
          {"ctrl+k", "n"},
-         {"ctrl+k", "b", "k", "c", "v", "y", "down", "right", "end", "ctrl+q", "m"}},
+         {"ctrl+k", "b", "k", "c", "v", "y", "down", "right", "end", "ctrl+q", "m"},
+         [] { return gColumnMode; }},
         {"macros",
          "",
          {"FILE"},
          {"alt+u", "m", "a", "enter"},
-         {"alt+u", "m", "b", "enter", "ctrl+y"}},
+         {"alt+u", "m", "b", "enter", "ctrl+y"},
+         [] { return gMacroRecording || gMacroPlaying; }},
+        // Mouse presses, drags and the wheel come in every mode; here they come thick and fast.
+        {"mouse",
+         "wrapmode = soft",
+         {"FILE"},
+         {},
+         {"<drag>", "<drag>", "<wheel>", "<click>"},
+         [] { return gMouseDown || gMouseMoved; }},
     };
     return rows;
 }
@@ -384,16 +440,16 @@ class Driver {
         // Round the table, so that a short run reaches every mode.
         row_ = &modeTable()[(limits_.seed + static_cast<uint64_t>(result_.sessions)) %
                             modeTable().size()];
-        if (std::find(result_.modesSeen.begin(), result_.modesSeen.end(), row_->name) ==
-            result_.modesSeen.end())
-            result_.modesSeen.push_back(row_->name);
+        noteName(result_.modesSeen);
         resetShell();
         startedTimers().clear();
         std::filesystem::current_path(folder_);
         // Small word list and thesaurus, so that every session may load them afresh.
         const std::string words = dir_.write("words", "first\nline\nsecond\nlast\nword\nhello\n");
         const std::string thes =
-            dir_.write("thes.dat", "UTF-8\nword|1\n(noun)|term|vocable\nline|1\n(noun)|row\n");
+            dir_.write("thes.dat",
+                       "UTF-8\nword|1\n(noun)|term|vocable\nline|1\n(noun)|row\nfirst|1\n"
+                       "(adj)|initial|opening\nhead|1\n(noun)|top\ndear|1\n(adj)|beloved\n");
         dir_.write(".quillory", std::string("dictionary = ") + words + "\nthesaurus = " + thes +
                                     "\n" + row_->settings + "\n");
         const std::string doc =
@@ -413,8 +469,14 @@ class Driver {
         const unsigned roll = static_cast<unsigned>(rng_() % 100);
         const int x = static_cast<int>(rng_() % static_cast<unsigned>(gModel.formW + 4)) - 1;
         const int y = static_cast<int>(rng_() % static_cast<unsigned>(gModel.formH + 4)) - 1;
-        if (roll < 40 && !row_->keys.empty())
-            return makeEvent(Event::Kind::Key, 0, 0, "", row_->keys[rng_() % row_->keys.size()]);
+        if (roll < 40 && !row_->keys.empty()) {
+            const std::string& key = row_->keys[rng_() % row_->keys.size()];
+            if (key == "<drag>") return dragStep(x, y);
+            if (key == "<wheel>")
+                return makeEvent(Event::Kind::Wheel, x, y, rng_() % 2 ? "up" : "down");
+            if (key == "<click>") return makeEvent(Event::Kind::Click, x, y, "left");
+            return makeEvent(Event::Kind::Key, 0, 0, "", key);
+        }
         if (roll < 75)
             return makeEvent(Event::Kind::Key, 0, 0, "", kAnyKey[rng_() % kAnyKey.size()]);
         if (roll < 80) {
@@ -431,6 +493,18 @@ class Driver {
         }
         if (roll < 99) return makeEvent(Event::Kind::Wake);
         return makeEvent(Event::Kind::Quit);
+    }
+
+    // One step of a drag: a press, the pointer moved with the button held, or the release.
+    Event dragStep(int x, int y) {
+        switch (dragPhase_++ % 4) {
+            case 0:
+                return makeEvent(Event::Kind::Click, x, y, "left");
+            case 3:
+                return makeEvent(Event::Kind::Release, x, y, "left");
+            default:
+                return makeEvent(Event::Kind::Motion, x, y, "left");
+        }
     }
 
     // The event as the loop hands it on: through the quit filter, to Update, then View.
@@ -455,6 +529,7 @@ class Driver {
             keepInsideTheScratchFolder();
             if (const std::string broken = brokenInvariant(canvas); !broken.empty())
                 return fail(broken);
+            if (row_->reached != nullptr && row_->reached()) noteName(result_.modesReached);
         } catch (const std::exception& ex) {
             fail(std::string("an exception escaped: ") + ex.what());
             return;
@@ -478,6 +553,11 @@ class Driver {
         if (startedTimers().size() > 64) startedTimers().clear();
     }
 
+    void noteName(std::vector<std::string>& names) const {
+        if (std::find(names.begin(), names.end(), row_->name) == names.end())
+            names.push_back(row_->name);
+    }
+
     void fail(const std::string& what) {
         result_.ok = false;
         std::string trail;
@@ -496,6 +576,7 @@ class Driver {
     const ModeRow* row_ = nullptr;
     bool sessionOver_ = false;
     long remaining_ = 0;  // events left in this session
+    unsigned dragPhase_ = 0;
     std::deque<std::string> recent_;
 };
 

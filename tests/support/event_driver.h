@@ -21,7 +21,8 @@ struct DriveResult {
     long events = 0;                     // events sent
     long sessions = 0;                   // sessions started
     std::string failure;                 // what broke, with the seed and the events that led there
-    std::vector<std::string> modesSeen;  // the modes the sessions were brought into
+    std::vector<std::string> modesSeen;  // the modes sessions were started for
+    std::vector<std::string> modesReached;  // the modes a session got into
 };
 
 // The modes a session can be brought into, by name.
