@@ -177,7 +177,7 @@ TEST_F(UndoTest, EditsOnALongLineStoreOnlyTheBytesThatChanged) {
     size_t stored = 0;
     for (const LineDelta& d : gUndoDoc) {
         stored += d.bytes.size();
-        for (const std::string& l : d.lines) stored += l.size();
+        for (const Line& l : d.lines) stored += l.size();
     }
     EXPECT_LT(stored, 1000u);
     for (int i = 0; i < 50; ++i) doUndo();
