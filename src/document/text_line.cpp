@@ -1,46 +1,43 @@
-// Lines and the shared blocks they borrow from. A block starts with the count of its holders (the
-// TextBytes that filled it, while it lives, and every line borrowing from it); a borrowed line
-// finds that count from its own offset into the block, so it needs no pointer of its own to it.
+// Lines and the shared blocks they borrow from. A borrowed line names its block by a small number,
+// its place in a table of the blocks in use, which keeps the line at 8 bytes; the block counts
+// its holders (the TextBytes that filled it, while it lives, and every line borrowing from it)
+// and gives its place back when the last one goes. The table is memory bookkeeping, like the
+// allocator's own, not editor state.
 #include "document/text_line.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <new>
+#include <string>
 
-struct TextBlock {
-    size_t refs;
-    size_t reserved;  // keeps the bytes 16-byte aligned
-};
+static constexpr size_t kNoBlockId = SIZE_MAX;
 
-static TextBlock* blockOf(const char* ptr, uint32_t offset) {
-    return reinterpret_cast<TextBlock*>(const_cast<char*>(ptr) - offset) - 1;
-}
+TextBlock* Line::blocks_[Line::kMaxBlocks] = {};
 
-// Storage for an owned line of `cap` bytes; the line limit keeps the capacity inside 31 bits.
-static char* allocateLine(size_t cap) {
-    void* p = std::malloc(cap);
-    if (p == nullptr) throw std::bad_alloc();
-    return static_cast<char*>(p);
+static void dropHolder(TextBlock* block, TextBlock** table) noexcept {
+    if (--block->refs != 0) return;
+    if (block->id != kNoBlockId) table[block->id] = nullptr;
+    std::free(block);
 }
 
 // --- Line -----------------------------------------------------------------------------------
 
 Line::Line(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (bytes.size() >= kBorrowedBit) throw std::bad_alloc();
-    char* p = allocateLine(bytes.size());
-    std::memcpy(p, bytes.data(), bytes.size());
-    ptr_ = p;
-    len_ = static_cast<uint32_t>(bytes.size());
-    aux_ = len_;
+    if (bytes.size() >= (size_t{1} << 31)) throw std::bad_alloc();
+    void* p = std::malloc(sizeof(Owned) + bytes.size());
+    if (p == nullptr) throw std::bad_alloc();
+    auto* own = static_cast<Owned*>(p);
+    own->len = static_cast<uint32_t>(bytes.size());
+    own->cap = own->len;
+    std::memcpy(own->bytes(), bytes.data(), bytes.size());
+    bits_ = reinterpret_cast<uint64_t>(own);
 }
 
 Line::Line(const Line& other) {
     if (other.borrowed()) {
-        ptr_ = other.ptr_;
-        len_ = other.len_;
-        aux_ = other.aux_;
-        ++blockOf(ptr_, aux_ & ~kBorrowedBit)->refs;
+        bits_ = other.bits_;
+        ++blocks_[(bits_ >> 1) & kIdMask]->refs;
         return;
     }
     Line copy(other.view());
@@ -57,67 +54,61 @@ Line& Line::operator=(const Line& other) {
 
 Line& Line::operator=(Line&& other) noexcept {
     if (this != &other) {
-        if (ptr_ != nullptr) release();
-        ptr_ = other.ptr_;
-        len_ = other.len_;
-        aux_ = other.aux_;
-        other.ptr_ = nullptr;
-        other.len_ = 0;
-        other.aux_ = 0;
+        if (bits_ != 0) release();
+        bits_ = other.bits_;
+        other.bits_ = 0;
     }
     return *this;
 }
 
 void Line::release() noexcept {
     if (borrowed()) {
-        TextBlock* block = blockOf(ptr_, aux_ & ~kBorrowedBit);
-        if (--block->refs == 0) std::free(block);
+        dropHolder(blocks_[(bits_ >> 1) & kIdMask], blocks_);
     } else {
-        std::free(const_cast<char*>(ptr_));
+        std::free(owned());
     }
-    ptr_ = nullptr;
-    len_ = 0;
-    aux_ = 0;
+    bits_ = 0;
 }
 
 void Line::replace(size_t pos, size_t count, std::string_view bytes) {
-    const size_t len = len_;
+    const std::string_view now = view();
+    const size_t len = now.size();
     pos = std::min(pos, len);
     count = std::min(count, len - pos);
     const size_t newLen = len - count + bytes.size();
-    if (newLen >= kBorrowedBit) throw std::bad_alloc();
-    const size_t cap = borrowed() ? 0 : aux_;
+    if (newLen >= (size_t{1} << 31)) throw std::bad_alloc();
+    const size_t cap = borrowed() || bits_ == 0 ? 0 : owned()->cap;
     // Bytes taken from this line itself would move under the edit.
     std::string own;
-    if (!bytes.empty() && ptr_ != nullptr && bytes.data() >= ptr_ &&
-        bytes.data() < ptr_ + std::max<size_t>(len, cap)) {
+    if (!bytes.empty() && bytes.data() >= now.data() && bytes.data() < now.data() + len) {
         own.assign(bytes);
         bytes = own;
     }
-    const bool keepsRoom = !borrowed() && newLen <= cap && !(cap > 64 && newLen < cap / 4);
+    const bool keepsRoom = cap > 0 && newLen <= cap && !(cap > 64 && newLen < cap / 4);
     if (keepsRoom) {
-        char* p = const_cast<char*>(ptr_);
-        if (p != nullptr) {
-            std::memmove(p + pos + bytes.size(), p + pos + count, len - pos - count);
-            if (!bytes.empty()) std::memcpy(p + pos, bytes.data(), bytes.size());
-        }
-        len_ = static_cast<uint32_t>(newLen);
+        char* p = owned()->bytes();
+        std::memmove(p + pos + bytes.size(), p + pos + count, len - pos - count);
+        if (!bytes.empty()) std::memcpy(p + pos, bytes.data(), bytes.size());
+        owned()->len = static_cast<uint32_t>(newLen);
         return;
     }
     if (newLen == 0) {
-        release();
+        if (bits_ != 0) release();
         return;
     }
-    const size_t newCap = std::min<size_t>(newLen + newLen / 2, kBorrowedBit - 1);
-    char* p = allocateLine(newCap);
-    if (pos > 0) std::memcpy(p, ptr_, pos);
+    const size_t newCap = newLen + newLen / 2;
+    void* block = std::malloc(sizeof(Owned) + newCap);
+    if (block == nullptr) throw std::bad_alloc();
+    auto* fresh = static_cast<Owned*>(block);
+    fresh->len = static_cast<uint32_t>(newLen);
+    fresh->cap = static_cast<uint32_t>(newCap);
+    char* p = fresh->bytes();
+    if (pos > 0) std::memcpy(p, now.data(), pos);
     if (!bytes.empty()) std::memcpy(p + pos, bytes.data(), bytes.size());
     if (len - pos - count > 0)
-        std::memcpy(p + pos + bytes.size(), ptr_ + pos + count, len - pos - count);
-    if (ptr_ != nullptr) release();
-    ptr_ = p;
-    len_ = static_cast<uint32_t>(newLen);
-    aux_ = static_cast<uint32_t>(newCap);
+        std::memcpy(p + pos + bytes.size(), now.data() + pos + count, len - pos - count);
+    if (bits_ != 0) release();
+    bits_ = reinterpret_cast<uint64_t>(fresh);
 }
 
 // --- TextBytes ------------------------------------------------------------------------------
@@ -149,39 +140,44 @@ TextBytes& TextBytes::operator=(TextBytes&& other) noexcept {
 }
 
 TextBytes::~TextBytes() {
-    if (block_ != nullptr && --block_->refs == 0) std::free(block_);
+    if (block_ != nullptr) dropHolder(block_, Line::blocks_);
 }
 
 char* TextBytes::room(size_t size) {
     // Lines point into the block, so it cannot move once they exist.
-    if (block_ != nullptr && block_->refs != 1) throw std::bad_alloc();
+    if (block_ != nullptr && (block_->refs != 1 || block_->id != kNoBlockId))
+        throw std::bad_alloc();
     if (size > SIZE_MAX - sizeof(TextBlock)) throw std::bad_alloc();
     void* grown = std::realloc(block_, sizeof(TextBlock) + size);
     if (grown == nullptr) throw std::bad_alloc();
-    if (block_ == nullptr) static_cast<TextBlock*>(grown)->refs = 1;
+    if (block_ == nullptr) {
+        static_cast<TextBlock*>(grown)->refs = 1;
+        static_cast<TextBlock*>(grown)->id = kNoBlockId;
+    }
     block_ = static_cast<TextBlock*>(grown);
     room_ = size;
     return data();
 }
 
-char* TextBytes::data() noexcept {
-    return block_ != nullptr ? reinterpret_cast<char*>(block_ + 1) : nullptr;
+bool TextBytes::share() {
+    if (block_ == nullptr) return false;
+    if (block_->id != kNoBlockId) return true;
+    TextBlock** const table = Line::blocks_;
+    TextBlock** const free = std::find(table, table + Line::kMaxBlocks, nullptr);
+    if (free == table + Line::kMaxBlocks) return false;
+    *free = block_;
+    block_->id = static_cast<size_t>(free - table);
+    return true;
 }
 
-std::string_view TextBytes::view() const noexcept {
-    if (block_ == nullptr) return {};
-    return {reinterpret_cast<const char*>(block_ + 1), size_};
-}
-
-Line TextBytes::borrow(const char* at, size_t len) {
+Line TextBytes::borrow(bool shared, const char* at, size_t len) {
     Line line;
     if (len == 0) return line;
     const size_t offset = static_cast<size_t>(at - view().data());
-    // Offsets beyond 2 GiB do not fit the line's field: such lines get their own copy.
-    if (offset >= Line::kBorrowedBit || len > UINT32_MAX) return Line(std::string_view(at, len));
-    line.ptr_ = at;
-    line.len_ = static_cast<uint32_t>(len);
-    line.aux_ = Line::kBorrowedBit | static_cast<uint32_t>(offset);
+    // A line that does not fit the borrowed form gets its own copy.
+    if (!shared || offset > UINT32_MAX || len > Line::kBorrowedLenMask)
+        return Line(std::string_view(at, len));
+    line.bits_ = 1 | (block_->id << 1) | (uint64_t{len} << 7) | (uint64_t{offset} << 32);
     ++block_->refs;
     return line;
 }

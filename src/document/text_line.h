@@ -1,6 +1,6 @@
 // One line of the document as it is held in memory. Its bytes are either borrowed from a block
 // of text that many lines share (a file as it was read, freed with the last line cut from it) or
-// owned by the line alone. A line takes 16 bytes beside its text, so a file of a million lines
+// owned by the line alone. A line takes 8 bytes beside its text, so a file of a million lines
 // costs little more than its own size; an owned line keeps spare room, so typing into a long one
 // moves its bytes instead of reallocating them on every key.
 #pragma once
@@ -8,11 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <string>
 #include <string_view>
 
-// The head of a block of shared text: the count of its holders, the bytes after it.
-struct TextBlock;
+// A block of shared text: the count of its holders, then the bytes.
+struct TextBlock {
+    size_t refs;
+    size_t id;  // its place in the table of blocks lines borrow from; kNoBlockId while none
+    const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+    char* bytes() { return reinterpret_cast<char*>(this + 1); }
+};
 
 class Line {
    public:
@@ -20,23 +24,27 @@ class Line {
     // An owned copy of `bytes`, without spare room.
     explicit Line(std::string_view bytes);
     Line(const Line& other);
-    Line(Line&& other) noexcept : ptr_(other.ptr_), len_(other.len_), aux_(other.aux_) {
-        other.ptr_ = nullptr;
-        other.len_ = 0;
-        other.aux_ = 0;
-    }
+    Line(Line&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
     Line& operator=(const Line& other);
     Line& operator=(Line&& other) noexcept;
     ~Line() {
-        if (ptr_ != nullptr) release();
+        if (bits_ != 0) release();
     }
 
     // Never a null pointer, even for an empty line: the bytes go to C functions that want one.
-    std::string_view view() const noexcept { return {ptr_ != nullptr ? ptr_ : "", len_}; }
+    std::string_view view() const noexcept {
+        if ((bits_ & 1) != 0) {
+            return {blocks_[(bits_ >> 1) & kIdMask]->bytes() + (bits_ >> 32),
+                    static_cast<size_t>((bits_ >> 7) & kBorrowedLenMask)};
+        }
+        if (bits_ == 0) return {"", 0};
+        const auto* own = reinterpret_cast<const Owned*>(bits_);
+        return {own->bytes(), own->len};
+    }
     operator std::string_view() const noexcept { return view(); }
-    size_t size() const noexcept { return len_; }
-    bool empty() const noexcept { return len_ == 0; }
-    bool borrowed() const noexcept { return (aux_ & kBorrowedBit) != 0; }
+    size_t size() const noexcept { return view().size(); }
+    bool empty() const noexcept { return size() == 0; }
+    bool borrowed() const noexcept { return (bits_ & 1) != 0; }
 
     // Bytes [pos, pos + count) become `bytes` (pos and count are held inside the line). The line
     // owns its bytes afterwards; it grows by half again when it runs out of room and gives room
@@ -45,14 +53,29 @@ class Line {
     // 2 GiB or more, as for memory that is not there.
     void replace(size_t pos, size_t count, std::string_view bytes);
 
+    // How many blocks lines may borrow from at once; text beyond that is copied into its lines.
+    static constexpr size_t kMaxBlocks = 64;
+
    private:
     friend class TextBytes;
-    static constexpr uint32_t kBorrowedBit = 0x80000000u;
+    // An owned line's heap block: its length and room, then the bytes.
+    struct Owned {
+        uint32_t len;
+        uint32_t cap;
+        const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
+        char* bytes() { return reinterpret_cast<char*>(this + 1); }
+    };
+    // A borrowed line is 1 | id << 1 | length << 7 | offset << 32: the block's place in the table,
+    // the line's length and its first byte's offset into the block.
+    static constexpr uint64_t kIdMask = kMaxBlocks - 1;
+    static constexpr uint64_t kBorrowedLenMask = (uint64_t{1} << 25) - 1;
+    static TextBlock* blocks_[kMaxBlocks];
+
+    Owned* owned() const noexcept { return reinterpret_cast<Owned*>(bits_); }
     void release() noexcept;
 
-    const char* ptr_ = nullptr;
-    uint32_t len_ = 0;
-    uint32_t aux_ = 0;  // borrowed: kBorrowedBit | offset of ptr_ in its block; owned: capacity
+    // 0 for an empty line; else an Owned pointer (even) or a borrowed line (odd).
+    uint64_t bits_ = 0;
 };
 
 // Bytes on their way to becoming lines: read from a file or decoded into here, then cut into lines
@@ -73,14 +96,17 @@ class TextBytes {
     char* room(size_t size);
     // The number of bytes in use, at most the room made.
     void setSize(size_t size) noexcept { size_ = size <= room_ ? size : room_; }
-    char* data() noexcept;
+    char* data() noexcept { return block_ != nullptr ? block_->bytes() : nullptr; }
     size_t size() const noexcept { return size_; }
-    std::string_view view() const noexcept;
+    std::string_view view() const noexcept {
+        return block_ != nullptr ? std::string_view(block_->bytes(), size_) : std::string_view();
+    }
 
     // Cuts the bytes at every LF into lines, given to `take` one by one in order (an empty text is
     // one empty line, a final LF gives a final empty line).
     template <class Take>
     void cutLines(Take&& take) {
+        const bool shared = share();
         const char* start = view().data();
         const char* const end = start + size_;
         for (;;) {
@@ -88,14 +114,16 @@ class TextBytes {
                 start == end ? nullptr
                              : std::memchr(start, '\n', static_cast<size_t>(end - start)));
             const char* stop = nl != nullptr ? nl : end;
-            take(borrow(start, static_cast<size_t>(stop - start)));
+            take(borrow(shared, start, static_cast<size_t>(stop - start)));
             if (nl == nullptr) return;
             start = nl + 1;
         }
     }
 
    private:
-    Line borrow(const char* at, size_t len);
+    // Gives the block a place in the table lines borrow from; false when the table is full.
+    bool share();
+    Line borrow(bool shared, const char* at, size_t len);
 
     TextBlock* block_ = nullptr;
     size_t size_ = 0;

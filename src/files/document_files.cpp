@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -91,10 +92,17 @@ bool looksLikeWordStar(std::string_view data) {
     const size_t needPrintable = (n * 90 + 99) / 100;
     constexpr size_t kBlock = size_t{1} << 16;
 
-    // Top bits bound the high count from above.
+    // Top bits bound the high count from above; they are counted eight bytes at a time.
     size_t topBits = 0;
     for (size_t at = 0; at < n && topBits < needHigh;) {
         const size_t end = std::min(n, at + kBlock);
+        for (; at + 8 <= end; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            // The eight top bits moved to the bottom of their bytes and summed in the top byte.
+            topBits += static_cast<size_t>(
+                (((word >> 7) & 0x0101010101010101ULL) * 0x0101010101010101ULL) >> 56);
+        }
         for (; at < end; ++at) topBits += bytes[at] >> 7;
         if (topBits + (n - at) < needHigh) return false;
     }
