@@ -13,8 +13,48 @@
 #include <initializer_list>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
+
+// A random-access iterator over any list that is read by index: *it is list[index].
+template <class List, class Reference>
+class IndexIterator {
+   public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::remove_cvref_t<Reference>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = Reference;
+
+    IndexIterator() = default;
+    IndexIterator(const List* list, size_t index) : list_(list), index_(index) {}
+    Reference operator*() const { return (*list_)[index_]; }
+    Reference operator[](difference_type n) const { return (*list_)[index_ + n]; }
+    IndexIterator& operator++() { return ++index_, *this; }
+    IndexIterator operator++(int) { return {list_, index_++}; }
+    IndexIterator& operator--() { return --index_, *this; }
+    IndexIterator operator--(int) { return {list_, index_--}; }
+    IndexIterator& operator+=(difference_type n) { return index_ += n, *this; }
+    IndexIterator& operator-=(difference_type n) { return index_ -= n, *this; }
+    friend IndexIterator operator+(IndexIterator it, difference_type n) { return it += n; }
+    friend IndexIterator operator+(difference_type n, IndexIterator it) { return it += n; }
+    friend IndexIterator operator-(IndexIterator it, difference_type n) { return it -= n; }
+    friend difference_type operator-(const IndexIterator& a, const IndexIterator& b) {
+        return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+    }
+    friend bool operator==(const IndexIterator& a, const IndexIterator& b) {
+        return a.index_ == b.index_;
+    }
+    friend auto operator<=>(const IndexIterator& a, const IndexIterator& b) {
+        return a.index_ <=> b.index_;
+    }
+    size_t index() const { return index_; }
+
+   private:
+    const List* list_ = nullptr;
+    size_t index_ = 0;
+};
 
 template <class T>
 class ChunkedList {
@@ -22,43 +62,7 @@ class ChunkedList {
     static constexpr size_t kMaxChunk = 1024;
     static constexpr size_t kMinChunk = kMaxChunk / 4;
 
-    class const_iterator {
-       public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = T;
-        using difference_type = std::ptrdiff_t;
-        using pointer = const T*;
-        using reference = const T&;
-
-        const_iterator() = default;
-        const_iterator(const ChunkedList* list, size_t index) : list_(list), index_(index) {}
-        const T& operator*() const { return (*list_)[index_]; }
-        const T* operator->() const { return &(*list_)[index_]; }
-        const T& operator[](difference_type n) const { return (*list_)[index_ + n]; }
-        const_iterator& operator++() { return ++index_, *this; }
-        const_iterator operator++(int) { return {list_, index_++}; }
-        const_iterator& operator--() { return --index_, *this; }
-        const_iterator operator--(int) { return {list_, index_--}; }
-        const_iterator& operator+=(difference_type n) { return index_ += n, *this; }
-        const_iterator& operator-=(difference_type n) { return index_ -= n, *this; }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator+(difference_type n, const_iterator it) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.index_ == b.index_;
-        }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
-            return a.index_ <=> b.index_;
-        }
-        size_t index() const { return index_; }
-
-       private:
-        const ChunkedList* list_ = nullptr;
-        size_t index_ = 0;
-    };
+    using const_iterator = IndexIterator<ChunkedList, const T&>;
     using iterator = const_iterator;
     using value_type = T;
     using size_type = size_t;
@@ -106,14 +110,6 @@ class ChunkedList {
         }
     }
 
-    std::vector<T> toVector() const {
-        std::vector<T> out;
-        out.reserve(size_);
-        for (const std::vector<T>& chunk : chunks_)
-            out.insert(out.end(), chunk.begin(), chunk.end());
-        return out;
-    }
-
     void clear() {
         chunks_.clear();
         starts_.clear();
@@ -131,7 +127,6 @@ class ChunkedList {
     void insert(size_t at, size_t count, const T& value) {
         replace(at, 0, std::vector<T>(count, value));
     }
-    void insert(size_t at, std::vector<T>&& items) { replace(at, 0, std::move(items)); }
     void erase(size_t at, size_t count = 1) { replace(at, count, {}); }
     // Appends, filling the last chunk before starting another: building a list from scratch costs
     // one move per element.
@@ -167,9 +162,6 @@ class ChunkedList {
 
     friend bool operator==(const ChunkedList& a, const std::vector<T>& b) {
         return a.size() == b.size() && std::equal(b.begin(), b.end(), a.begin());
-    }
-    friend bool operator==(const ChunkedList& a, const ChunkedList& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
     }
 
    private:

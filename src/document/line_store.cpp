@@ -272,23 +272,6 @@ void LineRef::insert(size_t pos, std::string_view bytes) const {
     store_->replaceBytes(row_, pos, 0, bytes);
 }
 
-void LineRef::erase(size_t pos, size_t count) const {
-    store_->replaceBytes(row_, pos, count, {});
-}
-
-void LineRef::replace(size_t pos, size_t count, std::string_view bytes) const {
-    store_->replaceBytes(row_, pos, count, bytes);
-}
-
-void LineRef::resize(size_t n, char fill) const {
-    const size_t len = size();
-    if (n < len) {
-        erase(n);
-    } else if (n > len) {
-        *this += std::string(n - len, fill);
-    }
-}
-
 void LineRef::pop_back() const {
-    if (!empty()) erase(size() - 1, 1);
+    if (!empty()) store_->replaceBytes(row_, size() - 1, 1, {});
 }

@@ -50,9 +50,6 @@ class LineRef {
     operator std::string_view() const { return view(); }
     size_t size() const { return view().size(); }
     bool empty() const { return view().empty(); }
-    char operator[](size_t pos) const { return view()[pos]; }
-    char front() const { return view().front(); }
-    char back() const { return view().back(); }
     std::string_view substr(size_t pos, size_t n = std::string_view::npos) const {
         return view().substr(pos, n);
     }
@@ -65,11 +62,7 @@ class LineRef {
     const LineRef& operator+=(std::string_view bytes) const;
     const LineRef& operator+=(char c) const { return *this += std::string_view(&c, 1); }
     void insert(size_t pos, std::string_view bytes) const;
-    void erase(size_t pos, size_t count = std::string_view::npos) const;
-    void replace(size_t pos, size_t count, std::string_view bytes) const;
-    void resize(size_t n, char fill = '\0') const;
     void pop_back() const;
-    void clear() const { erase(0); }
 
     friend bool operator==(const LineRef& a, std::string_view b) { return a.view() == b; }
     friend std::ostream& operator<<(std::ostream& out, const LineRef& line);
@@ -82,41 +75,7 @@ class LineRef {
 class LineStore {
    public:
     // Walks the lines as std::string_view.
-    class const_iterator {
-       public:
-        using iterator_category = std::random_access_iterator_tag;
-        using value_type = std::string_view;
-        using difference_type = std::ptrdiff_t;
-        using pointer = void;
-        using reference = std::string_view;
-
-        const_iterator() = default;
-        const_iterator(const LineStore* store, size_t index) : store_(store), index_(index) {}
-        std::string_view operator*() const { return (*store_)[index_]; }
-        std::string_view operator[](difference_type n) const { return (*store_)[index_ + n]; }
-        const_iterator& operator++() { return ++index_, *this; }
-        const_iterator operator++(int) { return {store_, index_++}; }
-        const_iterator& operator--() { return --index_, *this; }
-        const_iterator operator--(int) { return {store_, index_--}; }
-        const_iterator& operator+=(difference_type n) { return index_ += n, *this; }
-        const_iterator& operator-=(difference_type n) { return index_ -= n, *this; }
-        friend const_iterator operator+(const_iterator it, difference_type n) { return it += n; }
-        friend const_iterator operator-(const_iterator it, difference_type n) { return it -= n; }
-        friend difference_type operator-(const const_iterator& a, const const_iterator& b) {
-            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
-        }
-        friend bool operator==(const const_iterator& a, const const_iterator& b) {
-            return a.index_ == b.index_;
-        }
-        friend auto operator<=>(const const_iterator& a, const const_iterator& b) {
-            return a.index_ <=> b.index_;
-        }
-        size_t index() const { return index_; }
-
-       private:
-        const LineStore* store_ = nullptr;
-        size_t index_ = 0;
-    };
+    using const_iterator = IndexIterator<LineStore, std::string_view>;
     using iterator = const_iterator;
     using value_type = std::string_view;
 
