@@ -152,4 +152,24 @@ TEST(Line, GrowsInPlaceAndGivesBackRoom) {
     EXPECT_EQ(line.view(), std::string(15, 'y'));
 }
 
+// Lines that cannot borrow (longer than the borrowed form holds, or cut from more blocks than
+// the table has places for) are copied, and read back the same.
+TEST(Line, LinesThatCannotBorrowAreCopied) {
+    std::vector<Line> kept;
+    const std::string huge(size_t{33} << 20, 'h');
+    TextBytes(huge + "\nb").cutLines([&](Line&& line) { kept.push_back(std::move(line)); });
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_FALSE(kept[0].borrowed());
+    EXPECT_EQ(kept[0].view(), huge);
+    EXPECT_EQ(kept[1].view(), "b");
+    for (size_t i = 0; i < Line::kMaxBlocks + 10; ++i)
+        TextBytes("text " + std::to_string(i)).cutLines([&](Line&& line) {
+            kept.push_back(std::move(line));
+        });
+    EXPECT_TRUE(kept[2].borrowed());
+    EXPECT_FALSE(kept.back().borrowed());
+    for (size_t i = 0; i < Line::kMaxBlocks + 10; ++i)
+        EXPECT_EQ(kept[2 + i].view(), "text " + std::to_string(i));
+}
+
 }  // namespace
