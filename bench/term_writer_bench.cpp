@@ -33,10 +33,10 @@ Canvas editorScreen(int w, int h, int cursorX, int cursorY) {
             if (y == 2) ch = x % 10 == 0 ? '!' : '-';
             if (y > 2 && y < h - 1 && x < w - 10) ch = kProse[(x + 7 * y) % kProse.size()];
             if (y < 2 && x < 40) ch = "File  Edit  View  Insert  Style  Layout "[x];
-            c.at(x, y).set(std::string(1, ch), st);
+            placeText(c, x, y, w, std::string(1, ch), st);
         }
     }
-    c.at(cursorX, cursorY).style = kCursor;
+    placeText(c, cursorX, cursorY, w, c.at(cursorX, cursorY).text(), kCursor);
     return c;
 }
 
@@ -71,8 +71,8 @@ void BM_OneCellFrame(benchmark::State& state) {
         seed = seed * 1103515245u + 12345u;
         const int x = static_cast<int>(seed >> 8) % w;
         const int y = frames % 8 == 0 ? 1 : 3 + static_cast<int>(seed >> 20) % (h - 4);
-        Cell& cell = screen.at(x, y);
-        cell.set(cell.text() == "#" ? "=" : "#", cell.style);
+        const Cell& cell = screen.at(x, y);
+        placeText(screen, x, y, w, cell.text() == "#" ? "=" : "#", cell.style());
         const std::string out = writerFrame(writer, screen);
         benchmark::DoNotOptimize(out.data());
         total += out.size();

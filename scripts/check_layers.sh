@@ -5,7 +5,7 @@
 #   rank 0  platform
 #   rank 1  document
 #   rank 2  wrap, files, config
-#   rank 3  print, tools
+#   rank 3  print, tools, export
 #   rank 4  input, screen
 #   rank 5  shell
 #
@@ -25,7 +25,7 @@ grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include
     "$src" | sort -t: -k1,1 -k2,2n |
 awk -v src="$src/" '
 BEGIN {
-    n = split("platform:0 document:1 wrap:2 files:2 config:2 print:3 tools:3 input:4 screen:4 shell:5",
+    n = split("platform:0 document:1 wrap:2 files:2 config:2 print:3 tools:3 export:3 input:4 screen:4 shell:5",
               pairs, " ")
     for (i = 1; i <= n; i++) {
         split(pairs[i], kv, ":")

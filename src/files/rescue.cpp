@@ -115,7 +115,14 @@ const char* writeRescueFile() {
 // --- Noticing ---------------------------------------------------------------------------------
 
 static std::string rescueName(const std::string& stem, int number) {
-    return stem + ".save" + (number > 0 ? "." + std::to_string(number) : "");
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + std::string.
+    std::string name = stem;
+    name += ".save";
+    if (number > 0) {
+        name += '.';
+        name += std::to_string(number);
+    }
+    return name;
 }
 
 static bool newer(const timespec& a, const timespec& b) {

@@ -52,6 +52,8 @@ static const std::vector<MenuItem> kMenus[8] = {
         {"D|Print to PDF|Alt+F D", doPrintPdf},
         {"V|Change Dir|Alt+F V", [] { openPrompt("chdir", "Change to directory: "); }},
         {"R|Run DOS|Alt+F R", [] { openPrompt("rundos", "Run command: "); }},
+        {"E|Export…|Alt+F E", [] { openPrompt("export", "Export to (.odt .docx .html .md): "); }},
+        {"I|Import…|Alt+F I", [] { openPrompt("import", "Import Markdown file: "); }},
         {"X|Exit Quillory|Alt+F X", requestExit},
     },
     {

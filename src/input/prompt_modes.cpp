@@ -107,10 +107,14 @@ static const PromptMode kPromptModes[] = {
      [](const std::string& a) {
          if (a.empty()) return;
          // From the opening menu a name is looked for in the listed directory.
-         loadFile(gMode == "open" ? joinPath(gOpenDir, a) : a);
-         gMode = "edit";
+         openDocumentAsking(gMode == "open" ? joinPath(gOpenDir, a) : a);
      }},
     {"blockwrite", writeBlockAsking},
+    {"export", [](const std::string& a) { openIfAnswered(a, exportDocumentAsking); }},
+    {"import",
+     [](const std::string& a) {
+         if (!a.empty()) importDocumentAsking(a);
+     }},
     {"overwrite", nullptr, answerOverwrite},
     {"opendir",
      [](const std::string& a) {

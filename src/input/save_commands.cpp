@@ -1,9 +1,12 @@
-// Saving with the overwrite question. The file code says whether a write needs the question; the
-// question and what follows a yes live here, so the lower layers know nothing of prompts.
+// Saving with the overwrite question, and opening another document with the question whether
+// to drop unsaved changes. The file code says whether a write needs the question; the questions
+// and what follows a yes live here, so the lower layers know nothing of prompts.
 #include "input/save_commands.h"
 
 #include "document/blocks.h"
+#include "export/export_file.h"
 #include "files/document_files.h"
+#include "files/markdown_import.h"
 #include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "shell/globals.h"
@@ -42,6 +45,35 @@ void writeBlockAsking(const std::string& path) {
     if (writeBlockToFile(path) == WriteOutcome::AskFirst) askOverwrite("block", path);
 }
 
+void exportDocumentAsking(const std::string& path) {
+    if (exportFile(path) == WriteOutcome::AskFirst) askOverwrite("export", path);
+}
+
+// Opening another document over unsaved changes would drop them without a trace: ask first.
+static bool askBeforeDropping(const char* then, const std::string& path) {
+    if (!gModified) return false;
+    gOverwriteThen = then;
+    gOverwritePath = path;
+    openPrompt("overwrite", "Unsaved changes to " + gFileName + " will be lost \u2014 open " +
+                                path + " anyway? (Y/N)");
+    return true;
+}
+
+// The unsaved changes were saved or given up before this: the opened document holds none.
+static void openDocument(const std::string& path) {
+    loadFile(path);
+    gModified = false;
+    gMode = "edit";
+}
+
+void openDocumentAsking(const std::string& path) {
+    if (!askBeforeDropping("open", path)) openDocument(path);
+}
+
+void importDocumentAsking(const std::string& path) {
+    if (!askBeforeDropping("import", path)) importMarkdownFile(path);
+}
+
 void answerOverwrite(const std::string& key) {
     const std::string then = gOverwriteThen;
     const std::string path = gOverwritePath;
@@ -49,7 +81,11 @@ void answerOverwrite(const std::string& key) {
     gOverwriteThen.clear();
     gOverwritePath.clear();
     if (key != "y" && key != "Y") {
-        gMessage = then == "block" ? "Block not written" : "Not saved";
+        gMessage = then == "block"    ? "Block not written"
+                   : then == "export" ? "Not exported"
+                   : then == "open"   ? "Not opened"
+                   : then == "import" ? "Not imported"
+                                      : "Not saved";
         return;
     }
     if (then == "save") {
@@ -62,5 +98,11 @@ void answerOverwrite(const std::string& key) {
         saveFileAs(path, true);
     } else if (then == "block") {
         writeBlockToFile(path, true);
+    } else if (then == "open") {
+        openDocument(path);
+    } else if (then == "import") {
+        importMarkdownFile(path);
+    } else if (then == "export") {
+        exportFile(path, true);
     }
 }

@@ -20,6 +20,14 @@ void saveDocumentAs(const std::string& path);
 // ^K W with the typed name, asking first whenever a file of that name exists.
 void writeBlockAsking(const std::string& path);
 
+// File > Export with the typed name, asking first whenever a file of that name exists.
+void exportDocumentAsking(const std::string& path);
+
+// File > Open/Switch and File > Import with the typed name: when the document holds unsaved
+// changes, asks first whether to drop them.
+void openDocumentAsking(const std::string& path);
+void importDocumentAsking(const std::string& path);
+
 // A key while the overwrite question is open: Y (either case) does what was asked, any other key
 // drops it.
 void answerOverwrite(const std::string& key);

@@ -65,12 +65,17 @@ bool loopPostWake() {
 }
 
 // The part of the canvas the terminal can show: writing past its edges would wrap and scroll.
-static Canvas clipToTerminal(const Canvas& c, TermSize size) {
+// Only a canvas bigger than the terminal is copied, into `clipped`.
+static const Canvas& clipToTerminal(const Canvas& c, TermSize size, Canvas& clipped) {
     if (c.width <= size.cols && c.height <= size.rows) return c;
-    Canvas out(std::min(c.width, size.cols), std::min(c.height, size.rows));
-    for (int y = 0; y < out.height; ++y)
-        for (int x = 0; x < out.width; ++x) out.at(x, y) = c.at(x, y);
-    return out;
+    const int w = std::min(c.width, size.cols), h = std::min(c.height, size.rows);
+    if (clipped.width != w || clipped.height != h) clipped = Canvas(w, h);
+    for (int y = 0; y < h; ++y) std::copy_n(c.row(y), w, &clipped.at(0, y));
+    // A wide cluster cut in half at the new edge would reach past it.
+    for (int y = 0; y < h; ++y)
+        if (w > 0 && clipped.at(w - 1, y).width == 2)
+            placeText(clipped, w - 1, y, w, " ", clipped.at(w - 1, y).style());
+    return clipped;
 }
 
 namespace {
@@ -83,7 +88,8 @@ struct LoopState {
     bool done = false;
     bool failed = false;
     bool dirty = true;
-    Canvas pending;
+    const Canvas* pending = nullptr;  // the view's canvas after the last event
+    Canvas clipped;
     // When the terminal's bytes last arrived: the decoder's time-outs count from there, however
     // many wakes and signals come in between.
     std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
@@ -128,14 +134,15 @@ static void deliver(LoopState& st, const Event& raw) {
     }
     // The view is asked after every event: it also settles scroll positions the next event
     // reads. Only the last one of a burst is written out.
-    st.pending = st.program.view();
+    st.pending = &st.program.view();
     st.dirty = true;
 }
 
 static void flushFrame(LoopState& st) {
-    if (!st.dirty || st.done) return;
+    if (!st.dirty || st.done || !st.pending) return;
     st.dirty = false;
-    const std::string bytes = writerFrame(st.writer, clipToTerminal(st.pending, st.size));
+    const std::string& bytes =
+        writerFrame(st.writer, clipToTerminal(*st.pending, st.size, st.clipped));
     if (!bytes.empty() && !terminalWrite(bytes.data(), bytes.size())) {
         st.failed = true;
         st.done = true;
@@ -243,6 +250,7 @@ int runEventLoop(const LoopProgram& program) {
 
     LoopState st(program);
     st.writer.trueColour = terminalHasTrueColour();
+    st.writer.eraseWithBackground = terminalErasesWithBackground();
     resizeTo(st, terminalSize());
     flushFrame(st);
 

@@ -10,7 +10,8 @@
 struct LoopProgram {
     std::function<Event(const Event&)> filter;  // consulted for every event before update
     std::function<bool(const Event&)> update;   // returns true when the loop must end
-    std::function<Canvas()> view;               // the whole screen after each event
+    // The whole screen after each event; the canvas stays valid until the next call.
+    std::function<const Canvas&()> view;
     // Called when the loop ends without update having asked: the terminal went away (SIGHUP,
     // end of input) or a quit from outside passed the filter. Nothing can be shown any more.
     std::function<void()> abandoned;

@@ -170,7 +170,11 @@ static int resolveSaveTarget(std::string path, std::string& target) {
 // Temporary files are named ".NAME.qy-save-PID-N" beside the target; the name is cut so the
 // temporary name stays within the file system's name limit.
 static std::string tempPrefix(const std::string& target) {
-    return "." + baseOf(target).substr(0, 200) + ".qy-save-";
+    // Appended piece by piece: g++ 12 warns falsely (-Wrestrict) on "." + std::string.
+    std::string prefix(1, '.');
+    prefix += baseOf(target).substr(0, 200);
+    prefix += ".qy-save-";
+    return prefix;
 }
 
 // Creates a file of a name no one else uses in the target's directory, so that the final rename

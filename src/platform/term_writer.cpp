@@ -1,16 +1,18 @@
-// The terminal writer. It compares the canvas to draw with the one the terminal shows and sends
-// only the glyphs that differ, choosing the shortest cursor move and attribute change for each,
-// into one buffer per frame. Cell bytes reach the terminal only as printable characters of a
-// known width; anything else is drawn as a visible one-cell mark, and wherever a terminal might
-// disagree about a glyph's width the next write is positioned explicitly, so no cell can shift
-// the rest of the frame.
+// The terminal writer. It compares the canvas to draw with the one the terminal shows: rows that
+// moved up or down together are scrolled inside a scroll region, and then only the cells that
+// differ are sent, each with the shortest cursor move and attribute change, into one buffer per
+// frame. The canvas holds only printable clusters (see placeRow). Where a terminal may disagree
+// about a cluster's width, the writer makes that harmless: it blanks the cells before drawing a
+// wide one, positions the cursor explicitly after it, and draws again the cells after it that a
+// wider glyph could have covered.
 #include "platform/term_writer.h"
 
 #include <algorithm>
-#include <cstdint>
+#include <array>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <numbers>
 
 // Below this size a frame is one small write that a terminal takes in as one read, so it cannot
 // tear; the synchronized-output brackets would only add their sixteen bytes.
@@ -23,9 +25,28 @@ static constexpr size_t kReorderMaxGlyphs = 32;
 // A run of unchanged cells this short is cheaper to write again than to move over.
 static constexpr int kRewriteMaxGap = 4;
 
+// Erasing a run of blanks pays from this many on.
+static constexpr int kEraseMinBlanks = 8;
+
+// A scroll must save at least this many rows to be worth its escape sequences.
+static constexpr int kScrollMinRows = 2;
+// Changed rows tried as part of a moved block before giving up on scrolling in a frame.
+static constexpr int kScrollTries = 12;
+
 bool terminalHasTrueColour() {
-    const char* v = std::getenv("COLORTERM");
-    return v && (std::strcmp(v, "truecolor") == 0 || std::strcmp(v, "24bit") == 0);
+    const char* colorterm = std::getenv("COLORTERM");
+    if (colorterm &&
+        (std::strcmp(colorterm, "truecolor") == 0 || std::strcmp(colorterm, "24bit") == 0))
+        return true;
+    const char* term = std::getenv("TERM");
+    const size_t len = term ? std::strlen(term) : 0;
+    return len >= 7 && std::strcmp(term + len - 7, "-direct") == 0;
+}
+
+bool terminalErasesWithBackground() {
+    const char* term = std::getenv("TERM");
+    const char* tmux = std::getenv("TMUX");
+    return !(term && std::strncmp(term, "screen", 6) == 0 && !(tmux && *tmux));
 }
 
 void writerInvalidate(TermWriter& writer) {
@@ -34,337 +55,540 @@ void writerInvalidate(TermWriter& writer) {
     writer.cursorY = -1;
 }
 
-// ---- What a cell shows ----
+// ---- The 256-colour palette ----
 
 namespace {
-
-// What a cell puts on the screen. A wide character takes its own cell and the blank after it;
-// that blank is covered (span 0) and is never sent on its own.
-struct Glyph {
-    char bytes[4] = {' ', 0, 0, 0};
-    uint8_t len = 1;
-    uint8_t span = 1;        // cells the glyph takes: 0 covered, 1, or 2
-    bool exactWidth = true;  // printable ASCII: every terminal advances exactly one cell
-    bool operator==(const Glyph& o) const {
-        return span == o.span && len == o.len && std::memcmp(bytes, o.bytes, len) == 0;
-    }
+struct Lab {
+    double l, a, b;
 };
-
 }  // namespace
 
-static Glyph makeGlyph(const char* bytes, size_t len, int span, bool exactWidth) {
-    Glyph g;
-    std::memcpy(g.bytes, bytes, len);
-    g.len = static_cast<uint8_t>(len);
-    g.span = static_cast<uint8_t>(span);
-    g.exactWidth = exactWidth;
-    return g;
+static double linearChannel(uint8_t v) {
+    const double c = v / 255.0;
+    return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
 }
 
-// The marks drawn in place of what must not or cannot be shown as it is.
-static Glyph replacementGlyph() {
-    return makeGlyph("\xEF\xBF\xBD", 3, 1, false);
-}  // U+FFFD
-static Glyph zeroWidthGlyph() {
-    return makeGlyph("\xE2\x97\x8C", 3, 1, false);
-}  // U+25CC
-static Glyph crampedWideGlyph() {
-    return makeGlyph("\xE2\x96\xAF", 3, 1, false);
-}  // U+25AF
-static Glyph coveredGlyph() {
-    return makeGlyph("", 0, 0, true);
+// sRGB (D65) to CIELAB.
+static Lab labOf(const Rgb& c) {
+    const double r = linearChannel(c.r), g = linearChannel(c.g), b = linearChannel(c.b);
+    const double x = (0.4124564 * r + 0.3575761 * g + 0.1804375 * b) / 0.95047;
+    const double y = 0.2126729 * r + 0.7151522 * g + 0.0721750 * b;
+    const double z = (0.0193339 * r + 0.1191920 * g + 0.9503041 * b) / 1.08883;
+    auto f = [](double t) {
+        return t > 216.0 / 24389 ? std::cbrt(t) : (24389.0 / 27 * t + 16) / 116;
+    };
+    const double fx = f(x), fy = f(y), fz = f(z);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
 }
 
-// A C0 control or DEL as its Unicode control picture (U+2400 + byte, U+2421).
-static Glyph controlPictureGlyph(unsigned char byte) {
-    const char pic[3] = {'\xE2', '\x90', static_cast<char>(byte == 0x7F ? 0xA1 : 0x80 + byte)};
-    return makeGlyph(pic, 3, 1, false);
+static double degrees(double rad) {
+    return rad * 180.0 / std::numbers::pi;
+}
+static double radians(double deg) {
+    return deg * std::numbers::pi / 180.0;
 }
 
-// The glyph of a cell's character by itself; span 2 marks a wide character, which still needs
-// the blank after it.
-static Glyph ownGlyph(const Cell& cell) {
-    if (cell.len == 0) return Glyph{};
-    const auto lead = static_cast<unsigned char>(cell.bytes[0]);
-    if (cell.len == 1 && lead >= 0x20 && lead < 0x7F) return makeGlyph(cell.bytes, 1, 1, true);
-    if (cell.len == 1 && (lead < 0x20 || lead == 0x7F)) return controlPictureGlyph(lead);
-    const int32_t cp = decodeUtf8Char(cell.text());
-    const int width = cp < 0 ? -1 : charDisplayWidth(cp);
-    if (width < 0) return replacementGlyph();
-    if (width == 0) return zeroWidthGlyph();
-    return makeGlyph(cell.bytes, cell.len, width > 1 ? 2 : 1, false);
-}
-
-// A wide character is drawn only over a plain blank of its own style, so that the glyph hides
-// nothing and every later cell stays where the canvas puts it.
-static bool isCoverableBlank(const Cell& cell, const Style& wideStyle) {
-    return cell.len == 1 && cell.bytes[0] == ' ' && cell.style == wideStyle;
-}
-
-static void rowGlyphs(const Canvas& canvas, int y, std::vector<Glyph>& glyphs) {
-    glyphs.resize(static_cast<size_t>(canvas.width));
-    for (int x = 0; x < canvas.width; ++x) {
-        Glyph g = ownGlyph(canvas.at(x, y));
-        if (g.span == 2) {
-            if (x + 1 < canvas.width &&
-                isCoverableBlank(canvas.at(x + 1, y), canvas.at(x, y).style)) {
-                glyphs[x] = g;
-                glyphs[x + 1] = coveredGlyph();
-                ++x;
-                continue;
-            }
-            g = crampedWideGlyph();
-        }
-        glyphs[x] = g;
+// The CIEDE2000 colour difference: CIELAB distance corrected where it least matches the eye,
+// dark blues among them.
+static double deltaE2000(const Lab& p, const Lab& q) {
+    const double c1 = std::hypot(p.a, p.b), c2 = std::hypot(q.a, q.b);
+    const double cMean7 = std::pow((c1 + c2) / 2, 7);
+    const double g = 0.5 * (1 - std::sqrt(cMean7 / (cMean7 + std::pow(25.0, 7))));
+    const double a1 = (1 + g) * p.a, a2 = (1 + g) * q.a;
+    const double c1p = std::hypot(a1, p.b), c2p = std::hypot(a2, q.b);
+    auto hue = [](double b, double a) {
+        const double h = degrees(std::atan2(b, a));
+        return h < 0 ? h + 360 : h;
+    };
+    const double h1 = hue(p.b, a1), h2 = hue(q.b, a2);
+    double dh = 0;
+    if (c1p * c2p != 0) {
+        dh = h2 - h1;
+        if (dh > 180) dh -= 360;
+        if (dh < -180) dh += 360;
     }
+    const double dL = q.l - p.l, dC = c2p - c1p;
+    const double dH = 2 * std::sqrt(c1p * c2p) * std::sin(radians(dh / 2));
+    const double lMean = (p.l + q.l) / 2, cMean = (c1p + c2p) / 2;
+    double hMean = h1 + h2;
+    if (c1p * c2p != 0) {
+        hMean =
+            std::abs(h1 - h2) > 180 ? (h1 + h2 + (h1 + h2 < 360 ? 360 : -360)) / 2 : (h1 + h2) / 2;
+    }
+    const double t = 1 - 0.17 * std::cos(radians(hMean - 30)) +
+                     0.24 * std::cos(radians(2 * hMean)) + 0.32 * std::cos(radians(3 * hMean + 6)) -
+                     0.20 * std::cos(radians(4 * hMean - 63));
+    const double dTheta = 30 * std::exp(-std::pow((hMean - 275) / 25, 2));
+    const double cMeanP7 = std::pow(cMean, 7);
+    const double rc = 2 * std::sqrt(cMeanP7 / (cMeanP7 + std::pow(25.0, 7)));
+    const double sl = 1 + 0.015 * std::pow(lMean - 50, 2) / std::sqrt(20 + std::pow(lMean - 50, 2));
+    const double sc = 1 + 0.045 * cMean, sh = 1 + 0.015 * cMean * t;
+    const double rt = -std::sin(radians(2 * dTheta)) * rc;
+    const double x = dL / sl, y = dC / sc, z = dH / sh;
+    return std::sqrt(x * x + y * y + z * z + rt * y * z);
 }
 
-// ---- Building a frame ----
+static Rgb paletteRgb(int index) {
+    static constexpr uint8_t kLevels[6] = {0, 95, 135, 175, 215, 255};
+    if (index >= 232) {
+        const auto v = static_cast<uint8_t>(8 + 10 * (index - 232));
+        return {v, v, v};
+    }
+    const int i = index - 16;
+    return {kLevels[i / 36], kLevels[i / 6 % 6], kLevels[i % 6]};
+}
+
+// Colours with at least this much CIELAB chroma keep a hue: the grey ramp is not offered.
+static constexpr double kHuedChroma = 10.0;
+
+int nearestPaletteIndex(const Rgb& c) {
+    static const std::array<Lab, 240> palette = [] {
+        std::array<Lab, 240> labs;
+        for (int i = 0; i < 240; ++i) labs[static_cast<size_t>(i)] = labOf(paletteRgb(16 + i));
+        return labs;
+    }();
+    const Lab want = labOf(c);
+    const int last = std::hypot(want.a, want.b) >= kHuedChroma ? 231 : 255;
+    int best = 16;
+    double bestDist = 1e300;
+    for (int i = 16; i <= last; ++i) {
+        const double d = deltaE2000(want, palette[static_cast<size_t>(i - 16)]);
+        if (d < bestDist) {
+            best = i;
+            bestDist = d;
+        }
+    }
+    return best;
+}
+
+// ---- Small byte strings ----
 
 namespace {
 
-// The glyphs of one row that the frame touches, and which of them the terminal shows already.
-struct RowWork {
-    std::vector<Glyph> glyphs;
-    std::vector<uint8_t> shown;
+// Escape sequences are built in place; the longest (an SGR from reset with two 24-bit colours
+// and four attributes) stays well inside.
+struct Bytes {
+    char b[64];
+    int n = 0;
+    void put(char c) { b[n++] = c; }
+    void put(const char* s) {
+        while (*s) b[n++] = *s++;
+    }
+    void num(int v) {
+        char tmp[12];
+        int k = 0;
+        do {
+            tmp[k++] = static_cast<char>('0' + v % 10);
+            v /= 10;
+        } while (v > 0);
+        while (k > 0) b[n++] = tmp[--k];
+    }
+    void param(int v) {
+        if (n > 2) put(';');
+        num(v);
+    }
 };
 
-struct FramePos {
+struct Pos {
     int x, y;
 };
 
 // The frame being built and the terminal state its bytes leave behind.
 struct Frame {
-    const Canvas* next;
-    bool trueColour;
-    std::string out;
-    Style pen;
-    int curX, curY;             // -1 when not known
-    std::vector<RowWork> rows;  // empty for rows that did not change
+    TermWriter& w;
+    const Canvas& next;
+    std::string& out;
+    StyleId pen;
+    int curX, curY;  // -1 when not known
 };
 
 }  // namespace
 
-static void appendInt(std::string& s, int n) {
-    char buf[12];
-    int len = 0;
-    do {
-        buf[len++] = static_cast<char>('0' + n % 10);
-        n /= 10;
-    } while (n > 0);
-    while (len > 0) s += buf[--len];
-}
-
 // CSI with one parameter, left out where it is the default of 1.
-static void appendCsi(std::string& s, int n, char final) {
-    s += "\x1b[";
-    if (n != 1) appendInt(s, n);
-    s += final;
+static void csi(Bytes& s, int n, char final) {
+    s.put("\x1b[");
+    if (n != 1) s.num(n);
+    s.put(final);
 }
 
-static void appendCup(std::string& s, int x, int y) {
-    s += "\x1b[";
-    if (y != 0 || x != 0) appendInt(s, y + 1);
+static void cup(Bytes& s, int x, int y) {
+    s.put("\x1b[");
+    if (y != 0 || x != 0) s.num(y + 1);
     if (x != 0) {
-        s += ';';
-        appendInt(s, x + 1);
+        s.put(';');
+        s.num(x + 1);
     }
-    s += 'H';
+    s.put('H');
 }
 
-// Writing the unchanged cells between the cursor and the target again, when they are plain
-// ASCII in the current attributes. False when that is not possible.
-static bool appendGapRewrite(const Frame& f, int toX, int y, std::string& s) {
+static bool isPending(const Frame& f, int x, int y) {
+    return f.w.pending[static_cast<size_t>(y) * f.next.width + x] != 0;
+}
+
+// Writing the unchanged cells between the cursor and the target again, when they are exact
+// one-cell glyphs in the current attributes. False when that is not possible.
+static bool gapRewrite(const Frame& f, int toX, int y, Bytes& s) {
     if (toX - f.curX > kRewriteMaxGap) return false;
-    const RowWork& row = f.rows[static_cast<size_t>(y)];
+    const Cell* row = f.next.row(y);
     for (int x = f.curX; x < toX; ++x) {
-        const Glyph& g = row.glyphs[x];
-        if (!row.shown[x] || !g.exactWidth || g.span != 1 || !(f.next->at(x, y).style == f.pen))
+        const Cell& c = row[x];
+        if (isPending(f, x, y) || !c.exactWidth() || c.width != 1 || c.styleId != f.pen)
             return false;
-        s.append(g.bytes, g.len);
+        for (char ch : c.text()) s.put(ch);
     }
     return true;
 }
 
 // The shortest bytes that take the cursor to (x, y) from where the frame left it.
-static void cheapestMove(const Frame& f, int x, int y, std::string& best) {
-    best.clear();
+static void cheapestMove(const Frame& f, int x, int y, Bytes& best) {
+    best.n = 0;
     if (f.curX == x && f.curY == y) return;
-    appendCup(best, x, y);
-    std::string cand;
+    cup(best, x, y);
+    Bytes cand;
     auto consider = [&](bool valid) {
-        if (valid && cand.size() < best.size()) best = cand;
-        cand.clear();
+        if (valid && cand.n < best.n) best = cand;
+        cand.n = 0;
     };
     if (f.curY == y) {
-        appendCsi(cand, x + 1, 'G');
+        csi(cand, x + 1, 'G');
         consider(true);
         if (f.curX >= 0 && x > f.curX) {
-            appendCsi(cand, x - f.curX, 'C');
+            csi(cand, x - f.curX, 'C');
             consider(true);
-            consider(appendGapRewrite(f, x, y, cand));
+            consider(gapRewrite(f, x, y, cand));
         } else if (f.curX >= 0) {
-            appendCsi(cand, f.curX - x, 'D');
+            csi(cand, f.curX - x, 'D');
             consider(true);
         }
     } else if (f.curY >= 0) {
         if (x == 0) {
-            appendCsi(cand, std::abs(y - f.curY), y > f.curY ? 'E' : 'F');
+            csi(cand, std::abs(y - f.curY), y > f.curY ? 'E' : 'F');
             consider(true);
         }
         if (f.curX == x) {
-            appendCsi(cand, std::abs(y - f.curY), y > f.curY ? 'B' : 'A');
+            csi(cand, std::abs(y - f.curY), y > f.curY ? 'B' : 'A');
             consider(true);
-            appendCsi(cand, y + 1, 'd');
+            csi(cand, y + 1, 'd');
             consider(true);
         }
     }
 }
 
-static void appendParam(std::string& params, int n) {
-    if (!params.empty()) params += ';';
-    appendInt(params, n);
-}
-
-// The xterm palette entry nearest to a colour: the 6x6x6 cube or the grey ramp, whichever is
-// closer by squared distance. The first sixteen entries are left out because every terminal
-// theme redefines them.
-static int nearestPaletteIndex(const Rgb& c) {
-    static constexpr int kLevels[6] = {0, 95, 135, 175, 215, 255};
-    auto sq = [](int a, int b) { return (a - b) * (a - b); };
-    auto nearestLevel = [&](int v) {
-        int best = 0;
-        for (int i = 1; i < 6; ++i)
-            if (sq(v, kLevels[i]) < sq(v, kLevels[best])) best = i;
-        return best;
-    };
-    const int r = nearestLevel(c.r), g = nearestLevel(c.g), b = nearestLevel(c.b);
-    const int cubeDist = sq(c.r, kLevels[r]) + sq(c.g, kLevels[g]) + sq(c.b, kLevels[b]);
-    int grey = 0, greyDist = 1 << 30;
-    for (int i = 0; i < 24; ++i) {
-        const int v = 8 + 10 * i;
-        const int d = sq(c.r, v) + sq(c.g, v) + sq(c.b, v);
-        if (d < greyDist) {
-            grey = i;
-            greyDist = d;
-        }
-    }
-    return greyDist < cubeDist ? 232 + grey : 16 + 36 * r + 6 * g + b;
+static int paletteFor(std::vector<int16_t>& cache, StyleId id, const Rgb& colour) {
+    if (cache.size() <= id) cache.resize(static_cast<size_t>(id) + 1, -1);
+    if (cache[id] < 0) cache[id] = static_cast<int16_t>(nearestPaletteIndex(colour));
+    return cache[id];
 }
 
 // `base` is 38 for the foreground, 48 for the background.
-static void appendColour(std::string& params, int base, const std::optional<Rgb>& colour,
-                         bool trueColour) {
+static void colourParams(Frame& f, Bytes& s, int base, StyleId id) {
+    const Style& st = styleOf(id);
+    const std::optional<Rgb>& colour = base == 38 ? st.fg : st.bg;
     if (!colour) {
-        appendParam(params, base + 1);
+        s.param(base + 1);
         return;
     }
-    appendParam(params, base);
-    if (trueColour) {
-        appendParam(params, 2);
-        appendParam(params, colour->r);
-        appendParam(params, colour->g);
-        appendParam(params, colour->b);
+    s.param(base);
+    if (f.w.trueColour) {
+        s.param(2);
+        s.param(colour->r);
+        s.param(colour->g);
+        s.param(colour->b);
     } else {
-        appendParam(params, 5);
-        appendParam(params, nearestPaletteIndex(*colour));
+        s.param(5);
+        s.param(paletteFor(base == 38 ? f.w.paletteFg : f.w.paletteBg, id, *colour));
     }
 }
 
-// The shortest SGR that sets the terminal's attributes to `to`: a reset and every attribute
-// of `to`, or only the ones that change.
-static void cheapestSgr(const Frame& f, const Style& to, std::string& sgr) {
-    sgr.clear();
-    if (f.pen == to) return;
-    std::string fromReset = "0";
-    if (to.bold) appendParam(fromReset, 1);
-    if (to.italic) appendParam(fromReset, 3);
-    if (to.underline) appendParam(fromReset, 4);
-    if (to.strike) appendParam(fromReset, 9);
-    if (to.fg) appendColour(fromReset, 38, to.fg, f.trueColour);
-    if (to.bg) appendColour(fromReset, 48, to.bg, f.trueColour);
-    std::string changes;
-    const Style& p = f.pen;
-    if (p.bold != to.bold) appendParam(changes, to.bold ? 1 : 22);
-    if (p.italic != to.italic) appendParam(changes, to.italic ? 3 : 23);
-    if (p.underline != to.underline) appendParam(changes, to.underline ? 4 : 24);
-    if (p.strike != to.strike) appendParam(changes, to.strike ? 9 : 29);
-    if (p.fg != to.fg) appendColour(changes, 38, to.fg, f.trueColour);
-    if (p.bg != to.bg) appendColour(changes, 48, to.bg, f.trueColour);
-    sgr = "\x1b[";
-    sgr += changes.size() < fromReset.size() ? changes : fromReset;
-    sgr += 'm';
+// The shortest SGR that sets the terminal's attributes to `to`: a reset and every attribute of
+// `to`, or only the ones that change.
+static void buildSgr(Frame& f, StyleId toId, Bytes& sgr) {
+    const Style& to = styleOf(toId);
+    const Style& p = styleOf(f.pen);
+    Bytes reset;
+    reset.put("\x1b[0");
+    if (to.bold) reset.param(1);
+    if (to.italic) reset.param(3);
+    if (to.underline) reset.param(4);
+    if (to.strike) reset.param(9);
+    if (to.fg) colourParams(f, reset, 38, toId);
+    if (to.bg) colourParams(f, reset, 48, toId);
+    Bytes changes;
+    changes.put("\x1b[");
+    if (p.bold != to.bold) changes.param(to.bold ? 1 : 22);
+    if (p.italic != to.italic) changes.param(to.italic ? 3 : 23);
+    if (p.underline != to.underline) changes.param(to.underline ? 4 : 24);
+    if (p.strike != to.strike) changes.param(to.strike ? 9 : 29);
+    if (p.fg != to.fg) colourParams(f, changes, 38, toId);
+    if (p.bg != to.bg) colourParams(f, changes, 48, toId);
+    sgr = changes.n < reset.n ? changes : reset;
+    sgr.put('m');
 }
 
-static void writeGlyph(Frame& f, FramePos at, const std::string& move, const std::string& sgr) {
-    RowWork& row = f.rows[static_cast<size_t>(at.y)];
-    const Glyph& g = row.glyphs[at.x];
-    const Cell& cell = f.next->at(at.x, at.y);
-    f.out += move;
-    f.out += sgr;
-    f.pen = cell.style;
-    f.out.append(g.bytes, g.len);
-    for (int i = 0; i < g.span; ++i) row.shown[at.x + i] = 1;
-    const int end = at.x + g.span;
+// A screen switches among a few styles, so the sequence for each pair is kept once built.
+static void cheapestSgr(Frame& f, StyleId toId, Bytes& sgr) {
+    sgr.n = 0;
+    if (f.pen == toId) return;
+    const uint32_t key = uint32_t{f.pen} << 16 | toId;
+    TermWriter::SgrMemo& memo = f.w.sgrMemo[(key * 2654435761u) >> 26];
+    if (memo.key == key && memo.trueColour == f.w.trueColour) {
+        std::memcpy(sgr.b, memo.bytes.data(), memo.bytes.size());
+        sgr.n = static_cast<int>(memo.bytes.size());
+        return;
+    }
+    buildSgr(f, toId, sgr);
+    memo.key = key;
+    memo.trueColour = f.w.trueColour;
+    memo.bytes.assign(sgr.b, static_cast<size_t>(sgr.n));
+}
+
+static void emit(Frame& f, const Bytes& b) {
+    f.out.append(b.b, static_cast<size_t>(b.n));
+}
+
+// Writes the glyph at `at`, after the given move and attribute change.
+static void writeGlyph(Frame& f, Pos at, const Bytes& move, const Bytes& sgr) {
+    const Cell& cell = f.next.at(at.x, at.y);
+    emit(f, move);
+    emit(f, sgr);
+    f.pen = cell.styleId;
     f.curY = at.y;
-    // At the right edge the cursor waits in the last column (or wraps, if the terminal took the
-    // glyph for a wide one), and after a glyph of uncertain width its column is a guess.
-    if (end >= f.next->width) {
-        f.curX = -1;
-        if (!g.exactWidth) f.curY = -1;
+    if (!cell.exactWidth() && cell.width == 2) {
+        // A terminal that draws it one cell wide must not leave the second cell's old glyph.
+        Bytes back;
+        back.put("  ");
+        csi(back, at.x + 1, 'G');
+        emit(f, back);
+    }
+    f.out += cell.text();
+    f.w.pending[static_cast<size_t>(at.y) * f.next.width + at.x] = 0;
+    const int end = at.x + cell.width;
+    // Past a glyph of uncertain width, or in the last column, the cursor's column is a guess.
+    // Its row is not: auto-wrap is off while the program runs.
+    f.curX = cell.exactWidth() && end < f.next.width ? end : -1;
+}
+
+// ---- Scrolling ----
+
+static bool rowsEqual(const Canvas& a, int ya, const Canvas& b, int yb) {
+    return std::memcmp(a.row(ya), b.row(yb), static_cast<size_t>(a.width) * sizeof(Cell)) == 0;
+}
+
+namespace {
+// Terminal rows [top, bottom] move up by `shift` rows (down when negative).
+struct ScrollPlan {
+    int top = 0, bottom = -1, shift = 0;
+    int saved = 0;  // rows that need not be drawn again
+};
+}  // namespace
+
+// Roughly the bytes it takes to turn row yb of `b` into row ya of `a`: the glyphs that differ,
+// and the explicit move after each glyph of uncertain width.
+static int rewriteCost(const Canvas& a, int ya, const Canvas& b, int yb) {
+    const Cell* p = a.row(ya);
+    const Cell* q = b.row(yb);
+    int cost = 0;
+    for (int x = 0; x < a.width; ++x) {
+        if (p[x] == q[x]) continue;
+        cost += 1 + (p[x].exactWidth() ? 0 : 6);
+    }
+    return cost;
+}
+
+// The changed rows around `y` that show the old rows `shift` further down, as a scroll plan.
+// At the end the text moves away from, a row that moved but changed a little (the cursor left
+// it) goes along too, when that leaves fewer cells to draw than keeping it in place.
+static ScrollPlan planAround(const Canvas& last, const Canvas& next,
+                             const std::vector<uint8_t>& differs, int y, int shift) {
+    const int h = next.height;
+    auto inRange = [&](int r) {
+        return r >= 0 && r < h && r + shift >= 0 && r + shift < h &&
+               differs[static_cast<size_t>(r)];
+    };
+    auto moved = [&](int r) { return inRange(r) && rowsEqual(next, r, last, r + shift); };
+    auto nearly = [&](int r) {
+        if (!inRange(r)) return false;
+        const int moved = rewriteCost(next, r, last, r + shift);
+        return moved <= next.width / 4 && moved < rewriteCost(next, r, last, r);
+    };
+    int a = y, b = y;
+    while (moved(a - 1)) --a;
+    while (moved(b + 1)) ++b;
+    if (shift > 0) {
+        while (nearly(b + 1)) ++b;
     } else {
-        f.curX = g.exactWidth ? end : -1;
+        while (nearly(a - 1)) --a;
     }
+    ScrollPlan plan;
+    plan.shift = shift;
+    plan.top = shift > 0 ? a : a + shift;
+    plan.bottom = shift > 0 ? b + shift : b;
+    // Rows that the scroll brings into place, less the unchanged rows it pushes out of place.
+    plan.saved = b - a + 1;
+    const int vacatedFrom = shift > 0 ? b + 1 : plan.top;
+    const int vacatedTo = shift > 0 ? plan.bottom : a - 1;
+    for (int r = vacatedFrom; r <= vacatedTo; ++r) plan.saved -= !differs[static_cast<size_t>(r)];
+    return plan;
 }
 
-// Compares the rows of `old` and the new canvas and lists the glyphs to write, in reading order.
-static std::vector<FramePos> changedGlyphs(Frame& f, const Canvas& old) {
-    const Canvas& next = *f.next;
-    std::vector<FramePos> todo;
-    std::vector<Glyph> oldGlyphs;
-    f.rows.resize(static_cast<size_t>(next.height));
-    for (int y = 0; y < next.height; ++y) {
-        const auto rowStart = static_cast<size_t>(y) * next.width;
-        if (std::equal(next.cells.begin() + rowStart, next.cells.begin() + rowStart + next.width,
-                       old.cells.begin() + rowStart))
-            continue;
-        RowWork& row = f.rows[static_cast<size_t>(y)];
-        rowGlyphs(next, y, row.glyphs);
-        rowGlyphs(old, y, oldGlyphs);
-        row.shown.assign(static_cast<size_t>(next.width), 1);
-        for (int x = 0; x < next.width; ++x) {
-            const Glyph& g = row.glyphs[x];
-            // A covered blank goes with its wide character: it is covered in both canvases
-            // exactly when the character is the same wide glyph in the same style.
-            if (g.span == 0) continue;
-            if (g == oldGlyphs[x] && next.at(x, y).style == old.at(x, y).style) continue;
-            for (int i = x; i < x + g.span; ++i) row.shown[i] = 0;
-            todo.push_back({x, y});
+// Looks for a block of rows that moved together by up to half the screen, starting from the
+// first rows that differ (a changed status line or a box may come first).
+static ScrollPlan findScroll(const Canvas& last, const Canvas& next,
+                             const std::vector<uint8_t>& differs) {
+    ScrollPlan best;
+    const int h = next.height, maxShift = h / 2;
+    int tried = 0;
+    for (int y = 0; y < h && tried < kScrollTries; ++y) {
+        if (!differs[static_cast<size_t>(y)]) continue;
+        ++tried;
+        for (int d = 1; d <= maxShift; ++d) {
+            for (int shift : {d, -d}) {
+                if (y + shift < 0 || y + shift >= h || !rowsEqual(next, y, last, y + shift))
+                    continue;
+                ScrollPlan plan = planAround(last, next, differs, y, shift);
+                if (plan.saved > best.saved) best = plan;
+            }
         }
+        if (best.saved >= kScrollMinRows) break;
     }
-    return todo;
+    return best;
 }
 
-static void writeInReadingOrder(Frame& f, const std::vector<FramePos>& todo) {
-    std::string move, sgr;
-    for (FramePos at : todo) {
+// A cell that matches nothing a canvas holds: rows a scroll brings in are drawn in full.
+static Cell unknownCell() {
+    Cell c;
+    c.glyph = 0;
+    c.info = 0x80;
+    return c;
+}
+
+static void applyScroll(Frame& f, const ScrollPlan& plan) {
+    Bytes b;
+    b.put("\x1b[");  // the scroll region; setting it puts the cursor home
+    b.num(plan.top + 1);
+    b.put(';');
+    b.num(plan.bottom + 1);
+    b.put('r');
+    emit(f, b);
+    b.n = 0;
+    if (plan.shift > 0) {
+        cup(b, 0, plan.bottom);  // a line feed on the region's last row scrolls it up
+        emit(f, b);
+        f.out.append(static_cast<size_t>(plan.shift), '\n');
+    } else {
+        cup(b, 0, plan.top);  // a reverse index on its first row scrolls it down
+        emit(f, b);
+        for (int i = 0; i < -plan.shift; ++i) f.out += "\x1bM";
+    }
+    f.out += "\x1b[r";  // the whole screen again, cursor home
+    f.curX = f.curY = 0;
+
+    Canvas& last = f.w.last;
+    const size_t rowCells = static_cast<size_t>(last.width);
+    const int moved = plan.bottom - plan.top + 1 - std::abs(plan.shift);
+    const int from = plan.shift > 0 ? plan.top + plan.shift : plan.top;
+    const int to = plan.shift > 0 ? plan.top : plan.top - plan.shift;
+    std::memmove(last.writeRow(to), last.row(from),
+                 static_cast<size_t>(moved) * rowCells * sizeof(Cell));
+    const int clearFrom = plan.shift > 0 ? plan.bottom - plan.shift + 1 : plan.top;
+    std::fill_n(last.writeRow(clearFrom), static_cast<size_t>(std::abs(plan.shift)) * rowCells,
+                unknownCell());
+}
+
+// ---- Building a frame ----
+
+// The glyphs of row y that differ from what the terminal shows, in reading order. A wide
+// glyph's right half is never written on its own; after a glyph of uncertain width, and where
+// one stood before, the cells it might cover are written again.
+static void collectRow(Frame& f, int y, std::vector<Pos>& todo, bool& uncertain) {
+    const Cell* next = f.next.row(y);
+    const Cell* old = f.w.last.row(y);
+    const int w = f.next.width;
+    int forceUntil = -1;
+    for (int x = 0; x < w; ++x) {
+        const Cell& n = next[x];
+        if (n.width == 0) continue;
+        const bool changed =
+            !(n == old[x]) || (n.width == 2 && x + 1 < w && !(next[x + 1] == old[x + 1]));
+        if (!changed && x >= forceUntil) continue;
+        todo.push_back({x, y});
+        f.w.pending[static_cast<size_t>(y) * w + x] = 1;
+        // The cells this glyph may cover, and those an old glyph under it may have covered
+        // (overwriting part of it makes the terminal blank the rest).
+        int reach = x + n.width + n.overflow();
+        for (int k = x; k < std::min(x + n.width, w); ++k)
+            if (old[k].width > 0) reach = std::max(reach, k + old[k].width + old[k].overflow());
+        if (reach > x + n.width || !n.exactWidth()) uncertain = true;
+        forceUntil = std::max(forceUntil, reach);
+    }
+}
+
+static bool isBlank(const Cell& c) {
+    return c.width == 1 && (c.info & 7) == 1 && reinterpret_cast<const char*>(&c.glyph)[0] == ' ';
+}
+
+// A run of blanks of one style: erasing it (to the end of the line, or that many cells) in the
+// style's background is shorter than writing every blank. Returns false where that does not pay
+// or the style is not a plain background (an erased cell takes only the colour).
+static bool eraseBlankRun(Frame& f, Pos at, const Bytes& move, const Bytes& sgr) {
+    const Cell* row = f.next.row(at.y);
+    const Cell& blank = row[at.x];
+    if (!f.w.eraseWithBackground || !isBlank(blank)) return false;
+    const Style& st = blank.style();
+    if (st.underline || st.strike) return false;
+    const int w = f.next.width;
+    int end = at.x;
+    while (end < w && row[end] == blank) ++end;
+    if (end - at.x < kEraseMinBlanks) return false;
+    emit(f, move);
+    emit(f, sgr);
+    Bytes erase;
+    if (end == w)
+        erase.put("\x1b[K");  // to the end of the line
+    else
+        csi(erase, end - at.x, 'X');  // that many cells; the cursor stays
+    emit(f, erase);
+    f.pen = blank.styleId;
+    f.curX = at.x;
+    f.curY = at.y;
+    std::fill(&f.w.pending[static_cast<size_t>(at.y) * w + at.x],
+              &f.w.pending[static_cast<size_t>(at.y) * w + end], 0);
+    return true;
+}
+
+static void writeInReadingOrder(Frame& f, const std::vector<Pos>& todo) {
+    Bytes move, sgr;
+    const int w = f.next.width;
+    for (Pos at : todo) {
+        if (!isPending(f, at.x, at.y)) continue;  // erased with a run of blanks
+        // The bulk of a changed row: one ASCII byte where the cursor stands, in the pen's style.
+        const Cell& cell = f.next.at(at.x, at.y);
+        if (at.x == f.curX && at.y == f.curY && cell.styleId == f.pen && (cell.info & 7) == 1 &&
+            cell.exactWidth() && at.x + 1 < w && !(isBlank(cell) && f.w.eraseWithBackground)) {
+            f.out += cell.text();
+            f.w.pending[static_cast<size_t>(at.y) * w + at.x] = 0;
+            ++f.curX;
+            continue;
+        }
         cheapestMove(f, at.x, at.y, move);
-        cheapestSgr(f, f.next->at(at.x, at.y).style, sgr);
+        cheapestSgr(f, f.next.at(at.x, at.y).styleId, sgr);
+        if (eraseBlankRun(f, at, move, sgr)) continue;
         writeGlyph(f, at, move, sgr);
     }
 }
 
 // Few glyphs: each time the one that costs the fewest bytes to reach and set up comes next.
-static void writeCheapestFirst(Frame& f, std::vector<FramePos> todo) {
-    std::string move, sgr, bestMove, bestSgr;
+static void writeCheapestFirst(Frame& f, std::vector<Pos>& todo) {
+    Bytes move, sgr, bestMove, bestSgr;
     while (!todo.empty()) {
-        size_t best = 0, bestCost = SIZE_MAX;
+        size_t best = 0;
+        int bestCost = 1 << 30;
         for (size_t i = 0; i < todo.size(); ++i) {
             cheapestMove(f, todo[i].x, todo[i].y, move);
-            cheapestSgr(f, f.next->at(todo[i].x, todo[i].y).style, sgr);
-            if (move.size() + sgr.size() < bestCost) {
+            cheapestSgr(f, f.next.at(todo[i].x, todo[i].y).styleId, sgr);
+            if (move.n + sgr.n < bestCost) {
                 best = i;
-                bestCost = move.size() + sgr.size();
+                bestCost = move.n + sgr.n;
                 bestMove = move;
                 bestSgr = sgr;
             }
@@ -374,44 +598,66 @@ static void writeCheapestFirst(Frame& f, std::vector<FramePos> todo) {
     }
 }
 
-std::string writerFrame(TermWriter& writer, const Canvas& next) {
+const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
+    writer.out.clear();
     const bool full =
         !writer.haveLast || writer.last.width != next.width || writer.last.height != next.height;
-    Frame f{&next, writer.trueColour, {}, writer.pen, writer.cursorX, writer.cursorY, {}};
+    Frame f{writer, next, writer.out, writer.pen, writer.cursorX, writer.cursorY};
+    const size_t cellCount = next.cells.size();
     if (full) {
         // Reset first so the clear leaves default-coloured blanks, which then need no writing.
         f.out = "\x1b[0m\x1b[?25l\x1b[2J";
-        f.pen = Style{};
+        f.pen = 0;
         f.curX = f.curY = -1;
+        writer.last = Canvas(next.width, next.height);
+        writer.pending.assign(cellCount, 0);
     }
-    const Canvas blank(full ? next.width : 0, full ? next.height : 0);
-    const std::vector<FramePos> todo = changedGlyphs(f, full ? blank : writer.last);
-    if (todo.size() <= kReorderMaxGlyphs)
+
+    // Rows nobody wrote since this canvas was drawn are the same; the others are compared.
+    const bool sameCanvas = !full && next.serial == writer.drawnSerial &&
+                            writer.drawnRowWrites.size() == next.rowWrites.size();
+    std::vector<uint8_t> differs(static_cast<size_t>(next.height));
+    int differing = 0;
+    for (int y = 0; y < next.height; ++y) {
+        const auto r = static_cast<size_t>(y);
+        if (sameCanvas && next.rowWrites[r] == writer.drawnRowWrites[r]) continue;
+        differs[r] = !rowsEqual(next, y, writer.last, y);
+        differing += differs[r];
+    }
+    // Blocks of rows that moved (text above and below a box that stays, say) scroll one by one.
+    for (int block = 0; block < 3 && !full && differing > kScrollMinRows; ++block) {
+        const ScrollPlan plan = findScroll(writer.last, next, differs);
+        if (plan.saved < kScrollMinRows) break;
+        applyScroll(f, plan);
+        for (int y = plan.top; y <= plan.bottom; ++y) {
+            const auto r = static_cast<size_t>(y);
+            differing -= differs[r];
+            differs[r] = !rowsEqual(next, y, writer.last, y);
+            differing += differs[r];
+        }
+    }
+
+    std::vector<Pos> todo;
+    bool uncertain = false;
+    for (int y = 0; y < next.height; ++y)
+        if (differs[static_cast<size_t>(y)]) collectRow(f, y, todo, uncertain);
+    if (todo.size() <= kReorderMaxGlyphs && !uncertain)
         writeCheapestFirst(f, todo);
     else
         writeInReadingOrder(f, todo);
-    if (f.out.empty()) return {};
 
-    if (full) {
-        writer.last = next;
-    } else {
-        // Only the rows that differed need copying; the others are equal already.
-        for (int y = 0; y < next.height; ++y) {
-            if (f.rows[static_cast<size_t>(y)].glyphs.empty()) continue;
-            const auto rowStart = static_cast<std::ptrdiff_t>(y) * next.width;
-            std::copy_n(next.cells.begin() + rowStart, next.width,
-                        writer.last.cells.begin() + rowStart);
-        }
+    for (int y = 0; y < next.height; ++y) {
+        if (!differs[static_cast<size_t>(y)]) continue;
+        std::copy_n(next.row(y), next.width, writer.last.writeRow(y));
     }
     writer.haveLast = true;
+    writer.drawnSerial = next.serial;
+    writer.drawnRowWrites = next.rowWrites;
     writer.pen = f.pen;
     writer.cursorX = f.curX;
     writer.cursorY = f.curY;
-    if (!full && f.out.size() < kSyncMinBytes) return std::move(f.out);
-    std::string framed;
-    framed.reserve(f.out.size() + 16);
-    framed += "\x1b[?2026h";
-    framed += f.out;
-    framed += "\x1b[?2026l";
-    return framed;
+    if (f.out.empty() || (!full && f.out.size() < kSyncMinBytes)) return writer.out;
+    f.out.insert(0, "\x1b[?2026h");
+    f.out += "\x1b[?2026l";
+    return writer.out;
 }

@@ -3,6 +3,8 @@
 
 #include <utf8proc.h>
 
+#include <algorithm>
+
 int32_t decodeUtf8Char(std::string_view bytes) {
     if (bytes.empty()) return -1;
     utf8proc_int32_t cp = 0;
@@ -61,6 +63,108 @@ bool isUnicodeSpace(int32_t cp) {
     auto cat = utf8proc_category(cp);
     return cat == UTF8PROC_CATEGORY_ZS || cat == UTF8PROC_CATEGORY_ZL ||
            cat == UTF8PROC_CATEGORY_ZP;
+}
+
+// ---- Grapheme clusters ----
+
+static bool isControlPoint(int32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
+}
+
+// The code point at `pos` and its length in bytes; -1 for a sequence that is not valid UTF-8,
+// whose length is then what its lead byte announces, cut at the end of the text.
+static int32_t codePointAt(std::string_view text, size_t pos, size_t& len) {
+    utf8proc_int32_t cp = 0;
+    const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
+                                    static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
+    if (n < 1) {
+        len = std::min(static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(text[pos]))),
+                       text.size() - pos);
+        return -1;
+    }
+    len = static_cast<size_t>(n);
+    return cp;
+}
+
+size_t clusterEnd(std::string_view text, size_t pos) {
+    if (pos >= text.size()) return text.size();
+    // ASCII followed by ASCII is the common case, and no ASCII character joins another.
+    const auto lead = static_cast<unsigned char>(text[pos]);
+    if (lead < 0x80 &&
+        (pos + 1 == text.size() || static_cast<unsigned char>(text[pos + 1]) < 0x80 ||
+         lead < 0x20 || lead == 0x7F))
+        return pos + 1;
+    size_t len = 0;
+    int32_t prev = codePointAt(text, pos, len);
+    if (prev < 0 || isControlPoint(prev)) return pos + len;
+    size_t end = pos + len;
+    utf8proc_int32_t state = 0;
+    while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) {
+        const int32_t next = codePointAt(text, end, len);
+        if (next < 0 || isControlPoint(next) ||
+            utf8proc_grapheme_break_stateful(prev, next, &state))
+            break;
+        prev = next;
+        end += len;
+    }
+    return end;
+}
+
+static bool isEmojiBase(int32_t cp) {
+    const auto bound = utf8proc_get_property(cp)->boundclass;
+    return bound == UTF8PROC_BOUNDCLASS_EXTENDED_PICTOGRAPHIC ||
+           bound == UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR;
+}
+
+// Ideographs, kana, Hangul and the full-width forms: two cells in every terminal's tables for
+// decades, unlike emoji, whose widths changed with Unicode 9.
+static bool isEstablishedWide(int32_t cp) {
+    static constexpr int32_t kRanges[][2] = {
+        {0x1100, 0x115F},   {0x2E80, 0x303E}, {0x3041, 0x33FF}, {0x3400, 0x4DBF},
+        {0x4E00, 0x9FFF},   {0xA000, 0xA4CF}, {0xAC00, 0xD7A3}, {0xF900, 0xFAFF},
+        {0xFE30, 0xFE4F},   {0xFF00, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD},
+        {0x30000, 0x3FFFD},
+    };
+    for (const auto& r : kRanges)
+        if (cp >= r[0] && cp <= r[1]) return !isEmojiBase(cp);
+    return false;
+}
+
+ClusterShape clusterShape(std::string_view cluster) {
+    if (cluster.empty()) return {0, false, 0};
+    const auto lead = static_cast<unsigned char>(cluster[0]);
+    if (cluster.size() == 1 && lead >= 0x20 && lead < 0x7F) return {1, true, 0};
+    size_t len = 0;
+    const int32_t base = codePointAt(cluster, 0, len);
+    const int baseWidth = base < 0 ? -1 : charDisplayWidth(base);
+    if (baseWidth < 1) return {0, false, 0};
+    if (len == cluster.size()) {
+        if (baseWidth == 2) return {2, isEstablishedWide(base), 0};
+        return {1, false, 1};  // an ambiguous-width letter may be drawn two cells wide
+    }
+    // A sequence: every spacing character in it might get a cell or two of its own.
+    int sum = 0, widest = 0;
+    bool presentation = false;
+    for (size_t pos = 0; pos < cluster.size(); pos += len) {
+        const int32_t cp = codePointAt(cluster, pos, len);
+        const int w = cp < 0 ? 0 : std::max(charDisplayWidth(cp), 0);
+        sum += w;
+        widest += w > 0 ? 2 : 0;
+        presentation = presentation || cp == 0xFE0F;
+    }
+    int width = std::clamp(sum, 1, 2);
+    if (isEmojiBase(base)) width = baseWidth == 2 || presentation || sum > 1 ? 2 : 1;
+    return {width, false, std::clamp(widest - width, 0, 7)};
+}
+
+i64 textCellWidth(std::string_view text) {
+    i64 cells = 0;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = clusterEnd(text, pos);
+        cells += end == pos + 1 ? 1 : std::max(clusterShape(text.substr(pos, end - pos)).width, 1);
+        pos = end;
+    }
+    return cells;
 }
 
 std::string repeatText(std::string_view s, long long n) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/measures.h"
+
 // Length of the UTF-8 sequence a lead byte announces, by the lead byte alone: 1 below 0x80,
 // 2 below 0xE0 (continuation bytes included), 3 up to 0xEF, 4 above.
 inline int utf8SeqLen(unsigned char lead) {
@@ -33,6 +35,31 @@ std::string utf8Upper(std::string_view s);
 // Unicode white space: the separators (Zs, Zl, Zp), the C0 spaces tab to carriage return, and
 // NEL. Word splitting uses it.
 bool isUnicodeSpace(int32_t codepoint);
+
+// ---- Grapheme clusters as a terminal draws them ----
+
+// The end of the grapheme cluster that starts at byte `pos` of `text`: a base character with the
+// marks, joiners and variation selectors that go with it. A control character and a sequence
+// that is not valid UTF-8 (its lead byte's announced length, cut at the end of the text) are
+// clusters of their own, as is a mark with nothing before it to join.
+size_t clusterEnd(std::string_view text, size_t pos);
+
+// How terminals draw one cluster.
+struct ClusterShape {
+    int width = 1;      // cells it takes: 1 or 2; 0 when it cannot be drawn as it stands
+    bool exact = true;  // every terminal moves on exactly `width` cells after it
+    int overflow = 0;   // cells beyond `width` that a terminal of other width rules may cover
+};
+// A cluster of width 0 (a control, invalid bytes, a lone mark or zero-width character,
+// something unassigned) has to be shown by a stand-in. Wide and emoji-presentation clusters
+// take two cells; a combining sequence takes the cells of its spacing characters. Only ASCII
+// and the ideographs, kana and Hangul syllables every terminal has drawn two cells wide for
+// decades count as exact: terminals disagree about ambiguous-width letters, emoji, and how
+// sequences combine.
+ClusterShape clusterShape(std::string_view cluster);
+
+// Cells the text takes on a terminal, a stand-in counting one.
+i64 textCellWidth(std::string_view text);
 
 // `s` written n times (nothing for n below 1): the box-drawing runs of frames and boxes.
 std::string repeatText(std::string_view s, long long n);

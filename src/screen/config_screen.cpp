@@ -54,9 +54,11 @@ Screen renderConfig(i64 w, i64 h) {
     rows.push_back(fitted("", w, kBodyStyle));
     rows.push_back(fitted("  Press a letter to change a setting.", w, kBodyStyle));
     while (static_cast<i64>(rows.size()) < h - 1) rows.push_back(fitted("", w, kBodyStyle));
-    const std::string bottom =
-        gPromptMode.empty() ? "  S Save & exit    Esc Use without saving    Q Abandon changes"
-                            : " " + gPromptLabel + gPromptText + "░";
-    rows.push_back(fitted(bottom, w, kTitleStyle));
+    StyledRow bottom;
+    bottom.add(gPromptMode.empty()
+                   ? qyFit("  S Save & exit    Esc Use without saving    Q Abandon changes", w)
+                   : promptLine(gPromptLabel, gPromptText, w),
+               kTitleStyle);
+    rows.push_back(std::move(bottom));
     return rows;
 }

@@ -69,12 +69,16 @@ static DialogCanvas startDialog(i64 w, i64 h, i64 inner, i64 boxRows) {
 }
 
 // Puts `part` (the box's cells of one row) on box row `boxRow`, background to either side.
-static void putBoxRow(DialogCanvas& d, i64 boxRow, const StyledRow& part) {
+// With `rightBorder` the row's right border follows in its own cell, so a name of wide
+// characters is cut there rather than pushing the border out of line.
+static void putBoxRow(DialogCanvas& d, i64 boxRow, const StyledRow& part,
+                      bool rightBorder = false) {
     const i64 y = d.boxY + boxRow;
     if (y < 0 || y >= static_cast<i64>(d.rows.size())) return;
     StyledRow row;
     row.add(spaces(d.boxX), kBg);
     row.append(part);
+    if (rightBorder) row.addAt(static_cast<int>(d.boxX + d.inner + 1), "│", kBox);
     row.add(spaces(d.w - d.boxX - d.inner - 2), kBg);
     d.rows[static_cast<size_t>(y)] = row;
 }
@@ -89,8 +93,7 @@ static void putBody(DialogCanvas& d, i64 boxRow, const std::string& content, con
     StyledRow part;
     part.add("│", kBox);
     part.add(content, st);
-    part.add("│", kBox);
-    putBoxRow(d, boxRow, part);
+    putBoxRow(d, boxRow, part, true);
 }
 
 static void putBottom(DialogCanvas& d, i64 boxRow) {
@@ -130,8 +133,7 @@ static void putButtons(DialogCanvas& d, i64 boxRow, i64 lead, i64 gap,
     StyledRow part;
     part.add("│", kBox);
     part.append(interior);
-    part.add("│", kBox);
-    putBoxRow(d, boxRow, part);
+    putBoxRow(d, boxRow, part, true);
 }
 
 // --- The three dialogs ------------------------------------------------------------------------

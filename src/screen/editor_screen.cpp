@@ -80,12 +80,6 @@ std::vector<std::string> prefixMenuLines(const std::string& prefix) {
     return {};
 }
 
-static StyledRow styled(const std::string& text, const Style& st) {
-    StyledRow row;
-    row.add(text, st);
-    return row;
-}
-
 static StyledRow bgRange(i64 mr, i64 fromCell, i64 count) {
     return renderBgRange(mr, fromCell, count, kTxStyle, kCurStyle, kBlkStyle);
 }
@@ -144,26 +138,59 @@ static void scrollToCursor(i64 w, i64 txRows) {
     gLeft = snapToRune(curLine(), gLeft);
 }
 
-static StyledRow textRow(i64 sy, i64 w) {
-    const i64 ri = gTop + sy;
-    if (!gShowFlags) return renderTextRange(ri, 0, w, kTxStyle, kCurStyle, kBlkStyle);
-    StyledRow row = renderTextRange(ri, 0, w - 1, kTxStyle, kCurStyle, kBlkStyle);
-    if (w >= 1) row.add(flagChar(ri), kFlagSt);
-    return row;
+static std::string messageText(i64 w) {
+    if (!gPromptMode.empty()) return promptLine(gPromptLabel, gPromptText, w);
+    if (!gMessage.empty()) return qyFit(" " + gMessage, w);
+    return qyFit(kKeyHint, w);
 }
 
-static StyledRow messageRow(i64 w) {
-    std::string text;
-    if (!gPromptMode.empty())
-        text = " " + gPromptLabel + gPromptText + "░";
-    else if (!gMessage.empty())
-        text = " " + gMessage;
-    else
-        text = kKeyHint;
-    return styled(qyFit(text, w), kMsgStyle);
+// The rows of the last frame, kept and rebuilt in place. Each row carries a version that changes
+// when its content does, so the shell places on its canvas only rows with a new version; a text
+// row whose inputs did not change (see TextRowMemo) is not drawn again, and when the text
+// scrolls the rows move with it.
+namespace {
+struct FrameRows {
+    Screen rows;
+    std::vector<uint64_t> versions;
+    std::vector<TextRowMemo> memos;  // per text row
+    std::vector<std::string> flags;  // per text row: the flag column drawn with it
+    i64 barWidth = -1;               // the menu bar in rows[0] was drawn for this width
+    i64 barMenu = -2;                // ... and this open menu
+    i64 textWidth = -1;              // text rows were drawn this wide,
+    bool soft = false;               // in soft wrap or not,
+    i64 firstShown = 0;              // from this line (or visual row) down
+
+    void changed(size_t r) {
+        static uint64_t lastVersion = 0;
+        versions[r] = ++lastVersion;
+    }
+    // An overlay's row: the text row under it must be drawn again once the overlay is gone.
+    void replace(i64 r, StyledRow row) {
+        const auto i = static_cast<size_t>(r);
+        rows[i] = std::move(row);
+        changed(i);
+        if (r >= 3 && i - 3 < memos.size()) memos[i - 3].valid = false;
+    }
+};
+}  // namespace
+
+static FrameRows& frameRows() {
+    static FrameRows frame;
+    return frame;
 }
 
-static void drawPrefixHelp(Screen& rows, i64 w, i64 h) {
+// Makes `row` one run of `text` in `st`, leaving it alone when it is that already.
+static void setRow(FrameRows& f, size_t r, const std::string& text, const Style& st) {
+    StyledRow& row = f.rows[r];
+    if (row.runs.size() == 1 && row.runs[0].text == text && row.runs[0].style == st &&
+        row.runs[0].column < 0)
+        return;
+    row.runs.clear();
+    row.add(text, st);
+    f.changed(r);
+}
+
+static void drawPrefixHelp(FrameRows& f, i64 w, i64 h) {
     const std::vector<std::string> lines = prefixMenuLines(gPrefix);
     for (size_t k = 0; k < lines.size(); ++k) {
         const i64 row = 3 + static_cast<i64>(k);
@@ -177,11 +204,11 @@ static void drawPrefixHelp(Screen& rows, i64 w, i64 h) {
         } else {
             r.add(qyFit(line, w), kPanStyle);
         }
-        rows[static_cast<size_t>(row)] = r;
+        f.replace(row, std::move(r));
     }
 }
 
-static void drawMenuDropDown(Screen& rows, i64 w, i64 h, const std::string& statusFit,
+static void drawMenuDropDown(FrameRows& f, i64 w, i64 h, const std::string& statusFit,
                              const std::string& ruler) {
     const i64 inner = menuBoxWidth(gMenuOpen);
     i64 boxX = menuTitleX(gMenuOpen);
@@ -191,37 +218,39 @@ static void drawMenuDropDown(Screen& rows, i64 w, i64 h, const std::string& stat
     const i64 rightFrom = boxX + inner + 4;
     for (i64 li = 0; li <= n + 1; ++li) {
         const i64 mr = li + 1;
-        if (mr > h - 2 || mr >= static_cast<i64>(rows.size())) continue;
+        if (mr > h - 2 || mr >= static_cast<i64>(f.rows.size())) continue;
         StyledRow r;
+        // The box and the text right of it start at their own cells, whatever the widths of
+        // the characters left of them.
         if (mr == 1 || mr == 2) {
             const std::string& src = mr == 1 ? statusFit : ruler;
             const Style& st = mr == 1 ? kStStyle : kRuStyle;
             r.add(byteSlice(src, 0, boxX), st);
-            r.append(menuBoxLine(gMenuOpen, li, inner, gMenuSel));
-            r.add(byteSlice(src, rightFrom, w), st);
+            r.appendAt(static_cast<int>(boxX), menuBoxLine(gMenuOpen, li, inner, gMenuSel));
+            r.addAt(static_cast<int>(rightFrom), byteSlice(src, rightFrom, w), st);
         } else {
             r = bgRange(mr, 0, boxX);
-            r.append(menuBoxLine(gMenuOpen, li, inner, gMenuSel));
-            r.append(bgRange(mr, rightFrom, w - rightFrom));
+            r.appendAt(static_cast<int>(boxX), menuBoxLine(gMenuOpen, li, inner, gMenuSel));
+            r.appendAt(static_cast<int>(rightFrom), bgRange(mr, rightFrom, w - rightFrom));
         }
-        rows[static_cast<size_t>(mr)] = r;
+        f.replace(mr, std::move(r));
     }
 }
 
 // A box of lines drawn centred over the text rows, with the text left and right of it visible.
-static void drawBoxOverlay(Screen& rows, i64 h, i64 w, i64 boxX, i64 boxY, i64 boxW,
+static void drawBoxOverlay(FrameRows& f, i64 h, i64 w, i64 boxX, i64 boxY, i64 boxW,
                            const std::vector<std::string>& lines, const Style& st) {
     for (size_t k = 0; k < lines.size(); ++k) {
         const i64 row = boxY + static_cast<i64>(k);
-        if (row <= 2 || row > h - 2 || row >= static_cast<i64>(rows.size())) continue;
+        if (row <= 2 || row > h - 2 || row >= static_cast<i64>(f.rows.size())) continue;
         StyledRow r = bgRange(row, 0, boxX);
-        r.add(lines[k], st);
-        r.append(bgRange(row, boxX + boxW, w - boxX - boxW));
-        rows[static_cast<size_t>(row)] = r;
+        r.addAt(static_cast<int>(boxX), lines[k], st);
+        r.appendAt(static_cast<int>(boxX + boxW), bgRange(row, boxX + boxW, w - boxX - boxW));
+        f.replace(row, std::move(r));
     }
 }
 
-static void drawResizePopup(Screen& rows, i64 w, i64 h, i64 txRows) {
+static void drawResizePopup(FrameRows& f, i64 w, i64 h, i64 txRows) {
     const std::string c1 = "  Columns: " + std::to_string(w) + "  ";
     const std::string c2 = "  Rows:    " + std::to_string(h) + "  ";
     const i64 innerW = static_cast<i64>(std::max(c1.size(), c2.size()));
@@ -230,10 +259,10 @@ static void drawResizePopup(Screen& rows, i64 w, i64 h, i64 txRows) {
         "│" + qyFit(c2, innerW) + "│", "╰" + repeatText("─", innerW) + "╯"};
     const i64 pboxX = std::max<i64>((w - innerW - 2) / 2, 0);
     const i64 pboxY = std::max<i64>(3 + (txRows - 4) / 2, 3);
-    drawBoxOverlay(rows, h, w, pboxX, pboxY, innerW + 2, lines, kPopSt);
+    drawBoxOverlay(f, h, w, pboxX, pboxY, innerW + 2, lines, kPopSt);
 }
 
-static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
+static void drawCalculator(FrameRows& f, i64 w, i64 h, i64 txRows) {
     std::vector<std::string> inner;
     inner.push_back(qyFit(" > " + gCalcInput, 33) + "░");
     inner.push_back(qyFit(" = " + gCalcResult, 34));
@@ -247,37 +276,109 @@ static void drawCalculator(Screen& rows, i64 w, i64 h, i64 txRows) {
     lines.push_back("╰" + repeatText("─", 34) + "╯");
     const i64 cboxX = std::max<i64>((w - 36) / 2, 0);
     const i64 cboxY = std::max<i64>(3 + (txRows - static_cast<i64>(lines.size())) / 2, 3);
-    drawBoxOverlay(rows, h, w, cboxX, cboxY, 36, lines, kCalcSt);
+    drawBoxOverlay(f, h, w, cboxX, cboxY, 36, lines, kCalcSt);
 }
 
-Screen qy_Render(i64 w, i64 h) {
+// Another screen than the editor's fills the rows.
+static const Screen& showScreen(Screen screen) {
+    FrameRows& f = frameRows();
+    f.rows = std::move(screen);
+    f.versions.resize(f.rows.size());
+    for (size_t r = 0; r < f.rows.size(); ++r) f.changed(r);
+    f.barWidth = -1;
+    f.textWidth = -1;
+    return f.rows;
+}
+
+// Sizes the rows for this frame; when the text scrolled by fewer rows than it shows, the text
+// rows, their memos and versions move along, so rows still on the screen need no drawing.
+static void fitTextRows(FrameRows& f, i64 w, i64 txRows) {
+    const size_t total = static_cast<size_t>(txRows + 4);
+    const bool soft = gWrapMode == "soft";
+    const i64 first = soft ? gTopVis : gTop;
+    const bool sameShape = f.rows.size() == total && f.textWidth == w && f.soft == soft &&
+                           f.memos.size() == static_cast<size_t>(txRows);
+    if (!sameShape) {
+        f.rows.resize(total);
+        f.versions.resize(total);
+        f.memos.assign(static_cast<size_t>(txRows), TextRowMemo{});
+        f.flags.assign(static_cast<size_t>(txRows), std::string());
+        for (size_t r = 0; r < total; ++r) f.changed(r);
+    } else if (const i64 d = first - f.firstShown; d != 0 && std::abs(d) < txRows) {
+        auto shift = [&](auto& v, size_t from) {
+            const auto begin = v.begin() + static_cast<std::ptrdiff_t>(from);
+            const auto end = begin + static_cast<std::ptrdiff_t>(txRows);
+            if (d > 0)
+                std::rotate(begin, begin + d, end);
+            else
+                std::rotate(begin, end + d, end);
+        };
+        shift(f.rows, 3);
+        shift(f.versions, 3);
+        shift(f.memos, 0);
+        shift(f.flags, 0);
+    }
+    f.textWidth = w;
+    f.soft = soft;
+    f.firstShown = first;
+}
+
+// Text row sy, drawn again only when its inputs changed.
+static void updateTextRowAt(FrameRows& f, i64 sy, i64 w, bool soft) {
+    const auto r = static_cast<size_t>(3 + sy);
+    const auto t = static_cast<size_t>(sy);
+    StyledRow& row = f.rows[r];
+    const bool flagged = gShowFlags && !soft;
+    std::string flag = flagged && w >= 1 ? flagChar(gTop + sy) : std::string();
+    if (flag != f.flags[t]) {
+        f.memos[t].valid = false;
+        f.flags[t] = std::move(flag);
+    }
+    const i64 count = flagged ? w - 1 : w;
+    if (!updateTextRow(row, f.memos[t], 3 + sy, count, soft, kTxStyle, kCurStyle, kBlkStyle))
+        return;
+    if (!f.flags[t].empty()) row.add(f.flags[t], kFlagSt);
+    f.changed(r);
+}
+
+const Screen& qy_Render(i64 w, i64 h) {
     gW = w;
     gH = h;
-    if (gDialog == "about") return renderAboutDialog(w, h);
-    if (gDialog == "softwrap") return renderSoftWrapDialog(w, h);
-    if (!gDialog.empty()) return renderExitDialog(w, h);
-    if (gMode == "open") return renderOpeningMenu(w, h);
-    if (gMode == "preview") return renderPreview(w, h);
-    if (gMode == "config") return renderConfig(w, h);
+    if (gDialog == "about") return showScreen(renderAboutDialog(w, h));
+    if (gDialog == "softwrap") return showScreen(renderSoftWrapDialog(w, h));
+    if (!gDialog.empty()) return showScreen(renderExitDialog(w, h));
+    if (gMode == "open") return showScreen(renderOpeningMenu(w, h));
+    if (gMode == "preview") return showScreen(renderPreview(w, h));
+    if (gMode == "config") return showScreen(renderConfig(w, h));
     const i64 txRows = textRowCount();
 
     repairDocument();
     scrollToCursor(w, txRows);
 
-    Screen rows;
-    rows.reserve(static_cast<size_t>(txRows + 4));
-    rows.push_back(renderMenuBar(w));
+    FrameRows& f = frameRows();
+    fitTextRows(f, w, txRows);
+    if (f.barWidth != w || f.barMenu != gMenuOpen) {
+        f.rows[0] = renderMenuBar(w);
+        f.changed(0);
+        f.barWidth = w;
+        f.barMenu = gMenuOpen;
+    }
     const std::string statusFit = qyFit(statusText(), w);
-    rows.push_back(styled(statusFit, kStStyle));
+    setRow(f, 1, statusFit, kStStyle);
     const std::string ruler = gShowRuler ? rulerText(w) : spaces(w);
-    rows.push_back(styled(ruler, kRuStyle));
-    for (i64 sy = 0; sy < txRows; ++sy) rows.push_back(textRow(sy, w));
-    rows.push_back(messageRow(w));
+    setRow(f, 2, ruler, kRuStyle);
+    const bool soft = gWrapMode == "soft";
+    for (i64 sy = 0; sy < txRows; ++sy) updateTextRowAt(f, sy, w, soft);
+    setRow(f, f.rows.size() - 1, messageText(w), kMsgStyle);
 
     if (gPrefix.size() == 1 && std::string("KQOPJ").find(gPrefix) != std::string::npos)
-        drawPrefixHelp(rows, w, h);
-    if (gMenuOpen >= 0 && gMenuOpen < 8) drawMenuDropDown(rows, w, h, statusFit, ruler);
-    if (gResizeShow.load()) drawResizePopup(rows, w, h, txRows);
-    if (gCalcOpen) drawCalculator(rows, w, h, txRows);
-    return rows;
+        drawPrefixHelp(f, w, h);
+    if (gMenuOpen >= 0 && gMenuOpen < 8) drawMenuDropDown(f, w, h, statusFit, ruler);
+    if (gResizeShow.load()) drawResizePopup(f, w, h, txRows);
+    if (gCalcOpen) drawCalculator(f, w, h, txRows);
+    return f.rows;
+}
+
+const std::vector<uint64_t>& qy_RowVersions() {
+    return frameRows().versions;
 }

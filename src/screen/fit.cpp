@@ -2,6 +2,7 @@
 #include "screen/fit.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "platform/text.h"
 
@@ -23,4 +24,35 @@ std::string fitChars(const std::string& s, i64 width) {
     std::string out = s.substr(0, std::min(pos, s.size()));
     out.append(static_cast<size_t>(width - chars), ' ');
     return out;
+}
+
+std::string promptLine(const std::string& label, const std::string& answer, i64 width) {
+    static const std::string kMark = "\u2591", kCut = "\u2026";
+    std::string line = " " + label + answer + kMark;
+    if (static_cast<i64>(line.size()) <= width) return qyFit(line, width);
+    if (const i64 cells = textCellWidth(line); cells <= width)
+        return line.append(static_cast<size_t>(width - cells), ' ');
+    std::string head = " " + label;
+    i64 room = width - textCellWidth(head) - 2;
+    if (room < 1) {
+        head.resize(1);  // the leading blank alone
+        room = width - 3;
+    }
+    // The clusters of the answer that fit, counted from its end.
+    std::vector<size_t> starts;
+    for (size_t pos = 0; pos < answer.size(); pos = clusterEnd(answer, pos)) starts.push_back(pos);
+    size_t from = answer.size();
+    i64 cells = 0;
+    while (!starts.empty()) {
+        const size_t start = starts.back();
+        const i64 w = textCellWidth(std::string_view(answer).substr(start, from - start));
+        if (cells + w > room) break;
+        cells += w;
+        from = start;
+        starts.pop_back();
+    }
+    line = head + kCut + answer.substr(from) + kMark;
+    const i64 pad = width - textCellWidth(line);
+    if (pad > 0) line.append(static_cast<size_t>(pad), ' ');
+    return line;
 }

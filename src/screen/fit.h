@@ -12,3 +12,9 @@ std::string qyFit(const std::string& s, i64 width);
 // `s` padded with spaces or cut to exactly `width` characters: a multi-byte character counts as
 // one cell and is never cut in half. For text whose characters may be more than one byte.
 std::string fitChars(const std::string& s, i64 width);
+
+// The prompt line of `width` cells: " ", the label, the answer typed so far and the light-shade
+// mark where typing goes on. When that is wider than the row, the end of the answer stays in
+// view: an ellipsis stands for the part cut off on its left (and the label goes too when it
+// leaves no room).
+std::string promptLine(const std::string& label, const std::string& answer, i64 width);

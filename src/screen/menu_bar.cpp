@@ -15,6 +15,13 @@ static const Style kTxtStyle = makeStyle("#e6eeff", "#14336e");
 static const Style kBoxHotStyle = makeStyle("#ffd166", "#14336e", true);
 static const Style kSelStyle = makeStyle("#10204a", "#8ad0ff", true);
 
+static i64 charCount(std::string_view s) {
+    i64 n = 0;
+    for (const char c : s)
+        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++n;
+    return n;
+}
+
 StyledRow renderMenuBar(i64 w) {
     StyledRow row;
     row.add(" ", kBarStyle);
@@ -44,10 +51,11 @@ StyledRow menuBoxLine(i64 menuIdx, i64 lineIdx, i64 inner, i64 selIdx) {
     }
     const std::string& it = items[static_cast<size_t>(lineIdx - 1)];
     const std::string lbl = itemField(it, 1), acc = itemField(it, 2);
-    i64 gap = inner - static_cast<i64>(lbl.size()) - static_cast<i64>(acc.size());
+    // Counted in characters, so that a label with "…" still fills the box to its border.
+    i64 gap = inner - charCount(lbl) - charCount(acc);
     if (gap < 1) gap = 1;
     const std::string content =
-        qyFit(lbl + std::string(static_cast<size_t>(gap), ' ') + acc, inner);
+        fitChars(lbl + std::string(static_cast<size_t>(gap), ' ') + acc, inner);
 
     row.add("│", kBoxStyle);
     if (lineIdx == selIdx + 1) {

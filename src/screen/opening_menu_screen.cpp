@@ -64,10 +64,12 @@ static StyledRow listRow(i64 idx, i64 w) {
     return fitted("   " + name, w, dir ? kDirectory : kBase);
 }
 
-static std::string footText() {
-    if (!gPromptMode.empty()) return " " + gPromptLabel + gPromptText + "░";
-    if (!gMessage.empty()) return " " + gMessage;
-    return "  " + std::to_string(gOpenFiles.size()) + " entries   ^KD from the editor returns here";
+static std::string footText(i64 w) {
+    if (!gPromptMode.empty()) return promptLine(gPromptLabel, gPromptText, w);
+    if (!gMessage.empty()) return qyFit(" " + gMessage, w);
+    return qyFit(
+        "  " + std::to_string(gOpenFiles.size()) + " entries   ^KD from the editor returns here",
+        w);
 }
 
 Screen renderOpeningMenu(i64 w, i64 h) {
@@ -85,6 +87,8 @@ Screen renderOpeningMenu(i64 w, i64 h) {
     rows.push_back(directoryRow(w));
     rows.push_back(ruleRow(w));
     for (i64 r = 0; r < listRows; ++r) rows.push_back(listRow(gOpenTop + r, w));
-    rows.push_back(fitted(footText(), w, kHeader));
+    StyledRow foot;
+    foot.add(footText(w), kHeader);
+    rows.push_back(std::move(foot));
     return rows;
 }

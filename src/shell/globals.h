@@ -84,7 +84,7 @@ extern std::string gPromptMode;              // the open prompt's mode ("" none)
 extern std::string gPromptLabel;             // the open prompt's label
 extern std::string gPromptText;              // the answer typed so far
 extern std::string gOverwritePath;           // the file the overwrite question is about
-extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas or block
+extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas, block, export, open or import
 extern i64 gMenuOpen;                        // open menu 0-7 (-1: none)
 extern i64 gMenuSel;                         // highlighted item of the open menu
 extern bool gMouseDown;                      // a left press in the text area is held

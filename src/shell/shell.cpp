@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <new>
 #include <optional>
@@ -192,21 +193,89 @@ Command Update(Model& model, const Event& msg) {
     }
 }
 
-Canvas View(const Model& model) {
+namespace {
+// What the last View drew, so that the next one costs what changed: the canvas, the sizes its
+// blank and frame were built for, and the version of each content row placed on it.
+struct ViewCache {
+    Canvas canvas;
+    i64 cw = -1, ch = -1, formW = -1, formH = -1;
+    bool minimized = false;
+    std::vector<uint64_t> placed;  // 0: nothing placed
+};
+}  // namespace
+
+static ViewCache& viewCache() {
+    static ViewCache cache;
+    return cache;
+}
+
+// Content rows that the last frame placed elsewhere (the text scrolled) are moved on the canvas
+// rather than placed again; the writer then scrolls them on the terminal.
+static void moveShiftedRows(ViewCache& v, const std::vector<uint64_t>& versions) {
+    const auto n = static_cast<i64>(std::min(versions.size(), v.placed.size()));
+    for (i64 r = 0; r < n; ++r) {
+        const uint64_t want = versions[static_cast<size_t>(r)];
+        if (want == v.placed[static_cast<size_t>(r)]) continue;
+        i64 from = -1;
+        for (i64 k = 0; k < n && from < 0; ++k)
+            if (v.placed[static_cast<size_t>(k)] == want) from = k;
+        if (from < 0) continue;
+        const i64 d = from - r;
+        i64 last = r;
+        while (last + 1 < n && last + 1 + d >= 0 && last + 1 + d < n &&
+               versions[static_cast<size_t>(last + 1)] != v.placed[static_cast<size_t>(last + 1)] &&
+               versions[static_cast<size_t>(last + 1)] ==
+                   v.placed[static_cast<size_t>(last + 1 + d)])
+            ++last;
+        // Rows [r, last] take the rows d further on; copied in the order that reads each
+        // source row before it is overwritten.
+        const i64 count = last - r + 1;
+        const size_t rowCells = static_cast<size_t>(v.canvas.width);
+        Cell* dst = v.canvas.writeRow(static_cast<int>(1 + r));
+        for (i64 k = 1; k < count; ++k) v.canvas.writeRow(static_cast<int>(1 + r + k));
+        std::memmove(dst, v.canvas.row(static_cast<int>(1 + from)),
+                     static_cast<size_t>(count) * rowCells * sizeof(Cell));
+        std::copy_n(versions.begin() + r, count, v.placed.begin() + r);
+        r = last;
+    }
+}
+
+const Canvas& View(const Model& model) {
     const i64 cw = model.Width < 60 ? 80 : model.Width;
     const i64 ch = model.Height < 20 ? 24 : model.Height;
-    std::vector<Layer> layers;
-    layers.push_back(Layer{0, 0, 0, plainRows(blankCanvas(cw, ch))});
-    layers.push_back(Layer{0, 0, 1,
-                           plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮", "╰", "╯",
-                                             "Quillory", "✕ "))});
-    if (!model.minimized) {
-        const i64 w = model.formW - 2, h = model.formH - 2;
-        Screen content = qy_Render(w, h);
-        padScreen(content, static_cast<int>(w), static_cast<int>(h));
-        layers.push_back(Layer{1, 1, 10, std::move(content)});
+    ViewCache& v = viewCache();
+    if (cw != v.cw || ch != v.ch || model.formW != v.formW || model.formH != v.formH ||
+        model.minimized != v.minimized) {
+        std::vector<Layer> layers;
+        layers.push_back(Layer{0, 0, 0, plainRows(blankCanvas(cw, ch))});
+        layers.push_back(Layer{0, 0, 1,
+                               plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮", "╰",
+                                                 "╯", "Quillory", "✕ "))});
+        v.canvas = composeLayers(static_cast<int>(cw), static_cast<int>(ch), std::move(layers));
+        v.cw = cw;
+        v.ch = ch;
+        v.formW = model.formW;
+        v.formH = model.formH;
+        v.minimized = model.minimized;
+        v.placed.clear();
     }
-    return composeLayers(static_cast<int>(cw), static_cast<int>(ch), std::move(layers));
+    if (model.minimized) return v.canvas;
+    const i64 w = model.formW - 2, h = std::max<i64>(model.formH - 2, 0);
+    const Screen& content = qy_Render(w, h);
+    const std::vector<uint64_t>& versions = qy_RowVersions();
+    // The content fills its area: rows are cut or filled to its width, missing rows blank.
+    v.placed.resize(static_cast<size_t>(h), 0);
+    moveShiftedRows(v, versions);
+    static const StyledRow kBlankRow;
+    for (size_t r = 0; r < v.placed.size(); ++r) {
+        const bool present = r < content.size() && r < versions.size();
+        const uint64_t version = present ? versions[r] : UINT64_MAX;
+        if (version == v.placed[r]) continue;
+        placeRow(v.canvas, 1, 1 + static_cast<int>(r), static_cast<int>(1 + w),
+                 present ? content[r] : kBlankRow);
+        v.placed[r] = version;
+    }
+    return v.canvas;
 }
 
 // --- Keeping the text through failures -----------------------------------------------------
@@ -245,7 +314,7 @@ Command guardedUpdate(Model& model, const Event& msg) {
     return quitIfRequested();
 }
 
-Canvas guardedView(const Model& model) {
+const Canvas& guardedView(const Model& model) {
     for (int attempt = 0; attempt < 2; ++attempt) {
         try {
             return View(model);
@@ -255,7 +324,8 @@ Canvas guardedView(const Model& model) {
             survive(nullptr);
         }
     }
-    return Canvas();
+    static const Canvas kNothing;
+    return kNothing;
 }
 
 void resetShell() {
@@ -283,7 +353,7 @@ static int runEditor(int argc, char** argv) {
     LoopProgram program;
     program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };
     program.update = [](const Event& e) { return guardedUpdate(gModel, e) == Command::Quit; };
-    program.view = [] { return guardedView(gModel); };
+    program.view = []() -> const Canvas& { return guardedView(gModel); };
     program.abandoned = rescueUnsavedText;
     program.shown = noteFrameShown;
     return runEventLoop(program);

@@ -53,7 +53,9 @@ std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::st
 std::string blankCanvas(i64 w, i64 h);
 Model initialModel();
 Command Update(Model& model, const Event& msg);
-Canvas View(const Model& model);
+// The window: the frame with the content inside it. The canvas is kept from frame to frame and
+// only what changed is drawn again; the reference stays valid until the next call.
+const Canvas& View(const Model& model);
 
 // Wake step: what the loop does for a wake message.
 void Form_Wake();
@@ -61,7 +63,7 @@ void Form_Wake();
 // Update and View as the running loop calls them: an exception that escapes a handler becomes a
 // message (after the unsaved text went to an emergency file) instead of ending the program.
 Command guardedUpdate(Model& model, const Event& msg);
-Canvas guardedView(const Model& model);
+const Canvas& guardedView(const Model& model);
 
 // Writes the emergency file when the document holds unsaved changes. Async-signal-safe: it is
 // also what a fatal signal does before the program dies.

@@ -10,7 +10,9 @@
 #include "config/settings.h"
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "export/export_file.h"
 #include "files/document_files.h"
+#include "files/markdown_import.h"
 #include "files/opening_menu.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -26,6 +28,9 @@ struct CommandLine {
     bool wantMerge = false;
     bool wantConfig = false;
     std::string fileArg;
+    bool wantExport = false;
+    std::string exportTarget;  // --export OUT.EXT: write the document there and end
+    std::string importFile;    // --import FILE.md: the Markdown file the document comes from
 };
 
 struct OptionForm {
@@ -65,6 +70,18 @@ static CommandLine scanArguments(const std::vector<std::string>& args) {
             ++i;  // its value belongs to the window-size request
             continue;
         }
+        // The two options that take a value; a missing value counts as an empty one.
+        const std::string lower = utf8Lower(arg);
+        if (lower == "--export" || lower == "--import") {
+            const std::string value = i + 1 < args.size() ? args[++i] : "";
+            if (lower == "--export") {
+                cl.wantExport = true;
+                cl.exportTarget = value;
+            } else {
+                cl.importFile = value;
+            }
+            continue;
+        }
         if (applyOption(arg, cl)) continue;
         if (!arg.empty() && arg[0] == '-') continue;
         if (arg.size() == 2 && arg[0] == '/') continue;
@@ -89,6 +106,8 @@ void printUsage(std::FILE* out) {
         "  /M  -m  --merge         MailMerge the file (.df/.rv/&var&) to stdout and exit",
         "  /C  -c  --config        open the configuration (WSCHANGE) screen",
         "  /?  -h  --help          show this help and exit",
+        "      --export OUT FILE   write FILE as OUT (.odt .docx .html .htm .md) and exit",
+        "      --import FILE.md    open a Markdown file as a new document (FILE.WSu)",
     };
     for (const char* line : kUsage) std::fprintf(out, "%s\n", line);
 }
@@ -137,6 +156,36 @@ static int mergeMode(const CommandLine& cl, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
+// --export: the document (or the imported Markdown file) written to the target, whatever is
+// there already: the command line names the target itself, and scripts run it again and again.
+static int exportMode(const CommandLine& cl, std::FILE* err) {
+    if (cl.exportTarget.empty()) {
+        std::fprintf(err, "quillory: --export needs an output file name\n");
+        return 1;
+    }
+    if (exportFormatOf(cl.exportTarget) == ExportFormat::Unknown) {
+        std::fprintf(err, "quillory: cannot export to %s: use .odt, .docx, .html, .htm or .md\n",
+                     cl.exportTarget.c_str());
+        return 1;
+    }
+    if (!cl.importFile.empty()) {
+        if (!importMarkdownFile(cl.importFile)) {
+            std::fprintf(err, "quillory: %s\n", gMessage.c_str());
+            return 1;
+        }
+    } else if (cl.fileArg.empty()) {
+        std::fprintf(err, "quillory: --export needs a file to export\n");
+        return 1;
+    } else if (!loadForOutput(cl.fileArg, err)) {
+        return 1;
+    }
+    if (exportFile(cl.exportTarget, true) != WriteOutcome::Written) {
+        std::fprintf(err, "quillory: %s\n", gMessage.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* out, std::FILE* err) {
     gMarkRow.assign(10, -1);
     gMarkCol.assign(10, 0);
@@ -154,9 +203,15 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
         gJustify = false;
         gLeftMargin = 0;
     }
+    if (cl.wantExport) return exportMode(cl, err);
     if (cl.wantPrint) return printMode(cl, out, err);
     if (cl.wantMerge) return mergeMode(cl, out, err);
-    if (!cl.fileArg.empty()) {
+    if (!cl.importFile.empty()) {
+        // A file that cannot be read leaves an empty document, and the message says why.
+        setDoc("");
+        importMarkdownFile(cl.importFile);
+        gMode = "edit";
+    } else if (!cl.fileArg.empty()) {
         loadFile(cl.fileArg);
         gMode = "edit";
     } else {

@@ -182,6 +182,12 @@ std::string buildWrapLine(const std::vector<std::string>& words, TextWidth maxW,
     return out;
 }
 
+std::vector<std::string> wrapWords(std::string_view text, TextWidth maxW) {
+    std::vector<std::string> words;
+    appendWords(text, words);
+    return fillLines(words, std::max<i64>(maxW, 1));
+}
+
 void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines) {
     const i64 n = lineCount();
     ps = std::clamp<i64>(ps, 0, n);

@@ -16,6 +16,10 @@ bool isTextLine(std::string_view s);
 // One output line: gLeftMargin spaces, then the words, justified to maxW unless isLast or
 // justification is off.
 std::string buildWrapLine(const std::vector<std::string>& words, TextWidth maxW, bool isLast);
+// The words of `text` filled into lines as ^B lays out a paragraph, for a width of maxW after
+// the gLeftMargin spaces each line starts with. At least one line; none but the first starts
+// with ".", and the first only after a space.
+std::vector<std::string> wrapWords(std::string_view text, TextWidth maxW);
 // Lines ps..pe inclusive become newLines (any count). gHard is left to the caller.
 void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines);
 void reformatParagraph();

@@ -215,9 +215,9 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
         "E\xc2\x9b"
         "2JF\n"     // ESC, BEL, SOH, DEL and U+009B (a CSI when acted on)
         "\x9bX|\n"  // a stray continuation byte, taken with the byte after it as one character
-        "中x\n"     // no room for the wide glyph: the x owns the next cell
+        "中x\n"     // a wide character takes two cells and moves the rest right
         "中 x\n"
-        "e\xcc\x81x";
+        "e\xcc\x81x";  // a combining mark joins the letter before it
     auto s = startEditor(80, 24, document);
     ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24) && s->screenContains("2JF"); }))
         << frameFault(*s, 80, 24) << s->dump();
@@ -237,17 +237,17 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
         else
             EXPECT_EQ(c.text, std::string(1, layout[i])) << "cell " << i << s->dump();
     }
-    // Every character keeps the one cell the editor gives it, whatever its terminal width.
+    // Each cluster takes the cells the terminal gives it; the text after it moves along.
     EXPECT_TRUE(isPlaceholder(s->cell(1, 5))) << s->dump();
     EXPECT_EQ(s->cell(2, 5).text, "|") << s->dump();
-    Cell cramped = s->cell(1, 6);
-    EXPECT_TRUE(cramped.text == "中" || isPlaceholder(cramped)) << s->dump();
-    EXPECT_EQ(s->cell(2, 6).text, "x") << s->dump();
-    EXPECT_EQ(s->cell(1, 7).text, "中") << s->dump();
-    EXPECT_EQ(s->cell(1, 7).width, 2) << s->dump();
-    EXPECT_EQ(s->cell(3, 7).text, "x") << s->dump();
-    EXPECT_EQ(s->cell(1, 8).text.substr(0, 1), "e") << s->dump();
-    EXPECT_EQ(s->cell(3, 8).text, "x") << s->dump();
+    for (int y : {6, 7}) {
+        EXPECT_EQ(s->cell(1, y).text, "中") << s->dump();
+        EXPECT_EQ(s->cell(1, y).width, 2) << s->dump();
+    }
+    EXPECT_EQ(s->cell(3, 6).text, "x") << s->dump();
+    EXPECT_EQ(s->cell(4, 7).text, "x") << s->dump();
+    EXPECT_EQ(s->cell(1, 8).text, "e\xcc\x81") << s->dump();
+    EXPECT_EQ(s->cell(2, 8).text, "x") << s->dump();
 }
 
 }  // namespace

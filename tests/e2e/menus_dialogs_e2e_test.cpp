@@ -74,11 +74,11 @@ TEST(MenusE2E, AltOpensFileMenuArrowsWrapAndEscCloses) {
     s->send(alt('f'));
     ASSERT_TRUE(s->waitFor([&] { return s->text(kItemTextX, kFirstItemY, 11) == "Open/Switch"; }))
         << s->dump();
-    EXPECT_EQ(s->text(kItemTextX, kFirstItemY + 7, 13), "Exit Quillory") << s->dump();
+    EXPECT_EQ(s->text(kItemTextX, kFirstItemY + 9, 13), "Exit Quillory") << s->dump();
     EXPECT_TRUE(highlighted(*s, kItemTextX, kFirstItemY)) << s->dump();
 
     s->send(keys::kUp);  // from the first item round to the last
-    ASSERT_TRUE(s->waitFor([&] { return highlighted(*s, kItemTextX, kFirstItemY + 7); }))
+    ASSERT_TRUE(s->waitFor([&] { return highlighted(*s, kItemTextX, kFirstItemY + 9); }))
         << s->dump();
     EXPECT_FALSE(highlighted(*s, kItemTextX, kFirstItemY)) << s->dump();
     s->send(keys::kDown);  // and back

@@ -46,7 +46,7 @@ TEST_F(MenusTest, ItemFieldsAndBoxWidth) {
     EXPECT_EQ(itemField("O|Open/Switch|Alt+F O", 2), "Alt+F O");
     EXPECT_EQ(itemField("O|Open", 2), "");
     EXPECT_EQ(menuBoxWidth(0), 23);  // "Exit Quillory" + "Alt+F X" + 3
-    EXPECT_EQ(menuItems(0).size(), 8u);
+    EXPECT_EQ(menuItems(0).size(), 10u);
     EXPECT_EQ(menuItems(1).size(), 12u);
     EXPECT_TRUE(menuItems(8).empty());
     EXPECT_EQ(menuBoxWidth(8), 8);
@@ -57,7 +57,7 @@ TEST_F(MenusTest, AltKeyOpensMenuAndArrowsWrapAroundItemsAndBar) {
         const char* key;
         i64 open, sel;
     } steps[] = {
-        {"alt+f", 0, 0}, {"up", 0, 7},    {"down", 0, 0},  {"down", 0, 1},  {"left", 7, 0},
+        {"alt+f", 0, 0}, {"up", 0, 9},    {"down", 0, 0},  {"down", 0, 1},  {"left", 7, 0},
         {"up", 7, 3},    {"right", 0, 0}, {"right", 1, 0}, {"alt+h", 7, 0}, {"q", 7, 0},
         {"f5", 7, 0},    {"space", 7, 0}, {"esc", -1, 0},  {"alt+u", 6, 0}, {"esc", -1, 0},
     };

@@ -143,4 +143,36 @@ TEST_F(PromptTest, FileAnswers) {
     EXPECT_EQ(gMessage, "");
 }
 
+TEST_F(PromptTest, OpeningAnotherFileOverUnsavedChangesAsksFirst) {
+    ScratchDir dir;
+    const std::string other = dir.write("other.WSu", "other text");
+    gFileName = dir.file("mine.WSu");
+    pressKeys({"m", "y"});
+    ASSERT_TRUE(gModified);
+    struct Case {
+        const char* key;
+        std::vector<std::string> lines;
+        const char* message;
+    } cases[] = {
+        {"n", {"my"}, "Not opened"},
+        {"y", {"other text"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        answer("open", other);
+        EXPECT_EQ(gPromptMode, "overwrite");
+        EXPECT_EQ(gPromptLabel, "Unsaved changes to " + dir.file("mine.WSu") +
+                                    " will be lost \u2014 open " + other + " anyway? (Y/N)");
+        Form_Key(c.key);
+        EXPECT_EQ(gLines, c.lines) << c.key;
+        if (c.message != nullptr) {
+            EXPECT_EQ(gMessage, c.message);
+        }
+    }
+    EXPECT_EQ(gFileName, other);
+    EXPECT_FALSE(gModified);
+    answer("open", dir.file("mine.WSu"));  // nothing unsaved now: no question
+    EXPECT_EQ(gPromptMode, "");
+    EXPECT_EQ(gMode, "edit");
+}
+
 }  // namespace

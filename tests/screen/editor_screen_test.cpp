@@ -198,7 +198,7 @@ TEST_F(EditorScreenTest, MenuDropDownSitsUnderItsTitle) {
     EXPECT_EQ(r3.st[0], kCur);
     EXPECT_EQ(r3.ch[static_cast<size_t>(inner + 5)], "8");
     EXPECT_EQ(r3.ch.size(), 80u);
-    EXPECT_EQ(cellsOf(s[10]).ch[1], "╰");  // 8 items: rows 2 to 9, bottom border on 10
+    EXPECT_EQ(cellsOf(s[12]).ch[1], "╰");  // 10 items: rows 2 to 11, bottom border on 12
 
     // The last menu on a 60-column screen is pushed left to end in the last column.
     gMenuOpen = 7;

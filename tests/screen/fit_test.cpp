@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
+#include "platform/text.h"
+
 namespace {
 
 TEST(QyFit, PadsOrCutsByBytes) {
@@ -16,6 +20,27 @@ TEST(FitChars, PadsOrCutsByCharacters) {
     EXPECT_EQ(fitChars("é€x", 2), "é€");
     EXPECT_EQ(fitChars("é", 3), "é  ");
     EXPECT_EQ(fitChars("abc", 0), "");
+}
+
+TEST(PromptLine, FollowsTheEndOfALongAnswer) {
+    const struct {
+        const char* what;
+        std::string label, answer;
+        i64 width;
+        std::string line;
+    } cases[] = {
+        {"fits: padded by bytes as before", "Find: ", "abc", 14, " Find: abc░ "},
+        {"fits in cells, not in bytes", "Find: ", "abcdef", 14, " Find: abcdef░"},
+        {"too long: the end stays", "Find: ", "abcdefghij", 14, " Find: …fghij░"},
+        {"wide characters counted by cells", "Find: ", "日本語の検索", 14, " Find: …検索░ "},
+        {"label too wide: only the answer's end", "A very long label: ", "xyz123", 8, " …yz123░"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string line = promptLine(c.label, c.answer, c.width);
+        EXPECT_EQ(line, c.line);
+        EXPECT_LE(textCellWidth(line), c.width);
+    }
 }
 
 }  // namespace

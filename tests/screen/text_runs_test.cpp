@@ -64,6 +64,14 @@ class TextRuns : public ::testing::Test {
         gCol = 0;
     }
 
+    // A one-line document with the cursor on it at byte `col`, everything else as at start.
+    static void cursorOnLine(const std::string& line, i64 col) {
+        resetGlobals();
+        gLines = {line};
+        gRow = 0;
+        gCol = col;
+    }
+
     static StyledRow row(i64 rowIdx, i64 count) {
         return renderTextRange(rowIdx, 0, count, kBase, kCur, kBlk);
     }
@@ -189,15 +197,97 @@ TEST_F(TextRuns, CursorCell) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        resetGlobals();
-        gLines = {c.line};
-        gRow = 0;
-        gCol = c.col;
+        cursorOnLine(c.line, c.col);
         gShowTags = c.tags;
         StyledRow r = row(0, c.count);
         EXPECT_EQ(textOf(r), c.text);
         EXPECT_EQ(codes(r), c.codes);
     }
+}
+
+// Rows of every script on the terminal: the row is placed as the screen places it, and the
+// cursor cell covers the whole cluster the cursor's byte stands in.
+TEST_F(TextRuns, MixedScriptRowsOnTheTerminal) {
+    struct Case {
+        const char* what;
+        std::string line;
+        i64 col;                         // the cursor's byte offset
+        std::vector<std::string> cells;  // the first cells of the placed row
+        int cursorCell;                  // the cell drawn in the cursor style
+    };
+    const Case cases[] = {
+        {"CJK", "中文字 CJK", 3, {"中", "", "文", "", "字", "", " ", "C"}, 2},
+        {"CJK, cursor after it", "中文字 CJK", 10, {"中", "", "文", "", "字", "", " ", "C"}, 7},
+        {"Hangul", "한국어", 6, {"한", "", "국", "", "어", ""}, 4},
+        {"emoji with VS16", "❤️ ok", 0, {"❤️", "", " ", "o"}, 0},
+        {"cursor on the selector", "❤️ ok", 3, {"❤️", "", " ", "o"}, 0},
+        {"ZWJ family", "x👨‍👩‍👧y", 5, {"x", "👨‍👩‍👧", "", "y"}, 1},
+        {"Thai mark", "สวัสดี", 6, {"ส", "วั", "ส", "ดี"}, 1},
+        {"Hebrew with points", "שָׁלוֹם", 0, {"שָׁ", "ל", "וֹ", "ם"}, 0},
+        {"decomposed accent, cursor on the mark",
+         "e\u0301te\u0301",
+         1,
+         {"e\u0301", "t", "e\u0301", " "},
+         0},
+        {"decomposed accent, cursor on the letter",
+         "e\u0301te\u0301",
+         4,
+         {"e\u0301", "t", "e\u0301", " "},
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        cursorOnLine(c.line, c.col);
+        const int width = 12;
+        Canvas canvas(width, 1);
+        placeRow(canvas, 0, 0, width, row(0, width));
+        std::vector<std::string> cells;
+        int cursor = -1;
+        for (int x = 0; x < width; ++x) {
+            if (x < static_cast<int>(c.cells.size())) cells.emplace_back(canvas.at(x, 0).text());
+            if (canvas.at(x, 0).width > 0 && canvas.at(x, 0).style() == kCur) {
+                EXPECT_EQ(cursor, -1) << "a second cursor cell at " << x;
+                cursor = x;
+            }
+        }
+        EXPECT_EQ(cells, c.cells);
+        EXPECT_EQ(cursor, c.cursorCell);
+    }
+}
+
+// A terminal cell of a text row maps back to the character drawn there.
+TEST_F(TextRuns, CellsMapBackToTheCharacterDrawnThere) {
+    struct Case {
+        const char* what;
+        std::string line;
+        bool tags;
+        std::vector<i64> bytes;  // per cell from the first
+    };
+    const Case cases[] = {
+        {"wide characters: both cells", "中文x", false, {0, 0, 3, 3, 6, 7, 8}},
+        {"a mark joined to its letter", "e\u0301x", false, {0, 3, 4, 5}},
+        {"hidden control takes no cell",
+         "a\x02"
+         "b",
+         false,
+         {0, 2, 3}},
+        {"shown control is its tag letter",
+         "a\x02"
+         "b",
+         true,
+         {0, 1, 2, 3}},
+        {"emoji with VS16", "❤️y", false, {0, 0, 6, 7}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        doc({c.line});
+        gShowTags = c.tags;
+        for (size_t cell = 0; cell < c.bytes.size(); ++cell)
+            EXPECT_EQ(textByteAtCell(3, static_cast<i64>(cell)), c.bytes[cell]) << cell;
+    }
+    gWrapMode = "soft";
+    EXPECT_EQ(textByteAtCell(3, 0), -1);  // no visual rows built
 }
 
 TEST_F(TextRuns, RowsOutsideTheDocumentAndZeroWidth) {

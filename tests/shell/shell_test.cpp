@@ -6,11 +6,14 @@
 #include <filesystem>
 #include <future>
 #include <new>
+#include <random>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "document/buffer.h"
+#include "input/keys.h"
+#include "screen/editor_screen.h"
 #include "shell/requests.h"
 #include "support/no_desktop.h"
 #include "support/scratch_dir.h"
@@ -355,6 +358,79 @@ TEST_F(ShellTest, ExceptionFromAHandlerBecomesAMessageAfterTheRescue) {
     EXPECT_EQ(ScratchDir::read(gFileName + ".save.1"), "typed text");
     EXPECT_FALSE(std::filesystem::exists(gFileName + ".save.2"));
     EXPECT_EQ(guardedView(gModel).width, 80);
+}
+
+}  // namespace
+
+namespace {
+
+// The window as a first frame draws it: the blank canvas, the frame, and every content row of a
+// screen rebuilt from nothing (a dialog in between makes qy_Render forget its rows).
+Canvas freshView() {
+    const std::string dialog = gDialog;
+    gDialog = "about";
+    View(gModel);
+    gDialog = dialog;
+    const i64 w = gModel.formW - 2, h = gModel.formH - 2;
+    const Screen rows = qy_Render(w, h);
+    Canvas c = composeLayers(static_cast<int>(gModel.formW), static_cast<int>(gModel.formH),
+                             {Layer{0, 0, 0, plainRows(blankCanvas(gModel.formW, gModel.formH))},
+                              Layer{0, 0, 1,
+                                    plainRows(formBox(gModel.formW, gModel.formH, "─", "│", "╭",
+                                                      "╮", "╰", "╯", "Quillory", "✕ "))}});
+    for (i64 r = 0; r < h; ++r)
+        placeRow(c, 1, static_cast<int>(1 + r), static_cast<int>(1 + w),
+                 r < static_cast<i64>(rows.size()) ? rows[static_cast<size_t>(r)] : StyledRow{});
+    return c;
+}
+
+// Frames drawn one after another, reusing what did not change (rows kept, text rows scrolled
+// along), show exactly what a first frame of the same state shows.
+TEST(ShellView, KeptFramesMatchAFreshFrame) {
+    resetShell();
+    std::string doc;
+    for (int i = 0; i < 120; ++i) {
+        doc += "Line " + std::to_string(i) + " \x02" +
+               "bold\x02 中文字 e\xCC\x81t\xC3\xA9 ❤️ ok";
+        if (i % 7 == 0) doc += " and a much longer tail of words that goes past the right margin";
+        doc += "\n";
+    }
+    setDoc(doc);
+    gModel.Width = 100;
+    gModel.Height = 30;
+    formSize(gModel);
+    // Actions of one or more keys; none of them saves, quits or opens a file.
+    const std::vector<std::vector<std::string>> actions = {
+        {"down"},        {"down"},          {"pgdown"},
+        {"up"},          {"right"},         {"x"},
+        {"字"},          {"enter"},         {"ctrl+z"},
+        {"ctrl+w"},      {"end"},           {"home"},
+        {"pgup"},        {"backspace"},     {"ctrl+y"},
+        {"ctrl+k", "b"}, {"ctrl+k", "k"},   {"ctrl+k", "n"},
+        {"ctrl+o", "d"}, {"ctrl+j", "esc"}, {"alt+f", "down", "esc"}};
+    std::mt19937 rng(1234);
+    for (int step = 0; step < 150; ++step) {
+        SCOPED_TRACE("step " + std::to_string(step));
+        // A few frames in a row build on each other; then the last is held against a fresh one
+        // (which makes the next frame start afresh).
+        std::string pressed;
+        Canvas kept;
+        for (int k = 0; k < 4; ++k) {
+            for (const std::string& key : actions[rng() % actions.size()]) {
+                pressed += key + " ";
+                Form_Key(key);
+                kept = View(gModel);
+            }
+        }
+        const Canvas fresh = freshView();
+        ASSERT_EQ(kept.width, fresh.width);
+        ASSERT_EQ(kept.height, fresh.height);
+        for (int y = 0; y < kept.height; ++y)
+            ASSERT_TRUE(std::equal(kept.row(y), kept.row(y) + kept.width, fresh.row(y)))
+                << "row " << y << " after " << pressed << ": '" << kept.rowText(y) << "' vs '"
+                << fresh.rowText(y) << "'";
+    }
+    resetShell();
 }
 
 }  // namespace

@@ -1,0 +1,291 @@
+// Building the export model. Paragraphs are those that reformatting works on: text lines joined
+// by soft returns, ended by a hard return, a blank line or a dot line. Dot lines become settings,
+// page breaks, keep-with-next and footnotes, never text. A footnote's mark follows the paragraph
+// before its line, as the printout appends it to the last line printed before the note.
+#include "export/export_model.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "document/buffer.h"
+#include "document/dot_lines.h"
+#include "export/xml_text.h"
+#include "platform/text.h"
+#include "print/dot_commands.h"
+#include "wrap/hard_wrap.h"
+
+// --- Runs -----------------------------------------------------------------------------------
+
+// Each print control flips a toggle of its own (bit i for entry i); double-strike shows as bold.
+struct Toggle {
+    unsigned char control;
+    unsigned attr;
+};
+static constexpr Toggle kToggles[] = {
+    {0x02, kAttrBold},   {0x04, kAttrBold},  {0x19, kAttrItalic}, {0x13, kAttrUnderline},
+    {0x18, kAttrStrike}, {0x14, kAttrSuper}, {0x16, kAttrSub}};
+
+static unsigned toggleOf(unsigned char b) {
+    if (b >= 0x20) return 0;
+    for (size_t i = 0; i < std::size(kToggles); ++i)
+        if (kToggles[i].control == b) return 1u << i;
+    return 0;
+}
+
+static unsigned attrsOfToggles(unsigned toggles) {
+    unsigned attrs = 0;
+    for (size_t i = 0; i < std::size(kToggles); ++i)
+        if (toggles & (1u << i)) attrs |= kToggles[i].attr;
+    return attrs;
+}
+
+namespace {
+
+// Collects the runs of one paragraph character by character.
+struct RunBuilder {
+    bool plain;
+    i64& dropped;
+    std::vector<TextRun> runs;
+    unsigned toggles = 0;
+    bool spacePending = false;  // white space seen since the last character (collapsed)
+    unsigned spaceAttrs = 0;
+
+    void add(std::string_view ch, unsigned attrs) {
+        if (spacePending) {
+            spacePending = false;
+            if (!runs.empty()) append(" ", spaceAttrs);
+        }
+        append(ch, attrs);
+    }
+
+    void append(std::string_view ch, unsigned attrs) {
+        if (runs.empty() || runs.back().attrs != attrs) runs.push_back({"", attrs});
+        runs.back().text += ch;
+    }
+
+    void whiteSpace() {
+        if (!spacePending) spaceAttrs = attrsOfToggles(toggles);
+        spacePending = true;
+    }
+
+    void line(std::string_view s);
+};
+
+}  // namespace
+
+void RunBuilder::line(std::string_view s) {
+    const i64 len = byteLen(s);
+    for (i64 pos = 0; pos < len;) {
+        const auto b = static_cast<unsigned char>(s[static_cast<size_t>(pos)]);
+        if (b < 0x80) {
+            ++pos;
+            if (const unsigned t = toggleOf(b); t != 0) {
+                toggles ^= t;
+            } else if (b == ' ' || (b >= '\t' && b <= '\r')) {
+                if (!plain)
+                    whiteSpace();
+                else if (b == ' ' || b == '\t')
+                    add(std::string_view(s.data() + pos - 1, 1), attrsOfToggles(toggles));
+                else
+                    ++dropped;
+            } else if (b < 0x20 || b == 0x7F) {
+                ++dropped;
+            } else {
+                add(std::string_view(s.data() + pos - 1, 1), attrsOfToggles(toggles));
+            }
+            continue;
+        }
+        const i64 next = nextRuneStart(s, pos);
+        const std::string_view ch =
+            s.substr(static_cast<size_t>(pos), static_cast<size_t>(next - pos));
+        const int32_t cp = decodeUtf8Char(ch);
+        if (cp < 0) {
+            add("\xEF\xBF\xBD", attrsOfToggles(toggles));  // U+FFFD for a byte that is no UTF-8
+            ++pos;
+            continue;
+        }
+        pos = next;
+        if (allowedInMarkup(cp))
+            add(ch, attrsOfToggles(toggles));
+        else
+            ++dropped;
+    }
+}
+
+static bool onlySpaces(const std::string& text) {
+    return std::all_of(text.begin(), text.end(), [](char c) { return c == ' '; });
+}
+
+// A space between two runs of the same formatting takes that formatting, so "bold" broken by a
+// soft return that the editor reopened on the next line stays one run.
+static void mergeSpaces(std::vector<TextRun>& runs) {
+    std::vector<TextRun> out;
+    out.reserve(runs.size());
+    for (size_t i = 0; i < runs.size(); ++i) {
+        TextRun& run = runs[i];
+        if (!out.empty() && i + 1 < runs.size() && onlySpaces(run.text) &&
+            out.back().attrs == runs[i + 1].attrs) {
+            out.back().text += run.text;
+            out.back().text += runs[i + 1].text;
+            ++i;
+            continue;
+        }
+        if (!out.empty() && out.back().attrs == run.attrs)
+            out.back().text += run.text;
+        else
+            out.push_back(std::move(run));
+    }
+    runs = std::move(out);
+}
+
+std::vector<TextRun> paragraphRuns(const std::vector<std::string_view>& lines, bool plain,
+                                   i64& dropped) {
+    RunBuilder b{plain, dropped, {}};
+    for (const std::string_view line : lines) {
+        b.line(line);
+        if (!plain) b.whiteSpace();  // the line end joins the next line with one space
+    }
+    if (!plain) mergeSpaces(b.runs);
+    return std::move(b.runs);
+}
+
+// Plain text of a dot line's argument or a header: print controls are not read there.
+static std::string plainText(std::string_view s, i64& dropped) {
+    std::string out;
+    for (const TextRun& run : paragraphRuns({s}, false, dropped)) out += run.text;
+    return out;
+}
+
+// --- Paragraphs -----------------------------------------------------------------------------
+
+namespace {
+
+// Walks the document's lines into paragraphs, carrying what dot lines ask of the next one.
+struct ParagraphWalk {
+    ExportDoc& doc;
+    std::vector<std::string_view> pending;  // text lines of the paragraph being read
+    bool breakPending = false;
+    bool keepPending = false;
+    bool paragraphSinceBreak = false;
+
+    void endParagraph() {
+        if (pending.empty()) return;
+        ExportParagraph p;
+        p.runs = paragraphRuns(pending, false, doc.droppedChars);
+        pending.clear();
+        if (p.runs.empty()) return;  // only print controls or spaces
+        push(std::move(p));
+    }
+
+    void push(ExportParagraph p) {
+        p.pageBreakBefore = breakPending && !doc.paragraphs.empty();
+        p.keepWithNext = keepPending;
+        breakPending = keepPending = false;
+        paragraphSinceBreak = true;
+        doc.paragraphs.push_back(std::move(p));
+    }
+
+    void footnote(std::string_view line) {
+        doc.footnotes.push_back(
+            plainText(line.substr(std::min<size_t>(4, line.size())), doc.droppedChars));
+        const i64 note = static_cast<i64>(doc.footnotes.size()) - 1;
+        if (paragraphSinceBreak && !breakPending) {
+            doc.paragraphs.back().notes.push_back(note);
+            return;
+        }
+        ExportParagraph p;
+        p.notes.push_back(note);
+        push(std::move(p));
+    }
+
+    void dotLine(std::string_view line) {
+        endParagraph();
+        if (line.starts_with(".pa")) {
+            breakPending = true;
+            paragraphSinceBreak = false;
+        } else if (line.starts_with(".cp ")) {
+            keepPending = true;
+        } else if (line.starts_with(".fn ")) {
+            footnote(line);
+        }
+    }
+};
+
+}  // namespace
+
+static void readDocumentParagraphs(ExportDoc& doc) {
+    ParagraphWalk walk{doc, {}};
+    for (i64 i = 0; i < lineCount(); ++i) {
+        const std::string& line = gLines[static_cast<size_t>(i)];
+        if (isDotCmd(line)) {
+            walk.dotLine(line);
+        } else if (!isTextLine(line)) {
+            walk.endParagraph();
+        } else {
+            walk.pending.push_back(line);
+            if (hardAt(i)) walk.endParagraph();
+        }
+    }
+    walk.endParagraph();
+}
+
+static void readPlainParagraphs(ExportDoc& doc) {
+    doc.paragraphs.reserve(gLines.size());
+    for (const std::string& line : gLines)
+        doc.paragraphs.push_back({paragraphRuns({line}, true, doc.droppedChars), {}, false, false});
+}
+
+static std::string titleOf(const std::string& fileName) {
+    std::string name = fileName.substr(fileName.rfind('/') + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    return name;
+}
+
+ExportDoc buildExportDoc() {
+    ExportDoc doc;
+    doc.plain = gNonDocument;
+    doc.title = plainText(titleOf(gFileName), doc.droppedChars);
+    if (doc.plain) {
+        readPlainParagraphs(doc);
+    } else {
+        applyDotCommands();
+        readDocumentParagraphs(doc);
+        doc.header = plainText(gHeader, doc.droppedChars);
+        doc.footer = plainText(gFooter, doc.droppedChars);
+        doc.pageNumberFooter = doc.footer.empty() && gPageNumbering;
+        doc.marginTop = gMarginTop;
+        doc.marginBottom = gMarginBottom;
+    }
+    doc.leftMargin = gLeftMargin;
+    doc.rightMargin = gRightMargin;
+    doc.lineSpacing = std::clamp<i64>(gLineSpacing, 1, 10);
+    doc.pageLength = gPageLength;
+    return doc;
+}
+
+// --- Page geometry ----------------------------------------------------------------------------
+
+static constexpr i64 kInch = 1440;
+static constexpr i64 kColumn = kInch / 10;  // pica: ten characters to the inch
+static constexpr i64 kLine = kInch / 6;     // six lines to the inch
+static constexpr i64 kTextWidth = 12240 - 2 * kInch;
+
+PageGeometry pageGeometry(const ExportDoc& doc) {
+    PageGeometry g{};
+    g.width = 12240;
+    // A page length of 66 lines is the 11 inches of US Letter; lengths no paper has keep that.
+    const bool maps = doc.pageLength >= 24 && doc.pageLength <= 144;
+    const i64 lines = maps ? doc.pageLength : 66;
+    g.height = lines * kLine;
+    g.marginTop = std::clamp<i64>(doc.marginTop, 1, lines / 4) * kLine;
+    g.marginBottom = std::clamp<i64>(doc.marginBottom, 1, lines / 4) * kLine;
+    g.marginLeft = g.marginRight = kInch;
+    g.indentLeft = std::clamp<i64>(doc.leftMargin, 0, kMaxMargin) * kColumn;
+    g.indentLeft = std::min(g.indentLeft, kTextWidth - kInch);
+    // Text wider than the 6.5 inches between the page margins reaches into the right margin,
+    // up to a quarter inch from the edge.
+    const i64 right = kTextWidth - std::clamp<i64>(doc.rightMargin, 1, kMaxMargin) * kColumn;
+    g.indentRight = std::clamp<i64>(right, -(kInch * 3 / 4), kTextWidth - kInch - g.indentLeft);
+    return g;
+}

@@ -1,0 +1,35 @@
+// Markdown read in as a document (File > Import, --import): CommonMark parsed by cmark, its
+// paragraphs wrapped between the margins, its emphasis turned into print controls.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shell/globals.h"
+
+struct ImportedLines {
+    std::vector<std::string> lines;  // at least one
+    HardFlags hard;                  // one flag per line
+};
+
+// The Markdown text as document lines. Paragraphs are wrapped as ^B lays them out, with a hard
+// return at their end and a blank line after; *emphasis*, **strong**, ~~strike-out~~ and the HTML
+// tags b, i, u, s, sup and sub become print controls, switched off at every line end and on
+// again at the next line's start so that each line shows as it prints. Headings become bold
+// lines; list items keep their markers as text; code keeps its lines; footnotes ([^1]) become
+// ".fn" lines after their paragraph; a thematic break becomes a page break. No text line starts
+// with "." and no control byte of the file reaches the document, so the file's text never turns
+// into dot commands or print controls of its own.
+ImportedLines markdownToLines(std::string_view markdown);
+
+// The inline content of the first paragraph of `markdown`, as one line of document text.
+std::string markdownParagraphText(std::string_view markdown);
+
+// The document name an imported file takes: ".md" (or ".markdown") replaced by ".WSu".
+std::string importedDocumentName(const std::string& path);
+
+// Replaces the document with the imported file under importedDocumentName(path), modified, so
+// that saving never writes over the Markdown file. A file that cannot be read changes nothing
+// and the message says why; false then.
+bool importMarkdownFile(const std::string& path);
