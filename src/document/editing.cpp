@@ -30,13 +30,8 @@ static std::string_view cursorLine() {
 
 // Lines `row` and `row + 1` joined into one.
 static void joinWithNext(i64 row) {
-    const std::string_view first = docLine(row);
-    const std::string_view second = docLine(row + 1);
-    std::string joined;
-    joined.reserve(first.size() + second.size());
-    joined.append(first).append(second);
     std::vector<Line> one;
-    one.emplace_back(joined);
+    one.emplace_back(std::initializer_list<std::string_view>{docLine(row), docLine(row + 1)});
     replaceDocLines(row, 2, std::move(one));
 }
 

@@ -34,10 +34,8 @@ std::ostream& operator<<(std::ostream& out, const LineRef& line) {
 
 // The line a one-line byte record stands for: the present line with its changed bytes put back.
 static Line formerLine(const LineDelta& record, std::string_view present) {
-    std::string former(present.substr(0, static_cast<size_t>(record.byteLo)));
-    former += record.bytes;
-    former.append(present.substr(static_cast<size_t>(record.byteLo + record.byteLen)));
-    return Line(former);
+    return Line({present.substr(0, static_cast<size_t>(record.byteLo)), record.bytes,
+                 present.substr(static_cast<size_t>(record.byteLo + record.byteLen))});
 }
 
 namespace {

@@ -22,15 +22,23 @@ static void dropHolder(TextBlock* block, TextBlock** table) noexcept {
 
 // --- Line -----------------------------------------------------------------------------------
 
-Line::Line(std::string_view bytes) {
-    if (bytes.empty()) return;
-    if (bytes.size() >= (size_t{1} << 31)) throw std::bad_alloc();
-    void* p = std::malloc(sizeof(Owned) + bytes.size());
+Line::Line(std::initializer_list<std::string_view> pieces) {
+    size_t len = 0;
+    for (std::string_view piece : pieces) {
+        len += piece.size();
+        if (len >= (size_t{1} << 31)) throw std::bad_alloc();
+    }
+    if (len == 0) return;
+    void* p = std::malloc(sizeof(Owned) + len);
     if (p == nullptr) throw std::bad_alloc();
     auto* own = static_cast<Owned*>(p);
-    own->len = static_cast<uint32_t>(bytes.size());
+    own->len = static_cast<uint32_t>(len);
     own->cap = own->len;
-    std::memcpy(own->bytes(), bytes.data(), bytes.size());
+    char* at = own->bytes();
+    for (std::string_view piece : pieces) {
+        if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
+        at += piece.size();
+    }
     bits_ = reinterpret_cast<uint64_t>(own);
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string_view>
 
 // A block of shared text: the count of its holders, then the bytes.
@@ -22,7 +23,10 @@ class Line {
    public:
     Line() noexcept = default;
     // An owned copy of `bytes`, without spare room.
-    explicit Line(std::string_view bytes);
+    explicit Line(std::string_view bytes) : Line(std::initializer_list<std::string_view>{bytes}) {}
+    // An owned copy of the pieces one after another, made in one allocation: a line put together
+    // from parts of long ones is copied once. Throws std::bad_alloc for a line of 2 GiB or more.
+    explicit Line(std::initializer_list<std::string_view> pieces);
     Line(const Line& other);
     Line(Line&& other) noexcept : bits_(other.bits_) { other.bits_ = 0; }
     Line& operator=(const Line& other);

@@ -83,12 +83,12 @@ static bool sameText(const LineDelta& d) {
 // A byte delta as a line delta; `neighbour` is the line of the text it is relative to.
 static void toLineForm(LineDelta& d, std::string_view neighbour) {
     if (!d.inLine) return;
-    std::string line(neighbour.substr(0, static_cast<size_t>(d.byteLo)));
-    line += d.bytes;
-    line.append(neighbour.substr(
-        static_cast<size_t>(std::min<i64>(d.byteLo + d.byteLen, byteLen(neighbour)))));
+    const size_t byteLo = std::min(static_cast<size_t>(d.byteLo), neighbour.size());
+    const size_t byteHi =
+        static_cast<size_t>(std::min<i64>(d.byteLo + d.byteLen, byteLen(neighbour)));
+    Line line({neighbour.substr(0, byteLo), d.bytes, neighbour.substr(byteHi)});
     d.lines.clear();
-    d.lines.emplace_back(line);
+    d.lines.push_back(std::move(line));
     d.refCount = 1;
     d.inLine = false;
     std::string().swap(d.bytes);

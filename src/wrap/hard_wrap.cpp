@@ -234,11 +234,10 @@ void wrapInsertIfNeeded() {
 
     const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
     const i64 margin = leftMargin();
-    std::vector<Line> parts;
-    parts.emplace_back(line.substr(0, static_cast<size_t>(brk)));
-    parts.emplace_back(line.substr(static_cast<size_t>(brk + 1)));
-    if (margin > 0) parts.back().replace(0, 0, std::string(static_cast<size_t>(margin), ' '));
-    replaceDocLines(row, 1, std::move(parts));
+    // The head goes in as a line of its own and the rest stays where it is, so that typing into
+    // a very long line moves its tail within its own room instead of copying it on every wrap.
+    lineInsertAt(row, line.substr(0, static_cast<size_t>(brk)));
+    replaceInLine(row + 1, 0, brk + 1, std::string(static_cast<size_t>(margin), ' '));
     // The cut line ends softly; its old flag moves down with the text that ends the same way.
     hardInsertAt(row, false);
 
