@@ -113,7 +113,7 @@ static void BM_UndoMemory200Edits(benchmark::State& state) {
         state.PauseTiming();
         makeDocument(100000);
         size_t docBytes = 0;
-        for (const std::string& l : gLines) docBytes += l.size() + 1;
+        for (const std::string_view l : gLines) docBytes += l.size() + 1;
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
         state.ResumeTiming();

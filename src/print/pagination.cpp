@@ -24,9 +24,8 @@ static std::string dotArgument(std::string_view line) {
     return std::string(trimSpace(line.substr(std::min<size_t>(4, line.size()))));
 }
 
-
-static const std::string& lineAt(i64 i) {
-    return gLines[static_cast<size_t>(i)];
+static std::string_view lineAt(i64 i) {
+    return docLine(i);
 }
 
 // Lines of text a page's body holds; the settings are held inside ranges that keep this exact.
@@ -48,7 +47,7 @@ i64 printWrapWidth() {
 }
 
 // Rows a text line takes on paper before line spacing.
-static i64 printRows(const std::string& line) {
+static i64 printRows(std::string_view line) {
     if (!softWrapOn()) return 1;
     return static_cast<i64>(wrapSegments(stripMarkers(line), printWrapWidth()).size());
 }
@@ -71,7 +70,7 @@ std::vector<i64> paginate() {
     bool breakPending = false;
     const i64 last = gLines.empty() ? -1 : lastContentLine();
     for (i64 i = 0; i <= last; ++i) {
-        const std::string& line = lineAt(i);
+        const std::string_view line = lineAt(i);
         if (isDotCmd(line)) {
             if (startsWith(line, ".pa")) {
                 if (i + 1 < lineCount()) startPage(i + 1);
@@ -160,7 +159,7 @@ struct PageBuild {
 static References collectReferences(const std::vector<i64>& starts) {
     References refs;
     for (i64 r : dotLineRows()) {
-        const std::string& line = lineAt(r);
+        const std::string_view line = lineAt(r);
         const bool isIndex = startsWith(line, ".ix ");
         if (!isIndex && !startsWith(line, ".tc ")) continue;
         std::string text = dotArgument(line);
@@ -187,7 +186,7 @@ static void addBodyLine(PageBuild& page, std::string line) {
     page.lastBody = static_cast<i64>(page.out.size()) - 1;
 }
 
-static void addFootnote(PageBuild& page, const std::string& line, i64& footnoteCount) {
+static void addFootnote(PageBuild& page, std::string_view line, i64& footnoteCount) {
     ++footnoteCount;
     std::string mark = "[";
     mark += std::to_string(footnoteCount);
@@ -213,7 +212,7 @@ static void addContents(PageBuild& page, const References& refs) {
         addBodyLine(page, refLine(entry, std::to_string(number)));
 }
 
-static void addTextLine(PageBuild& page, const std::string& line) {
+static void addTextLine(PageBuild& page, std::string_view line) {
     std::string text = stripMarkers(line);
     if (softWrapOn()) {
         for (std::string& row : wrapLineText(text, printWrapWidth()))
@@ -226,7 +225,7 @@ static void addTextLine(PageBuild& page, const std::string& line) {
 
 static void addBody(PageBuild& page, i64 from, i64 to, const References& refs, i64& footnoteCount) {
     for (i64 i = from; i < to; ++i) {
-        const std::string& line = lineAt(i);
+        const std::string_view line = lineAt(i);
         if (startsWith(line, ".fn ")) {
             addFootnote(page, line, footnoteCount);
             continue;

@@ -41,10 +41,10 @@ static std::string spaces(i64 n) {
 
 std::string flagChar(i64 i) {
     if (i < 0 || i > lastRow()) return " ";
-    const std::string& line = gLines[static_cast<size_t>(i)];
+    const std::string_view line = docLine(i);
     if (!line.empty() && line[0] == '.') return " ";
     if (i < static_cast<i64>(gHard.size()) && gHard[static_cast<size_t>(i)]) return "<";
-    if (line.find_first_not_of(" \t\r\n\v\f") != std::string::npos) return "+";
+    if (line.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos) return "+";
     return " ";
 }
 

@@ -1,8 +1,6 @@
 // Definitions of the editor globals; their start values live in resetGlobals alone.
 #include "shell/globals.h"
 
-#include "document/undo.h"
-
 bool keyConsumed;
 bool quitRequested;
 std::atomic<bool> gResizeShow;
@@ -10,8 +8,8 @@ std::atomic<i64> gResizeGen;
 std::string gMode;
 std::string gMessage;
 bool gNonDocument;
-std::vector<std::string> gLines;
-HardFlags gHard;
+LineStore gLines;
+HardFlagList gHard;
 i64 gRow;
 i64 gCol;
 bool gModified;
@@ -32,12 +30,9 @@ std::vector<i64> gUndoCol;
 std::vector<LineDelta> gRedoDoc;
 std::vector<i64> gRedoRow;
 std::vector<i64> gRedoCol;
-LineStore gLastDoc;
+LineDelta gLastDoc;
 i64 gLastRow;
 i64 gLastCol;
-bool gDocDirty;
-i64 gDirtyLo;
-i64 gDirtyTail;
 i64 gBBRow;
 i64 gBBCol;
 i64 gBERow;
@@ -155,7 +150,11 @@ void resetGlobals() {
     gMode = "edit";
     gMessage.clear();
     gNonDocument = false;
+    // The document starts empty with nothing to undo: cleared before its changes are noted.
+    gLines.recordChangesIn(nullptr);
     gLines.clear();
+    gLastDoc = LineDelta{};
+    gLines.recordChangesIn(&gLastDoc);
     gHard.clear();
     gRow = 0;
     gCol = 0;
@@ -177,13 +176,8 @@ void resetGlobals() {
     gRedoDoc.clear();
     gRedoRow.clear();
     gRedoCol.clear();
-    gLastDoc.clear();
     gLastRow = 0;
     gLastCol = 0;
-    // Nothing is known about what changed: the first comparison looks at every line.
-    gDocDirty = true;
-    gDirtyLo = 0;
-    gDirtyTail = 0;
     gBBRow = -1;
     gBBCol = 0;
     gBERow = -1;
