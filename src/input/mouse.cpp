@@ -187,6 +187,8 @@ void handleMouseRelease() {
 void selectWordAtCursor() {
     const std::string_view line = curLine();
     const ByteOffset at = std::clamp<i64>(gCol, 0, byteLen(line));
+    // The word the character under the pointer belongs to: a space between two words is none.
+    if (!isWordCh(runeAt(line, at))) return;
     ByteOffset s = at, e = at;
     while (s > 0 && isWordCh(runeAt(line, prevRuneStart(line, s)))) s = prevRuneStart(line, s);
     while (e < byteLen(line) && isWordCh(runeAt(line, e))) e = nextRuneStart(line, e);

@@ -20,7 +20,7 @@ void setCursorFromCanvas(i64 x, i64 y);
 void handleMousePress();
 void handleMouseDrag(i64 lx, i64 ly);
 void handleMouseRelease();
-// Marks the word around the cursor as the block.
+// Marks the word the character at the cursor belongs to as the block; nothing on a space.
 void selectWordAtCursor();
 // Rows 3 to gH - 2: the text rows.
 bool inTextArea(i64 y);
