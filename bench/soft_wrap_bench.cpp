@@ -46,24 +46,12 @@ static void BM_SoftKeyTypeMidDocument(benchmark::State& s) {
 
 static void BM_SoftKeyCursorDown(benchmark::State& s) {
     makeSoftDocument(s.range(0));
-    gRow = 0;
-    TermWriter writer;
-    writerFrame(writer, View(gModel));
-    for (auto _ : s) {
-        if (gRow >= lastRow()) gRow = 0;
-        keyAndFrame(writer, "down");
-    }
+    keyDownTheDocument(s, "down", 0);
 }
 
 static void BM_SoftKeyPageDown(benchmark::State& s) {
     makeSoftDocument(s.range(0));
-    gRow = 0;
-    TermWriter writer;
-    writerFrame(writer, View(gModel));
-    for (auto _ : s) {
-        if (gRow >= lastRow() - 100) gRow = 0;
-        keyAndFrame(writer, "pgdown");
-    }
+    keyDownTheDocument(s, "pgdown", 100);
 }
 
 #define SOFT_SIZES ->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
