@@ -101,6 +101,7 @@ void cycleWrapMode() {
             applySoftSwitch();
         }
     } else if (gWrapMode == "soft") {
+        dropVisRows();  // not kept outside soft wrap
         gWrapMode = "off";
         gWordWrap = false;
         gMessage = "Word wrap off";
