@@ -270,7 +270,7 @@ void VisRowTable::replace(i64 first, i64 count, Run&& run) {
     const i64 newLines = oldLines - count + run.lines();
     const i64 from = firstLine_[c1];
 
-    if (c1 == c2 && newLines >= 1 && newLines <= 2 * kChunkLines && first - from <= oldLines) {
+    if (c1 == c2 && newLines >= 1 && newLines <= 2 * kChunkLines) {
         // Within one chunk: its arrays are edited in place.
         Run& ch = chunks_[c1];
         const i64 a = first - from, b = a + count;
