@@ -43,23 +43,11 @@ static void BM_KeyTypeMidDocument(benchmark::State& s) {
 }
 static void BM_KeyCursorDown(benchmark::State& s) {
     makeDocument(s.range(0));
-    gRow = 0;
-    TermWriter writer;
-    writerFrame(writer, View(gModel));
-    for (auto _ : s) {
-        if (gRow >= lastRow()) gRow = 0;
-        keyAndFrame(writer, "down");
-    }
+    keyDownTheDocument(s, "down", 0);
 }
 static void BM_KeyPageDown(benchmark::State& s) {
     makeDocument(s.range(0));
-    gRow = 0;
-    TermWriter writer;
-    writerFrame(writer, View(gModel));
-    for (auto _ : s) {
-        if (gRow >= lastRow() - 100) gRow = 0;
-        keyAndFrame(writer, "pgdown");
-    }
+    keyDownTheDocument(s, "pgdown", 100);
 }
 static void BM_KeyEnter(benchmark::State& s) {
     makeDocument(s.range(0));

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "document/dot_lines.h"
+#include "document/vis_rows.h"
 #include "platform/text.h"
 
 static bool isContinuationByte(unsigned char b) {
@@ -173,6 +174,7 @@ void replaceInLine(i64 row, ByteOffset pos, i64 count, std::string_view bytes) {
 
 void noteLinesChanged(i64 first, i64 endAfter) {
     noteDotLinesChanged(first, endAfter);
+    noteVisRowsChanged(first, endAfter);
 }
 
 // --- Flat offsets ---------------------------------------------------------------------------

@@ -72,11 +72,11 @@ bool changeWithinMemory(const char* what, Change&& change) {
 }
 
 // --- Change reports ------------------------------------------------------------------------------
-// Every change to gLines is reported here, so that the index of dot-command lines follows it
-// without looking at the other lines: lines [first, endAfter) of the document as it is now were
-// replaced or inserted at `first` (endAfter == first for a removal); the lines after endAfter
-// are the ones that followed the change before it. setDoc reports the whole document. (Undo needs
-// no report: gLines notes its own changes for it.)
+// Every change to gLines is reported here, so that the index of dot-command lines and the soft-wrap
+// rows follow it without looking at the other lines: lines [first, endAfter) of the document as it
+// is now were replaced or inserted at `first` (endAfter == first for a removal); the lines after
+// endAfter are the ones that followed the change before it. setDoc reports the whole document.
+// (Undo needs no report: gLines notes its own changes for it.)
 void noteLinesChanged(i64 first, i64 endAfter);
 // One line changed in place.
 inline void touchLine(i64 idx) {

@@ -10,6 +10,7 @@
 
 #include "document/buffer.h"
 #include "document/dot_lines.h"
+#include "document/vis_rows.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
@@ -36,10 +37,6 @@ static i64 linesPerPage() {
 
 static i64 lineStep() {
     return std::max<i64>(gLineSpacing, 1);
-}
-
-static bool softWrapOn() {
-    return gWrapMode == "soft";
 }
 
 i64 printWrapWidth() {

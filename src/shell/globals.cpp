@@ -1,6 +1,8 @@
 // Definitions of the editor globals; their start values live in resetGlobals alone.
 #include "shell/globals.h"
 
+#include "document/vis_rows.h"
+
 bool keyConsumed;
 bool quitRequested;
 std::atomic<bool> gResizeShow;
@@ -69,6 +71,7 @@ i64 gDragAnchorCol;
 i64 gLastClickRow;
 i64 gLastClickCol;
 WallTime gLastClickTime;
+bool gClickInText;
 std::string gDialog;
 i64 gDialogSel;
 i64 gDlgBtnRow;
@@ -86,9 +89,7 @@ bool gWordWrap;
 bool gJustify;
 i64 gLeftMargin;
 i64 gRightMargin;
-std::vector<i64> gVisLine;
-std::vector<i64> gVisStart;
-std::vector<i64> gVisEnd;
+VisRowTable gVisRows;
 i64 gTopVis;
 std::string gFileName;
 bool gIsUnicode;
@@ -214,6 +215,7 @@ void resetGlobals() {
     gLastClickRow = -1;
     gLastClickCol = 0;
     gLastClickTime = WallTime{};
+    gClickInText = false;
     gDialog.clear();
     gDialogSel = 0;
     gDlgBtnRow = 0;
@@ -231,9 +233,7 @@ void resetGlobals() {
     gJustify = true;
     gLeftMargin = 0;
     gRightMargin = 65;
-    gVisLine.clear();
-    gVisStart.clear();
-    gVisEnd.clear();
+    gVisRows.clear();
     gTopVis = 0;
     gFileName = "untitled.WSu";
     gIsUnicode = true;

@@ -14,6 +14,7 @@
 #include "platform/measures.h"
 
 using WallTime = std::chrono::system_clock::time_point;
+class VisRowTable;  // document/vis_rows
 
 // --- Shell ----------------------------------------------------------------------------------
 extern bool keyConsumed;               // the current key was consumed by Form_Key
@@ -95,6 +96,7 @@ extern i64 gDragAnchorCol;                   // byte offset where a drag selecti
 extern i64 gLastClickRow;                    // line of the previous press (-1: none)
 extern i64 gLastClickCol;                    // byte offset of the previous press
 extern WallTime gLastClickTime;              // time of the previous press
+extern bool gClickInText;                    // the last left click put the cursor in the text
 
 // --- Screen ---------------------------------------------------------------------------------
 extern std::string gDialog;         // open dialog: "exit", "about", "softwrap" or ""
@@ -116,9 +118,7 @@ extern bool gWordWrap;              // typing wraps at the right margin
 extern bool gJustify;               // reformatted lines are justified
 extern i64 gLeftMargin;             // spaces before every wrapped line
 extern i64 gRightMargin;            // the greatest width of a wrapped line
-extern std::vector<i64> gVisLine;   // soft wrap: document line of each visual row
-extern std::vector<i64> gVisStart;  // soft wrap: first byte of each visual row in its line
-extern std::vector<i64> gVisEnd;    // soft wrap: byte after each visual row in its line
+extern VisRowTable gVisRows;        // soft wrap: line and byte range of each visual row
 extern i64 gTopVis;                 // soft wrap: first visual row on screen
 
 // The largest margin (also tab width, page offset and line spacing) any setter takes: a larger
