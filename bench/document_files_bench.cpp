@@ -99,7 +99,7 @@ static void BM_FileLoad(benchmark::State& state) {
         freshEditor();
         state.ResumeTiming();
         loadFile(path);
-        benchmark::DoNotOptimize(gLines.data());
+        benchmark::DoNotOptimize(gLines.size());
     }
     state.counters["lines"] = static_cast<double>(gLines.size());
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(files().lfBytes.size()));

@@ -34,15 +34,13 @@ static void frameTypedKey(benchmark::State& state, const std::string& lineText,
     size_t bytes = 0, frames = 0;
     bool inserted = false;
     for (auto _ : state) {
-        std::string& line = gLines[static_cast<size_t>(gRow)];
         if (!inserted) {
-            line.insert(static_cast<size_t>(gCol), typed);
+            replaceInLine(gRow, gCol, 0, typed);
             gCol += static_cast<i64>(typed.size());
         } else {
             gCol -= static_cast<i64>(typed.size());
-            line.erase(static_cast<size_t>(gCol), typed.size());
+            replaceInLine(gRow, gCol, byteLen(typed), "");
         }
-        touchLine(gRow);
         inserted = !inserted;
         bytes += writerFrame(writer, View(gModel)).size();
         ++frames;

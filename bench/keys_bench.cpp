@@ -43,23 +43,11 @@ static void BM_KeyTypeMidDocument(benchmark::State& s) {
 }
 static void BM_KeyCursorDown(benchmark::State& s) {
     makeDocument(s.range(0));
-    gRow = 0;
-    TermWriter writer;
-    writerFrame(writer, View(gModel));
-    for (auto _ : s) {
-        if (gRow >= lastRow()) gRow = 0;
-        keyAndFrame(writer, "down");
-    }
+    keyDownTheDocument(s, "down", 0);
 }
 static void BM_KeyPageDown(benchmark::State& s) {
     makeDocument(s.range(0));
-    gRow = 0;
-    TermWriter writer;
-    writerFrame(writer, View(gModel));
-    for (auto _ : s) {
-        if (gRow >= lastRow() - 100) gRow = 0;
-        keyAndFrame(writer, "pgdown");
-    }
+    keyDownTheDocument(s, "pgdown", 100);
 }
 static void BM_KeyEnter(benchmark::State& s) {
     makeDocument(s.range(0));
@@ -113,7 +101,7 @@ static void BM_UndoMemory200Edits(benchmark::State& state) {
         state.PauseTiming();
         makeDocument(100000);
         size_t docBytes = 0;
-        for (const std::string& l : gLines) docBytes += l.size() + 1;
+        for (const std::string_view l : gLines) docBytes += l.size() + 1;
         malloc_trim(0);
         const size_t before = mallinfo2().uordblks;
         state.ResumeTiming();

@@ -25,10 +25,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gCol = 4;
     ensureHardLen();
     if (lookupThesaurusAtCursor()) {
-        FUZZ_CHECK(gThesStart >= 0 && gThesStart <= gThesEnd && gThesEnd <= byteLen(gLines[0]),
+        FUZZ_CHECK(gThesStart >= 0 && gThesStart <= gThesEnd && gThesEnd <= byteLen(docLine(0)),
                    "the word's range lies outside its line");
         (void)thesPromptLabel();
-        const std::string before = gLines[0];
+        const std::string before(docLine(0));
         for (i64 choice = 0; choice <= static_cast<i64>(gThesSyn.size()) + 1; ++choice) {
             setDoc(before);
             gCol = gThesStart;

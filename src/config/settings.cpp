@@ -183,13 +183,3 @@ void enterConfig() {
     gMode = "config";
     gMessage.clear();
 }
-
-void cycleWrapSetting() {
-    if (gWrapMode == "hard")
-        gWrapMode = "soft";
-    else if (gWrapMode == "soft")
-        gWrapMode = "off";
-    else
-        gWrapMode = "hard";
-    gWordWrap = gWrapMode == "hard";
-}

@@ -32,7 +32,3 @@ void saveConfig();
 // Opens the configuration screen over the current screen, remembering the settings as they are
 // so that abandoning restores them.
 void enterConfig();
-
-// The configuration screen's wrap entry: hard, soft, off, hard (anything else becomes hard);
-// typing wraps only in hard mode. The text is not reflowed.
-void cycleWrapSetting();

@@ -30,14 +30,10 @@ struct TextPos {
 };
 }  // namespace
 
-static std::string& lineRef(i64 r) {
-    return gLines[static_cast<size_t>(r)];
-}
-
 // Line r, or "" for a line that does not exist.
 static std::string_view lineView(i64 r) {
     if (r < 0 || r >= lineCount()) return {};
-    return gLines[static_cast<size_t>(r)];
+    return docLine(r);
 }
 
 static void clearMarks() {
@@ -152,8 +148,8 @@ bool isInBlock(i64 r, ByteOffset c) {
 static TextPos insideDocument(i64 r, i64 c) {
     if (gLines.empty()) lineInsertAt(0, "");
     if (r < 0) return {0, 0};
-    if (r > lastRow()) return {lastRow(), byteLen(gLines.back())};
-    return {r, std::clamp<i64>(c, 0, byteLen(lineRef(r)))};
+    if (r > lastRow()) return {lastRow(), byteLen(docLine(lastRow()))};
+    return {r, std::clamp<i64>(c, 0, byteLen(docLine(r)))};
 }
 
 // The stream block between positions inside the document; only for a marked block.
@@ -165,38 +161,19 @@ static void streamSpan(TextPos& start, TextPos& end) {
 
 // The text from `from` up to `to`, with an LF for every line end between them.
 static std::string spanText(TextPos from, TextPos to) {
-    const std::string& first = lineRef(from.row);
+    const std::string_view first = docLine(from.row);
     if (from.row == to.row) {
-        return first.substr(static_cast<size_t>(from.col), static_cast<size_t>(to.col - from.col));
+        return std::string(
+            first.substr(static_cast<size_t>(from.col), static_cast<size_t>(to.col - from.col)));
     }
-    std::string text = first.substr(static_cast<size_t>(from.col));
+    std::string text(first.substr(static_cast<size_t>(from.col)));
     for (i64 r = from.row + 1; r < to.row; ++r) {
         text += '\n';
-        text += lineRef(r);
+        text += docLine(r);
     }
     text += '\n';
-    text.append(lineRef(to.row), 0, static_cast<size_t>(to.col));
+    text.append(docLine(to.row), 0, static_cast<size_t>(to.col));
     return text;
-}
-
-// Lines [first, first + count) become `repl`, in one edit of the line list.
-static void spliceLines(i64 first, i64 count, std::vector<std::string>&& repl) {
-    const i64 added = static_cast<i64>(repl.size());
-    const i64 common = std::min(count, added);
-    // Room first: once the first lines are replaced, nothing below may run out of memory.
-    if (added > count) {
-        gLines.reserve(gLines.size() + static_cast<size_t>(added - count));
-        gHard.reserve(gLines.size() + static_cast<size_t>(added - count));
-    }
-    std::move(repl.begin(), repl.begin() + common, gLines.begin() + first);
-    if (count > common) {
-        gLines.erase(gLines.begin() + first + common, gLines.begin() + first + count);
-    } else if (added > common) {
-        gLines.insert(gLines.begin() + first + common,
-                      std::make_move_iterator(repl.begin() + common),
-                      std::make_move_iterator(repl.end()));
-    }
-    noteLinesChanged(first, first + added);
 }
 
 // Replaces the text from `from` up to `to` (from <= to, both inside the document) with LF-separated
@@ -212,11 +189,11 @@ static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
     }
     TextPos end{from.row + static_cast<i64>(pieces.size()) - 1, byteLen(pieces.back())};
     if (pieces.size() == 1) end.col += from.col;
-    pieces.front().insert(0, lineRef(from.row), 0, static_cast<size_t>(from.col));
-    pieces.back().append(lineRef(to.row), static_cast<size_t>(to.col));
+    pieces.front().insert(0, docLine(from.row), 0, static_cast<size_t>(from.col));
+    pieces.back().append(docLine(to.row), static_cast<size_t>(to.col));
     const i64 oldCount = to.row - from.row + 1;
     const i64 newCount = static_cast<i64>(pieces.size());
-    spliceLines(from.row, oldCount, std::move(pieces));
+    replaceDocLines(from.row, oldCount, std::move(pieces));
     hardReplaceAt(from.row, oldCount, newCount);
     return end;
 }
@@ -333,25 +310,24 @@ static void moveStreamBlock(i64 destR, ByteOffset destC) {
 void columnDeleteRange(i64 r1, i64 r2, CharColumn c1, CharColumn c2) {
     if (c2 <= c1) return;
     for (i64 r = std::max<i64>(r1, 0); r <= std::min(r2, lastRow()); ++r) {
-        std::string& line = lineRef(r);
+        const std::string_view line = docLine(r);
         i64 from = byteAtDispCol(line, c1);
         i64 to = byteAtDispCol(line, c2);
         if (to <= from) continue;
-        line.erase(static_cast<size_t>(from), static_cast<size_t>(to - from));
-        touchLine(r);
+        replaceInLine(r, from, to - from, {});
     }
 }
 
 void columnInsertAt(const std::vector<std::string>& rect, i64 destR, CharColumn destDisp) {
     destR = std::max<i64>(destR, 0);
     destDisp = std::max<i64>(destDisp, 0);
-    // Every changed line is built aside and the room for new lines made first, so running out of
-    // memory changes nothing.
+    // Every changed line is built aside and they replace the old ones in one step, so running
+    // out of memory changes nothing.
     std::vector<std::string> built;
     built.reserve(rect.size());
     for (size_t i = 0; i < rect.size(); ++i) {
         const i64 r = destR + static_cast<i64>(i);
-        std::string line = r <= lastRow() ? lineRef(r) : std::string();
+        std::string line = r <= lastRow() ? std::string(docLine(r)) : std::string();
         i64 byteCol = 0;
         i64 chars = walkChars(line, destDisp, byteCol);
         if (chars < destDisp) {
@@ -361,15 +337,10 @@ void columnInsertAt(const std::vector<std::string>& rect, i64 destR, CharColumn 
         line.insert(static_cast<size_t>(byteCol), rect[i]);
         built.push_back(std::move(line));
     }
-    const size_t linesAfter = std::max(gLines.size(), static_cast<size_t>(destR) + rect.size());
-    gLines.reserve(linesAfter);
-    gHard.reserve(linesAfter);
-    for (size_t i = 0; i < built.size(); ++i) {
-        const i64 r = destR + static_cast<i64>(i);
-        while (lastRow() < r) lineInsertAt(lineCount(), "");
-        lineRef(r).swap(built[i]);
-        touchLine(r);
-    }
+    if (built.empty()) return;
+    while (lineCount() < destR) lineInsertAt(lineCount(), "");
+    replaceDocLines(destR, std::min(static_cast<i64>(built.size()), lineCount() - destR),
+                    std::move(built));
     // Appended lines carry no hard return; the existing lines keep theirs.
     ensureHardLen();
 }
@@ -526,14 +497,14 @@ void convertCaseBlock() {
     streamSpan(start, end);
     const bool toLower = caseTogglesToLower(spanText(start, end));
     for (i64 r = start.row; r <= end.row; ++r) {
-        std::string& line = lineRef(r);
+        const std::string_view line = docLine(r);
         const i64 from = r == start.row ? start.col : 0;
         const i64 to = r == end.row ? end.col : byteLen(line);
-        const std::string_view part(line.data() + from, static_cast<size_t>(to - from));
-        std::string mapped = toLower ? utf8Lower(part) : utf8Upper(part);
-        line.replace(static_cast<size_t>(from), static_cast<size_t>(to - from), mapped);
+        const std::string_view part =
+            line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+        const std::string mapped = toLower ? utf8Lower(part) : utf8Upper(part);
+        replaceInLine(r, from, to - from, mapped);
     }
-    noteLinesChanged(start.row, end.row + 1);
     // Case mapping can change byte lengths; the cursor stays, but inside its line.
     clampCursor();
     gModified = true;
@@ -560,8 +531,7 @@ void convertCaseWord() {
     }
     std::string word =
         toggledCase(line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
-    lineRef(gRow).replace(static_cast<size_t>(from), static_cast<size_t>(to - from), word);
-    touchLine(gRow);
+    replaceInLine(gRow, from, to - from, word);
     gCol = from + byteLen(word);
     gModified = true;
     gMessage = "Case converted";

@@ -4,8 +4,10 @@
 #include "document/buffer.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "document/dot_lines.h"
+#include "document/vis_rows.h"
 #include "platform/text.h"
 
 static bool isContinuationByte(unsigned char b) {
@@ -14,15 +16,14 @@ static bool isContinuationByte(unsigned char b) {
 
 // Pads gHard with soft flags, or cuts it, to exactly n entries.
 static void resizeHard(i64 n) {
-    gHard.resize(static_cast<size_t>(std::max<i64>(n, 0)), false);
+    gHard.resize(static_cast<size_t>(std::max<i64>(n, 0)), 0);
 }
 
 // --- Lines and flags ------------------------------------------------------------------------
 
-const std::string& curLine() {
-    static const std::string kNoLine;
-    if (gRow < 0 || gRow >= lineCount()) return kNoLine;
-    return gLines[static_cast<size_t>(gRow)];
+std::string_view curLine() {
+    if (gRow < 0 || gRow >= lineCount()) return {};
+    return docLine(gRow);
 }
 
 i64 lastRow() {
@@ -37,31 +38,18 @@ void clampCursor() {
     if (gRow < 0) gRow = 0;
     if (gRow > lastRow()) gRow = lastRow();
     if (gCol < 0) gCol = 0;
-    i64 len = byteLen(gLines[static_cast<size_t>(gRow)]);
+    i64 len = byteLen(curLine());
     if (gCol > len) gCol = len;
 }
 
 void setDoc(std::string_view s) {
-    size_t n = static_cast<size_t>(std::count(s.begin(), s.end(), '\n')) + 1;
-    // Resizing in place lets the surviving strings reuse their buffers: undo and redo replace
-    // the whole document on every step.
-    gLines.resize(n);
-    size_t start = 0;
-    for (size_t i = 0; i < n; ++i) {
-        size_t nl = s.find('\n', start);
-        if (nl == std::string_view::npos) nl = s.size();
-        gLines[i].assign(s.data() + start, nl - start);
-        start = nl + 1;
-    }
-    noteLinesChanged(0, static_cast<i64>(n));
-    resetHard();
+    setDocText(TextBytes(s));
 }
 
-void setDocLines(std::vector<std::string>&& lines) {
-    HardFlags soft(lines.size(), 0);
-    gLines.swap(lines);
-    gHard.swap(soft);
+void setDocText(TextBytes&& text) {
+    gLines.assignText(std::move(text));
     noteLinesChanged(0, lineCount());
+    resetHard();
 }
 
 void reportOutOfMemory(const char* what) {
@@ -74,18 +62,18 @@ void reportOutOfMemory(const char* what) {
 
 std::string joinDoc() {
     size_t total = gLines.empty() ? 0 : gLines.size() - 1;
-    for (const std::string& line : gLines) total += line.size();
+    for (std::string_view line : gLines) total += line.size();
     std::string out;
     out.reserve(total);
     for (size_t i = 0; i < gLines.size(); ++i) {
         if (i > 0) out += '\n';
-        out += gLines[i];
+        out += docLine(static_cast<i64>(i));
     }
     return out;
 }
 
 void resetHard() {
-    gHard.assign(gLines.size(), false);
+    gHard.assign(gLines.size(), 0);
 }
 
 void ensureHardLen() {
@@ -95,7 +83,7 @@ void ensureHardLen() {
 void hardInsertAt(i64 idx, bool v) {
     resizeHard(lineCount() - 1);
     idx = std::clamp<i64>(idx, 0, static_cast<i64>(gHard.size()));
-    gHard.insert(gHard.begin() + idx, v);
+    gHard.insert(static_cast<size_t>(idx), 1, v ? 1 : 0);
 }
 
 void hardRemoveAt(i64 idx) {
@@ -106,7 +94,7 @@ void hardRemoveAt(i64 idx) {
         resizeHard(lineCount());
         return;
     }
-    gHard.erase(gHard.begin() + idx);
+    gHard.erase(static_cast<size_t>(idx));
 }
 
 void hardReplaceAt(i64 first, i64 oldCount, i64 newCount) {
@@ -116,14 +104,9 @@ void hardReplaceAt(i64 first, i64 oldCount, i64 newCount) {
     oldCount = std::clamp<i64>(oldCount, 0, n - first);
     newCount = std::max<i64>(newCount, 0);
     const bool endFlag = oldCount > 0 && gHard[static_cast<size_t>(first + oldCount - 1)];
-    const i64 common = std::min(oldCount, newCount);
-    std::fill(gHard.begin() + first, gHard.begin() + first + common, false);
-    if (oldCount > common) {
-        gHard.erase(gHard.begin() + first + common, gHard.begin() + first + oldCount);
-    } else {
-        gHard.insert(gHard.begin() + first + common, static_cast<size_t>(newCount - common), false);
-    }
-    if (newCount > 0) gHard[static_cast<size_t>(first + newCount - 1)] = endFlag;
+    std::vector<unsigned char> flags(static_cast<size_t>(newCount), 0);
+    if (newCount > 0) flags.back() = endFlag ? 1 : 0;
+    gHard.replace(static_cast<size_t>(first), static_cast<size_t>(oldCount), std::move(flags));
 }
 
 bool hardAt(i64 i) {
@@ -131,33 +114,67 @@ bool hardAt(i64 i) {
     return gHard[static_cast<size_t>(i)];
 }
 
-void lineInsertAt(i64 idx, const std::string& s) {
+void lineInsertAt(i64 idx, std::string_view s) {
     idx = std::clamp<i64>(idx, 0, lineCount());
-    gLines.insert(gLines.begin() + idx, s);
+    gLines.insert(static_cast<size_t>(idx), s);
     noteLinesChanged(idx, idx + 1);
 }
 
 void lineRemoveAt(i64 idx) {
     if (idx < 0 || idx >= lineCount()) return;
-    gLines.erase(gLines.begin() + idx);
+    gLines.erase(static_cast<size_t>(idx));
     noteLinesChanged(idx, idx);
+}
+
+void replaceDocLines(i64 first, i64 count, std::vector<Line>&& lines) {
+    first = std::clamp<i64>(first, 0, lineCount());
+    count = std::clamp<i64>(count, 0, lineCount() - first);
+    const i64 added = static_cast<i64>(lines.size());
+    gLines.replaceLines(static_cast<size_t>(first), static_cast<size_t>(count), std::move(lines));
+    noteLinesChanged(first, first + added);
+}
+
+void replaceDocLines(i64 first, i64 count, std::vector<std::string>&& lines) {
+    std::vector<Line> made;
+    made.reserve(lines.size());
+    for (std::string& line : lines) {
+        made.emplace_back(line);
+        std::string().swap(line);  // the copy replaces it: a big paste is not held twice
+    }
+    replaceDocLines(first, count, std::move(made));
+}
+
+void withStandInLines(std::vector<std::string>&& lines, const std::function<void()>& use) {
+    std::vector<Line> standIn;
+    standIn.reserve(lines.size());
+    for (const std::string& line : lines) standIn.emplace_back(line);
+    std::vector<Line> own;
+    gLines.recordChangesIn(nullptr);
+    gLines.replaceLines(0, gLines.size(), std::move(standIn), &own);
+    noteLinesChanged(0, lineCount());
+    struct PutBack {
+        std::vector<Line>& own;
+        ~PutBack() {
+            gLines.replaceLines(0, gLines.size(), std::move(own));
+            noteLinesChanged(0, lineCount());
+            gLines.recordChangesIn(&gLastDoc);
+        }
+    } putBack{own};
+    use();
+}
+
+void replaceInLine(i64 row, ByteOffset pos, i64 count, std::string_view bytes) {
+    if (row < 0 || row >= lineCount()) return;
+    gLines.replaceBytes(static_cast<size_t>(row), static_cast<size_t>(std::max<i64>(pos, 0)),
+                        static_cast<size_t>(std::max<i64>(count, 0)), bytes);
+    touchLine(row);
 }
 
 // --- Change reports ------------------------------------------------------------------------------
 
 void noteLinesChanged(i64 first, i64 endAfter) {
     noteDotLinesChanged(first, endAfter);
-    const i64 n = lineCount();
-    first = std::clamp<i64>(first, 0, n);
-    endAfter = std::clamp<i64>(endAfter, first, n);
-    if (!gDocDirty) {
-        gDocDirty = true;
-        gDirtyLo = first;
-        gDirtyTail = n - endAfter;
-        return;
-    }
-    gDirtyLo = std::min(gDirtyLo, first);
-    gDirtyTail = std::min(gDirtyTail, n - endAfter);
+    noteVisRowsChanged(first, endAfter);
 }
 
 // --- Flat offsets ---------------------------------------------------------------------------
@@ -165,9 +182,9 @@ void noteLinesChanged(i64 first, i64 endAfter) {
 i64 offsetOf(i64 r, ByteOffset c) {
     i64 off = 0;
     i64 full = std::min(r, lineCount());
-    for (i64 i = 0; i < full; ++i) off += byteLen(gLines[static_cast<size_t>(i)]) + 1;
+    for (i64 i = 0; i < full; ++i) off += byteLen(docLine(i)) + 1;
     if (r >= 0 && r < lineCount()) {
-        off += std::clamp<i64>(c, 0, byteLen(gLines[static_cast<size_t>(r)]));
+        off += std::clamp<i64>(c, 0, byteLen(docLine(r)));
     }
     return off;
 }
@@ -180,7 +197,7 @@ void cursorFromOffset(i64 off) {
     }
     off = std::max<i64>(off, 0);
     for (i64 r = 0; r < lineCount(); ++r) {
-        i64 len = byteLen(gLines[static_cast<size_t>(r)]);
+        i64 len = byteLen(docLine(r));
         if (off <= len) {
             gRow = r;
             gCol = off;
@@ -254,12 +271,12 @@ bool isPrintControl(std::string_view ch) {
 std::string documentInvariantError() {
     if (gLines.empty()) return "document has no lines";
     if (gRow < 0 || gRow > lastRow()) return "cursor line out of range";
-    if (gCol < 0 || gCol > byteLen(gLines[static_cast<size_t>(gRow)])) {
+    if (gCol < 0 || gCol > byteLen(curLine())) {
         return "cursor column out of range";
     }
     if (gHard.size() != gLines.size()) return "hard-return flags not parallel to lines";
-    for (const std::string& line : gLines) {
-        if (line.find('\n') != std::string::npos) return "line holds a line feed";
+    for (std::string_view line : gLines) {
+        if (line.find('\n') != std::string_view::npos) return "line holds a line feed";
     }
     return "";
 }

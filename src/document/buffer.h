@@ -2,9 +2,11 @@
 // character helpers that keep byte offsets on character boundaries.
 #pragma once
 
+#include <functional>
 #include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/globals.h"
@@ -15,18 +17,22 @@ inline i64 byteLen(std::string_view s) {
 }
 
 // --- Lines and flags ------------------------------------------------------------------------
-// The cursor line, or "" when the cursor is off the document. A reference, so that drawing the
+// The cursor line, or "" when the cursor is off the document. A view, so that drawing the
 // status of a very long line copies nothing; it is invalidated by changes to gLines.
-const std::string& curLine();
+std::string_view curLine();
 inline i64 lineCount() {
     return static_cast<i64>(gLines.size());
+}
+// Line i (inside the document) for reading, without going through a LineRef.
+inline std::string_view docLine(i64 i) {
+    return std::as_const(gLines)[static_cast<size_t>(i)];
 }
 i64 lastRow();
 void clampCursor();
 void setDoc(std::string_view s);
-// Replaces the document with `lines` (at least one), every flag soft. Everything it needs is
-// allocated before the document changes, so running out of memory leaves it as it was.
-void setDocLines(std::vector<std::string>&& lines);
+// Replaces the document with the lines of `text` (cut at LF, borrowing its bytes), every flag
+// soft. Running out of memory on the way leaves the document as it was.
+void setDocText(TextBytes&& text);
 std::string joinDoc();
 void resetHard();
 void ensureHardLen();
@@ -37,8 +43,17 @@ void hardRemoveAt(i64 idx);
 // takes the old last line's flag; every line outside the range keeps its own.
 void hardReplaceAt(i64 first, i64 oldCount, i64 newCount);
 bool hardAt(i64 i);
-void lineInsertAt(i64 idx, const std::string& s);
+void lineInsertAt(i64 idx, std::string_view s);
 void lineRemoveAt(i64 idx);
+// Lines [first, first + count) become `lines` (positions held inside the document), reported as
+// changed; the flags are left to the caller.
+void replaceDocLines(i64 first, i64 count, std::vector<Line>&& lines);
+void replaceDocLines(i64 first, i64 count, std::vector<std::string>&& lines);
+// Bytes [pos, pos + count) of line `row` become `bytes` (held inside the line), reported.
+void replaceInLine(i64 row, ByteOffset pos, i64 count, std::string_view bytes);
+// Runs `use` with `lines` standing in for the document's lines, then puts the document's own
+// back exactly as they were; undo sees no change. For laying out text that is not the document.
+void withStandInLines(std::vector<std::string>&& lines, const std::function<void()>& use);
 
 // --- Running out of memory -----------------------------------------------------------------
 // Runs `change`, which builds everything it needs before it touches the document, so that when
@@ -57,10 +72,11 @@ bool changeWithinMemory(const char* what, Change&& change) {
 }
 
 // --- Change reports ------------------------------------------------------------------------------
-// Every change to gLines is reported here, so that undo can find what changed without comparing
-// whole texts: lines [first, endAfter) of the document as it is now were replaced or inserted at
-// `first` (endAfter == first for a removal); the lines after endAfter are the ones that followed
-// the change before it. setDoc reports the whole document.
+// Every change to gLines is reported here, so that the index of dot-command lines and the soft-wrap
+// rows follow it without looking at the other lines: lines [first, endAfter) of the document as it
+// is now were replaced or inserted at `first` (endAfter == first for a removal); the lines after
+// endAfter are the ones that followed the change before it. setDoc reports the whole document.
+// (Undo needs no report: gLines notes its own changes for it.)
 void noteLinesChanged(i64 first, i64 endAfter);
 // One line changed in place.
 inline void touchLine(i64 idx) {

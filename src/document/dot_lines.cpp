@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 static i64 lineCount() {
     return static_cast<i64>(gLines.size());
@@ -13,8 +14,11 @@ static i64 lineCount() {
 
 static void rebuildDotRows() {
     gDotRows.clear();
-    for (i64 r = 0; r < lineCount(); ++r)
-        if (isDotCmd(gLines[static_cast<size_t>(r)])) gDotRows.push_back(r);
+    i64 r = 0;
+    gLines.forRuns(0, gLines.size(), [&r](const Line* first, const Line* last) {
+        for (const Line* line = first; line != last; ++line, ++r)
+            if (isDotCmd(line->view())) gDotRows.push_back(r);
+    });
     gDotRowsLineCount = lineCount();
     ++gDotVersion;
 }
@@ -39,7 +43,7 @@ void noteDotLinesChanged(i64 first, i64 endAfter) {
     try {
         std::vector<i64> added;
         for (i64 r = first; r < endAfter; ++r)
-            if (isDotCmd(gLines[static_cast<size_t>(r)])) added.push_back(r);
+            if (isDotCmd(std::as_const(gLines)[static_cast<size_t>(r)])) added.push_back(r);
         if (!added.empty()) {
             gDotRows.insert(rest, added.begin(), added.end());
             changed = true;

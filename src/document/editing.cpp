@@ -1,6 +1,6 @@
-// Editing at the cursor. Every in-place change of a line is reported with touchLine and every
-// line insertion or removal goes through lineInsertAt/lineRemoveAt, because undo tracks
-// changes from these reports instead of comparing whole texts.
+// Editing at the cursor. Edits inside a line go through replaceInLine, so that only the bytes
+// they change are touched (a long line is edited in place) and noted for undo; splits and joins
+// replace the lines concerned in one step.
 //
 // Keyboard macros replay keys without a redraw in between, so the cursor may stand beyond its
 // line or outside the document here; each operation first brings it into range.
@@ -9,22 +9,30 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "document/buffer.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
 // Puts the cursor inside the document (which gets its one empty line if it has none) and
-// returns the cursor line for changing in place.
-static std::string& cursorLine() {
+// returns the cursor line, valid until the next change.
+static std::string_view cursorLine() {
     if (gLines.empty()) {
         lineInsertAt(0, "");
         hardInsertAt(0, false);
     }
     gRow = std::clamp<i64>(gRow, 0, lastRow());
-    std::string& line = gLines[static_cast<size_t>(gRow)];
+    std::string_view line = docLine(gRow);
     gCol = std::clamp<i64>(gCol, 0, byteLen(line));
     return line;
+}
+
+// Lines `row` and `row + 1` joined into one.
+static void joinWithNext(i64 row) {
+    std::vector<Line> one;
+    one.emplace_back(std::initializer_list<std::string_view>{docLine(row), docLine(row + 1)});
+    replaceDocLines(row, 2, std::move(one));
 }
 
 // The cursor column as a character index, the measure tab stops use.
@@ -35,33 +43,31 @@ static i64 cursorCharCol() {
 // --- Typing ---------------------------------------------------------------------------------
 
 void insertChar(std::string_view ch) {
-    std::string& line = cursorLine();
+    std::string_view line = cursorLine();
     const i64 c = gCol;
     if (gInsert || c >= byteLen(line)) {
-        line.insert(static_cast<size_t>(c), ch);
+        replaceInLine(gRow, c, 0, ch);
     } else {
         // The typed character replaces a whole character, whatever the byte lengths of the two.
-        line.replace(static_cast<size_t>(c), static_cast<size_t>(nextRuneStart(line, c) - c), ch);
+        replaceInLine(gRow, c, nextRuneStart(line, c) - c, ch);
     }
-    touchLine(gRow);
     gCol = c + byteLen(ch);
     gModified = true;
 }
 
 void insertTextAtCursor(std::string_view s) {
-    std::string& line = cursorLine();
-    line.insert(static_cast<size_t>(gCol), s);
-    touchLine(gRow);
+    cursorLine();
+    replaceInLine(gRow, gCol, 0, s);
     gCol += byteLen(s);
     gModified = true;
 }
 
 void splitLine() {
-    std::string& line = cursorLine();
-    std::string right = line.substr(static_cast<size_t>(gCol));
-    line.resize(static_cast<size_t>(gCol));
-    touchLine(gRow);
-    lineInsertAt(gRow + 1, right);
+    std::string_view line = cursorLine();
+    std::vector<Line> halves;
+    halves.emplace_back(line.substr(0, static_cast<size_t>(gCol)));
+    halves.emplace_back(line.substr(static_cast<size_t>(gCol)));
+    replaceDocLines(gRow, 1, std::move(halves));
     // The left part now ends with the typed return; the old line end goes with the right part.
     hardInsertAt(gRow, true);
     ++gRow;
@@ -90,18 +96,14 @@ void toggleInsert() {
 // --- Deleting -------------------------------------------------------------------------------
 
 void deleteCharLeft() {
-    std::string& line = cursorLine();
+    std::string_view line = cursorLine();
     if (gCol > 0) {
         const i64 p = prevRuneStart(line, gCol);
-        line.erase(static_cast<size_t>(p), static_cast<size_t>(gCol - p));
-        touchLine(gRow);
+        replaceInLine(gRow, p, gCol - p, {});
         gCol = p;
     } else if (gRow > 0) {
-        std::string& prev = gLines[static_cast<size_t>(gRow - 1)];
-        const i64 joinCol = byteLen(prev);
-        prev += line;
-        touchLine(gRow - 1);
-        lineRemoveAt(gRow);
+        const i64 joinCol = byteLen(docLine(gRow - 1));
+        joinWithNext(gRow - 1);
         // The joined line ends where the removed one ended, so it keeps that line's flag.
         hardRemoveAt(gRow - 1);
         --gRow;
@@ -111,30 +113,23 @@ void deleteCharLeft() {
 }
 
 void deleteCharAt() {
-    std::string& line = cursorLine();
+    std::string_view line = cursorLine();
     if (gCol < byteLen(line)) {
-        line.erase(static_cast<size_t>(gCol),
-                   static_cast<size_t>(nextRuneStart(line, gCol) - gCol));
-        touchLine(gRow);
+        replaceInLine(gRow, gCol, nextRuneStart(line, gCol) - gCol, {});
     } else if (gRow < lastRow()) {
-        line += gLines[static_cast<size_t>(gRow + 1)];
-        touchLine(gRow);
-        lineRemoveAt(gRow + 1);
+        joinWithNext(gRow);
         hardRemoveAt(gRow);
     }
     gModified = true;
 }
 
 void deleteWordRight() {
-    std::string& line = cursorLine();
+    std::string_view line = cursorLine();
     const i64 len = byteLen(line);
     i64 p = gCol;
     while (p < len && isWordCh(runeAt(line, p))) p = nextRuneStart(line, p);
     while (p < len && !isWordCh(runeAt(line, p))) p = nextRuneStart(line, p);
-    if (p > gCol) {
-        line.erase(static_cast<size_t>(gCol), static_cast<size_t>(p - gCol));
-        touchLine(gRow);
-    }
+    if (p > gCol) replaceInLine(gRow, gCol, p - gCol, {});
     gModified = true;
 }
 
@@ -152,36 +147,30 @@ void deleteLine() {
 }
 
 void deleteToLineStart() {
-    std::string& line = cursorLine();
-    if (gCol > 0) {
-        line.erase(0, static_cast<size_t>(gCol));
-        touchLine(gRow);
-    }
+    cursorLine();
+    if (gCol > 0) replaceInLine(gRow, 0, gCol, {});
     gCol = 0;
     gModified = true;
 }
 
 void deleteToLineEnd() {
-    std::string& line = cursorLine();
-    if (gCol < byteLen(line)) {
-        line.resize(static_cast<size_t>(gCol));
-        touchLine(gRow);
-    }
+    std::string_view line = cursorLine();
+    if (gCol < byteLen(line)) replaceInLine(gRow, gCol, byteLen(line) - gCol, {});
     gModified = true;
 }
 
 // --- Layout ---------------------------------------------------------------------------------
 
 void centerLine() {
-    std::string& line = cursorLine();
+    std::string_view line = cursorLine();
     const std::string text(trimSpace(line));
     const i64 chars = runeIndexOf(text, byteLen(text));
     // C++ division truncates toward zero, as the centring rule wants for odd negative room.
     const i64 pad = std::max<i64>((gRightMargin - gLeftMargin - chars) / 2 + gLeftMargin, 0);
-    line.assign(static_cast<size_t>(pad), ' ');
-    line += text;
-    touchLine(gRow);
-    gCol = byteLen(line);
+    std::string centred(static_cast<size_t>(pad), ' ');
+    centred += text;
+    replaceInLine(gRow, 0, byteLen(line), centred);
+    gCol = byteLen(centred);
     gModified = true;
     gMessage = "Line centered";
 }

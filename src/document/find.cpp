@@ -158,7 +158,7 @@ bool searchFrom(i64 sr, ByteOffset sc, bool forward) {
         }
         for (i64 r = sr; r <= last; ++r, sc = 0) {
             i64 end = 0;
-            const i64 p = findForwardInLine({}, gLines[static_cast<size_t>(r)], sc, nd, end);
+            const i64 p = findForwardInLine({}, docLine(r), sc, nd, end);
             if (p >= 0) {
                 gRow = r;
                 gCol = p;
@@ -169,10 +169,10 @@ bool searchFrom(i64 sr, ByteOffset sc, bool forward) {
     }
     if (sr > last) {
         sr = last;
-        sc = byteLen(gLines.back());
+        sc = byteLen(docLine(last));
     }
     for (i64 r = sr; r >= 0; --r) {
-        const std::string& line = gLines[static_cast<size_t>(r)];
+        const std::string_view line = docLine(r);
         const i64 p = findBackwardInLine(line, r == sr ? sc : byteLen(line), nd);
         if (p >= 0) {
             gRow = r;
@@ -227,10 +227,8 @@ static i64 matchEndAtCursor(std::string_view line) {
 
 void replaceCurrentMatch() {
     clampCursor();
-    std::string& line = gLines[static_cast<size_t>(gRow)];
-    const i64 end = matchEndAtCursor(line);
-    line.replace(static_cast<size_t>(gCol), static_cast<size_t>(end - gCol), gReplaceStr);
-    touchLine(gRow);
+    const i64 end = matchEndAtCursor(docLine(gRow));
+    replaceInLine(gRow, gCol, end - gCol, gReplaceStr);
     gCol += byteLen(gReplaceStr);
     gModified = true;
     ++gReplCount;
@@ -251,7 +249,7 @@ void replaceRemaining() {
         from = 0;
     }
     for (; r <= lastRow(); ++r, from = 0) {
-        std::string_view rest = gLines[static_cast<size_t>(r)];
+        std::string_view rest = docLine(r);
         std::string out;
         i64 made = 0;
         for (;;) {
@@ -267,8 +265,7 @@ void replaceRemaining() {
         if (made == 0) continue;
         const i64 col = byteLen(out);
         out.append(rest);
-        gLines[static_cast<size_t>(r)] = std::move(out);
-        touchLine(r);
+        replaceInLine(r, 0, byteLen(docLine(r)), out);
         gRow = r;
         gCol = col;
         gReplCount += made;
@@ -278,5 +275,5 @@ void replaceRemaining() {
 
 void skipCurrentMatch() {
     clampCursor();
-    gCol = matchEndAtCursor(gLines[static_cast<size_t>(gRow)]);
+    gCol = matchEndAtCursor(docLine(gRow));
 }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "document/buffer.h"
+#include "document/vis_rows.h"
 #include "platform/numbers.h"
 
 static constexpr i64 kMarkerCount = 10;
@@ -60,14 +61,102 @@ void moveRight() {
     }
 }
 
+// --- Soft wrap: moving over visual rows -------------------------------------------------------
+
+// The byte `k` characters into row i of a line with row starts `segs`. A row's end is where the
+// line's next row starts, and a cursor there shows on that next row; so a move aimed at any row
+// but the line's last stops on that row's last character instead.
+static ByteOffset byteOnRow(std::string_view line, const std::vector<ByteOffset>& segs, size_t i,
+                            CharColumn k) {
+    const bool last = i + 1 >= segs.size();
+    const ByteOffset end = last ? byteLen(line) : segs[i + 1];
+    const ByteOffset p = byteAtCol(line, segs[i], end, k);
+    return !last && p >= end ? prevRuneStart(line, end) : p;
+}
+
+// The cursor line's row starts and the index of the row holding the cursor (its column brought
+// onto the line first).
+static std::vector<ByteOffset> cursorRows(std::string_view line, size_t& i) {
+    gCol = snapToRune(line, std::clamp<i64>(gCol, 0, byteLen(line)));
+    std::vector<ByteOffset> segs = lineRowStarts(gRow);
+    i = static_cast<size_t>(segIndexOf(segs, gCol));
+    return segs;
+}
+
+static void softMoveUp() {
+    const std::string_view line = rowLine();
+    size_t i = 0;
+    const std::vector<ByteOffset> segs = cursorRows(line, i);
+    const CharColumn k = colWithin(line, segs[i], gCol);
+    if (i > 0) {
+        gCol = byteOnRow(line, segs, i - 1, k);
+    } else if (gRow >= 1) {
+        --gRow;
+        const std::string_view above = rowLine();
+        const std::vector<ByteOffset> aboveSegs = lineRowStarts(gRow);
+        gCol = byteOnRow(above, aboveSegs, aboveSegs.size() - 1, k);
+    }
+}
+
+static void softMoveDown() {
+    const std::string_view line = rowLine();
+    size_t i = 0;
+    const std::vector<ByteOffset> segs = cursorRows(line, i);
+    const CharColumn k = colWithin(line, segs[i], gCol);
+    if (i + 1 < segs.size()) {
+        gCol = byteOnRow(line, segs, i + 1, k);
+    } else if (gRow < lastRow()) {
+        ++gRow;
+        gCol = byteOnRow(rowLine(), lineRowStarts(gRow), 0, k);
+    }
+}
+
+static void softScrollView(i64 delta) {
+    const i64 rows = textRowCount();
+    const i64 n = visRowCount();
+    gTopVis = std::clamp<i64>(gTopVis + std::clamp<i64>(delta, -n, n), 0, std::max<i64>(n - 1, 0));
+    const i64 cursorRow = cursorVisRow();
+    if ((cursorRow >= gTopVis && cursorRow < gTopVis + rows) || gTopVis >= n) return;
+    const VisRow top = visRowAt(gTopVis);
+    gRow = top.line;
+    gCol = top.start;
+}
+
+// The start of visual row v, held inside the table.
+static void gotoVisRow(i64 v) {
+    const VisRow row = visRowAt(std::clamp<i64>(v, 0, std::max<i64>(visRowCount() - 1, 0)));
+    gRow = row.line;
+    gCol = row.start;
+}
+
+void gotoScreenTop() {
+    clampCursor();
+    if (softWrapOn()) return gotoVisRow(gTopVis);
+    gRow = std::clamp<i64>(gTop, 0, lastRow());
+    bringColumnOntoLine();
+}
+
+void gotoScreenBottom() {
+    clampCursor();
+    if (softWrapOn()) return gotoVisRow(gTopVis + textRowCount() - 1);
+    gRow = std::clamp<i64>(gTop + textRowCount() - 1, 0, lastRow());
+    bringColumnOntoLine();
+}
+
 void moveUp() {
-    // Soft wrap moves by document lines until visual rows are available.
-    moveRowsBy(-1);
+    if (gLines.empty()) return;
+    if (softWrapOn())
+        softMoveUp();
+    else
+        moveRowsBy(-1);
 }
 
 void moveDown() {
-    // Soft wrap moves by document lines until visual rows are available.
-    moveRowsBy(1);
+    if (gLines.empty()) return;
+    if (softWrapOn())
+        softMoveDown();
+    else
+        moveRowsBy(1);
 }
 
 static bool wordCharBefore(std::string_view line, i64 c) {
@@ -103,29 +192,40 @@ void wordRight() {
 }
 
 void pageUp() {
-    // Soft wrap pages by document lines until visual rows are available.
-    moveRowsBy(-textRowCount());
+    if (!softWrapOn()) return moveRowsBy(-textRowCount());
+    for (i64 k = textRowCount(); k > 0; --k) moveUp();
 }
 
 void pageDown() {
-    // Soft wrap pages by document lines until visual rows are available.
-    moveRowsBy(textRowCount());
+    if (!softWrapOn()) return moveRowsBy(textRowCount());
+    for (i64 k = textRowCount(); k > 0; --k) moveDown();
 }
 
 void homeKey() {
-    // Soft wrap goes to the start of the whole line until visual rows are available.
     clampRow();
-    gCol = 0;
+    if (!softWrapOn() || gLines.empty()) {
+        gCol = 0;
+        return;
+    }
+    size_t i = 0;
+    const std::vector<ByteOffset> segs = cursorRows(rowLine(), i);
+    gCol = segs[i];
 }
 
 void endKey() {
-    // Soft wrap goes to the end of the whole line until visual rows are available.
-    gCol = byteLen(rowLine());
+    const std::string_view line = rowLine();
+    if (!softWrapOn() || gLines.empty()) {
+        gCol = byteLen(line);
+        return;
+    }
+    size_t i = 0;
+    const std::vector<ByteOffset> segs = cursorRows(line, i);
+    gCol = i + 1 < segs.size() ? prevRuneStart(line, segs[i + 1]) : byteLen(line);
 }
 
 void scrollView(i64 delta) {
-    // Soft wrap scrolls by document lines until visual rows are available.
     if (gLines.empty()) return;
+    if (softWrapOn()) return softScrollView(delta);
     gTop =
         std::clamp<i64>(gTop + std::clamp<i64>(delta, -lastRow() - 1, lastRow() + 1), 0, lastRow());
     const i64 rows = textRowCount();

@@ -19,14 +19,21 @@ void wordLeft();
 void wordRight();
 void pageUp();
 void pageDown();
-// The Home and End keys: start and end of the cursor line.
+// Up, Down and the page keys move by lines, in soft wrap by visual rows, keeping the column.
+// The Home and End keys: start and end of the cursor line, in soft wrap of its visual row.
 void homeKey();
 void endKey();
+
+// ^Q E and ^Q X: the first and the last line on the screen (the column carried over); in soft
+// wrap the start of the first and of the last visual row shown.
+void gotoScreenTop();
+void gotoScreenBottom();
 
 // After a vertical move the byte column carries over, cut to the cursor line and moved back onto
 // the start of the character it falls into.
 void bringColumnOntoLine();
-// Scrolls the view by delta rows and pulls the cursor into it (also the auto-scroll wake step).
+// Scrolls the view by delta rows (visual rows in soft wrap) and pulls the cursor into it; also
+// the auto-scroll wake step and the mouse wheel.
 void scrollView(i64 delta);
 
 // --- Remembered positions -------------------------------------------------------------------

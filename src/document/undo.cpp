@@ -1,7 +1,11 @@
 // Undo and redo. The behaviour is that of whole-text snapshots: at the start of every key the
 // text is compared with a baseline, and a difference pushes the baseline onto the undo stack.
-// To keep that cheap on big documents, every change to the lines reports the range it touched,
-// and the stacks hold only the lines in which each text differs from its neighbour.
+// The baseline is never held as a second copy of the document: gLines notes every change it
+// makes in gLastDoc, as the change that turns the present text back into the baseline, so the
+// comparison looks only at what changed and the undo step is that record itself.
+//
+// Each stack entry is a LineDelta relative to the text above it: the top of either stack turns
+// the baseline into that entry's text, every other entry turns the entry above it into its own.
 #include "document/undo.h"
 
 #include <algorithm>
@@ -11,173 +15,186 @@
 
 static constexpr size_t kMaxUndo = 200;
 
-using Lines = std::vector<std::string>;
-
-// The empty list stands for the text "", which is one empty line.
-static const Lines& normalised(const Lines& lines) {
-    static const Lines kOneEmptyLine{std::string()};
-    return lines.empty() ? kOneEmptyLine : lines;
-}
-
-static i64 size(const Lines& lines) {
+static i64 size(const std::vector<Line>& lines) {
     return static_cast<i64>(lines.size());
 }
 
-// The change that turns the baseline into the present text, trimmed to the lines that really
-// differ; refCount counts baseline lines, `lines` holds the present ones.
-static LineDelta diffFromBase() {
-    LineDelta d;
-    if (!gDocDirty) return d;
-    const Lines& cur = normalised(gLines);
-    if (gLastDoc.empty()) gLastDoc.assign(normalised(Lines{}));
-    const LineStore& base = gLastDoc;
-    const i64 n = size(cur), nb = static_cast<i64>(base.size());
-    i64 lo = std::clamp<i64>(gDirtyLo, 0, std::min(n, nb));
-    i64 tail = std::clamp<i64>(gDirtyTail, 0, std::min(n, nb) - lo);
-    while (lo < n - tail && lo < nb - tail && cur[lo] == base[static_cast<size_t>(lo)]) ++lo;
-    while (n - tail > lo && nb - tail > lo &&
-           cur[n - tail - 1] == base[static_cast<size_t>(nb - tail - 1)])
-        ++tail;
-    d.lo = lo;
-    d.refCount = nb - tail - lo;
-    d.lines.assign(cur.begin() + lo, cur.begin() + (n - tail));
-    return d;
+// Trims the lines at both ends that a line delta would put back unchanged in the present text
+// (the lines of gLines it replaces), first from the front, then from the back.
+static void trimLines(LineDelta& d) {
+    const i64 n = lineCount();
+    d.lo = std::clamp<i64>(d.lo, 0, n);
+    d.refCount = std::clamp<i64>(d.refCount, 0, n - d.lo);
+    i64 front = 0;
+    while (front < size(d.lines) && front < d.refCount &&
+           d.lines[static_cast<size_t>(front)].view() == docLine(d.lo + front))
+        ++front;
+    i64 back = 0;
+    while (back < size(d.lines) - front && back < d.refCount - front &&
+           d.lines[static_cast<size_t>(size(d.lines) - 1 - back)].view() ==
+               docLine(d.lo + d.refCount - 1 - back))
+        ++back;
+    d.lines.erase(d.lines.end() - back, d.lines.end());
+    d.lines.erase(d.lines.begin(), d.lines.begin() + front);
+    d.lo += front;
+    d.refCount -= front + back;
 }
 
-static bool isEmptyChange(const LineDelta& d) {
-    return d.refCount == 0 && d.lines.empty();
+// Trims the bytes at both ends of a one-line byte delta that match the present line.
+static void trimBytes(LineDelta& d) {
+    const std::string_view line = docLine(d.lo);
+    std::string_view now =
+        line.substr(static_cast<size_t>(d.byteLo), static_cast<size_t>(d.byteLen));
+    const std::string_view was = d.bytes;
+    size_t front = 0;
+    while (front < now.size() && front < was.size() && now[front] == was[front]) ++front;
+    size_t back = 0;
+    while (back < now.size() - front && back < was.size() - front &&
+           now[now.size() - 1 - back] == was[was.size() - 1 - back])
+        ++back;
+    d.byteLo += static_cast<i64>(front);
+    d.byteLen -= static_cast<i64>(front + back);
+    d.bytes = d.bytes.substr(front, was.size() - front - back);
+    if (d.byteLen == 0 && d.bytes.empty()) d = LineDelta{};
 }
 
-// Applies d to `ref` in place: lines [lo, lo + refCount) become d.lines.
-static void applyDelta(Lines& ref, const LineDelta& d) {
-    const i64 lo = std::clamp<i64>(d.lo, 0, size(ref));
-    const i64 hi = std::clamp<i64>(d.lo + d.refCount, lo, size(ref));
-    const i64 common = std::min<i64>(hi - lo, size(d.lines));
-    std::copy(d.lines.begin(), d.lines.begin() + common, ref.begin() + lo);
-    if (hi - lo > common) {
-        ref.erase(ref.begin() + lo + common, ref.begin() + hi);
-    } else if (size(d.lines) > common) {
-        ref.insert(ref.begin() + hi, d.lines.begin() + common, d.lines.end());
+// The change that turns the present text into the baseline, emptied: the baseline becomes the
+// present text. Empty when they are equal line for line.
+static LineDelta takeBaselineChange() {
+    LineDelta d = std::move(gLastDoc);
+    gLastDoc = LineDelta{};
+    if (d.inLine) {
+        if (d.lo < 0 || d.lo >= lineCount()) return {};
+        trimBytes(d);
+    } else if (!isEmptyChange(d)) {
+        trimLines(d);
     }
-}
-
-// Applies d to the document, the hard-return flags following the lines: the lines d rewrites
-// are soft but for the last, whose end is the one the old range ended with.
-static void applyToDocument(const LineDelta& d) {
-    const i64 lo = std::clamp<i64>(d.lo, 0, size(gLines));
-    const i64 oldCount = std::clamp<i64>(d.lo + d.refCount, lo, size(gLines)) - lo;
-    applyDelta(gLines, d);
-    hardReplaceAt(lo, oldCount, size(d.lines));
-    noteLinesChanged(lo, lo + size(d.lines));
-}
-
-// The baseline becomes base + change.
-static void applyToBase(const LineDelta& d) {
-    gLastDoc.replace(static_cast<size_t>(d.lo), static_cast<size_t>(d.refCount), d.lines);
-}
-static void applyToBase(LineDelta&& d) {
-    gLastDoc.replace(static_cast<size_t>(d.lo), static_cast<size_t>(d.refCount),
-                     std::move(d.lines));
-}
-
-// Line i of the text made by applying `change` to `base`.
-static const std::string& changedLine(const LineStore& base, const LineDelta& change, i64 i) {
-    if (i < change.lo) return base[static_cast<size_t>(i)];
-    const i64 added = size(change.lines);
-    if (i < change.lo + added) return change.lines[static_cast<size_t>(i - change.lo)];
-    return base[static_cast<size_t>(i - added + change.refCount)];
-}
-
-// The byte form of a change of line `lo` from `ref` (the neighbouring text's line) to `mine`.
-static LineDelta byteChange(i64 lo, const std::string& ref, const std::string& mine) {
-    LineDelta d;
-    d.lo = lo;
-    d.refCount = 1;
-    const size_t most = std::min(ref.size(), mine.size());
-    size_t p = 0;
-    while (p < most && ref[p] == mine[p]) ++p;
-    size_t q = 0;
-    while (q < most - p && ref[ref.size() - 1 - q] == mine[mine.size() - 1 - q]) ++q;
-    d.byteLo = static_cast<i64>(p);
-    d.byteLen = static_cast<i64>(ref.size() - p - q);
-    d.bytes = mine.substr(p, mine.size() - p - q);
-    d.inLine = true;
     return d;
 }
 
-// Turns a stored one-line change into its byte form (see LineDelta).
-static void compact(LineDelta& d, const LineStore& base) {
-    if (d.inLine || d.refCount != 1 || d.lines.size() != 1) return;
-    d = byteChange(d.lo, base[static_cast<size_t>(d.lo)], d.lines[0]);
+// No lines and one empty line are the same text, "", though not the same lines.
+static bool sameText(const LineDelta& d) {
+    const bool toNoLines =
+        d.refCount == lineCount() && d.lines.empty() && lineCount() == 1 && docLine(0).empty();
+    const bool fromNoLines = lineCount() == 0 && d.lines.size() == 1 && d.lines[0].empty();
+    return !d.inLine && (toNoLines || fromNoLines);
 }
 
-// Back to whole lines, relative to the same base, before an entry is used.
-static void materialize(LineDelta& d, const LineStore& base) {
+// A byte delta as a line delta; `neighbour` is the line of the text it is relative to.
+static void toLineForm(LineDelta& d, std::string_view neighbour) {
     if (!d.inLine) return;
-    std::string line = base[static_cast<size_t>(d.lo)];
-    line.replace(static_cast<size_t>(d.byteLo), static_cast<size_t>(d.byteLen), d.bytes);
-    d.lines.assign(1, std::move(line));
+    const size_t byteLo = std::min(static_cast<size_t>(d.byteLo), neighbour.size());
+    const size_t byteHi =
+        static_cast<size_t>(std::min<i64>(d.byteLo + d.byteLen, byteLen(neighbour)));
+    Line line({neighbour.substr(0, byteLo), d.bytes, neighbour.substr(byteHi)});
+    d.lines.clear();
+    d.lines.push_back(std::move(line));
+    d.refCount = 1;
     d.inLine = false;
     std::string().swap(d.bytes);
 }
 
-// Re-expresses t, stored relative to `base`, relative to the text that `change` makes of base.
-static LineDelta reverseOf(const LineStore& base, const LineDelta& change);
-
-static void rebase(LineDelta& t, const LineStore& base, const LineDelta& change) {
-    if (isEmptyChange(change)) return;
-    materialize(t, base);
-    // t is the base itself: relative to the new text it is simply the change undone. (Taking
-    // the union below would span every line between the two ranges.)
-    if (isEmptyChange(t)) {
-        t = reverseOf(base, change);
-        return;
-    }
-    const i64 a = std::min(t.lo, change.lo);
-    const i64 b = std::max(t.lo + t.refCount, change.lo + change.refCount);
-    Lines slice = base.slice(static_cast<size_t>(a), static_cast<size_t>(t.lo));
-    for (std::string& line : t.lines) slice.push_back(std::move(line));
-    Lines after = base.slice(static_cast<size_t>(t.lo + t.refCount), static_cast<size_t>(b));
-    slice.insert(slice.end(), std::make_move_iterator(after.begin()),
-                 std::make_move_iterator(after.end()));
-
-    i64 lo = a;
-    i64 refCount = (b - a) + size(change.lines) - change.refCount;
-    size_t from = 0, to = slice.size();
-    while (from < to && refCount > 0 && slice[from] == changedLine(base, change, lo)) {
-        ++from;
-        ++lo;
-        --refCount;
-    }
-    while (to > from && refCount > 0 &&
-           slice[to - 1] == changedLine(base, change, lo + refCount - 1)) {
-        --to;
-        --refCount;
-    }
-    t.lo = lo;
-    t.refCount = refCount;
-    t.lines.assign(std::make_move_iterator(slice.begin() + static_cast<i64>(from)),
-                   std::make_move_iterator(slice.begin() + static_cast<i64>(to)));
+// A one-line change is kept as the bytes that differ from the present line (see LineDelta).
+static void compact(LineDelta& d) {
+    if (d.inLine || d.refCount != 1 || d.lines.size() != 1) return;
+    if (d.lo < 0 || d.lo >= lineCount()) return;
+    const std::string_view now = docLine(d.lo);
+    const std::string_view was = d.lines[0].view();
+    const size_t most = std::min(now.size(), was.size());
+    size_t p = 0;
+    while (p < most && now[p] == was[p]) ++p;
+    size_t q = 0;
+    while (q < most - p && now[now.size() - 1 - q] == was[was.size() - 1 - q]) ++q;
+    LineDelta bytes;
+    bytes.inLine = true;
+    bytes.lo = d.lo;
+    bytes.byteLo = static_cast<i64>(p);
+    bytes.byteLen = static_cast<i64>(now.size() - p - q);
+    bytes.bytes.assign(was.substr(p, was.size() - p - q));
+    d = std::move(bytes);
 }
 
-// The baseline becomes base + change; the tops of both stacks, stored relative to the old
-// baseline, follow it.
+// `first` followed by `second`, as one delta relative to the present text: `first` turns the
+// present text X into Y, `second` turns Y into Z; the result turns X into Z. The lines of Y that
+// `first` does not hold are lines of X.
+static LineDelta compose(LineDelta first, LineDelta second) {
+    if (isEmptyChange(first)) return second;
+    if (first.inLine) toLineForm(first, docLine(first.lo));
+    if (isEmptyChange(second)) return first;
+    const i64 added = size(first.lines);
+    auto inFirst = [&](i64 j) { return j >= first.lo && j < first.lo + added; };
+    auto lineOfX = [&](i64 j) -> const Line& {
+        static const Line kNone;
+        const i64 x = j < first.lo ? j : j - added + first.refCount;
+        return x >= 0 && x < lineCount() ? gLines.line(static_cast<size_t>(x)) : kNone;
+    };
+    if (second.inLine) {
+        toLineForm(second, inFirst(second.lo)
+                               ? first.lines[static_cast<size_t>(second.lo - first.lo)].view()
+                               : lineOfX(second.lo).view());
+    }
+    const i64 s = std::min(first.lo, second.lo);
+    const i64 e = std::max(first.lo + added, second.lo + second.refCount);
+    LineDelta out;
+    out.lo = s;
+    out.refCount = (e - s) - added + first.refCount;
+    out.lines.reserve(static_cast<size_t>((second.lo - s) + size(second.lines) +
+                                          (e - second.lo - second.refCount)));
+    // Each line of Y is taken once: those `first` holds are moved, those of X copied.
+    auto take = [&](i64 j) {
+        if (inFirst(j)) {
+            out.lines.push_back(std::move(first.lines[static_cast<size_t>(j - first.lo)]));
+        } else {
+            out.lines.push_back(lineOfX(j));
+        }
+    };
+    for (i64 j = s; j < second.lo; ++j) take(j);
+    for (Line& line : second.lines) out.lines.push_back(std::move(line));
+    for (i64 j = second.lo + second.refCount; j < e; ++j) take(j);
+    trimLines(out);
+    return out;
+}
+
+// Applies d to the document and returns the delta that undoes it. The hard-return flags follow
+// the lines: the lines d rewrites are soft but for the last, whose end is the one the old range
+// ended with. Not noted as a change: the callers keep the stacks in step themselves.
+static LineDelta applyToDocument(LineDelta d) {
+    struct Unrecorded {
+        Unrecorded() { gLines.recordChangesIn(nullptr); }
+        ~Unrecorded() { gLines.recordChangesIn(&gLastDoc); }
+    } unrecorded;
+    LineDelta back;
+    if (d.inLine) {
+        const i64 row = std::clamp<i64>(d.lo, 0, std::max<i64>(lineCount() - 1, 0));
+        back.inLine = true;
+        back.lo = row;
+        back.byteLo = d.byteLo;
+        back.byteLen = static_cast<i64>(d.bytes.size());
+        gLines.replaceBytes(static_cast<size_t>(row), static_cast<size_t>(d.byteLo),
+                            static_cast<size_t>(d.byteLen), d.bytes, &back.bytes);
+        noteLinesChanged(row, row + 1);
+    } else {
+        const i64 lo = std::clamp<i64>(d.lo, 0, lineCount());
+        const i64 oldCount = std::clamp<i64>(d.refCount, 0, lineCount() - lo);
+        const i64 newCount = size(d.lines);
+        back.lo = lo;
+        back.refCount = newCount;
+        gLines.replaceLines(static_cast<size_t>(lo), static_cast<size_t>(oldCount),
+                            std::move(d.lines), &back.lines);
+        hardReplaceAt(lo, oldCount, newCount);
+        noteLinesChanged(lo, lo + newCount);
+    }
+    return back;
+}
+
+// The tops of both stacks, relative to the old baseline, made relative to the present text,
+// which becomes the baseline; `change` turns the present text into the old baseline.
 static void moveBaseline(const LineDelta& change) {
-    if (!gUndoDoc.empty()) rebase(gUndoDoc.back(), gLastDoc, change);
-    if (!gRedoDoc.empty()) rebase(gRedoDoc.back(), gLastDoc, change);
-    applyToBase(change);
-    if (!gUndoDoc.empty()) compact(gUndoDoc.back(), gLastDoc);
-    if (!gRedoDoc.empty()) compact(gRedoDoc.back(), gLastDoc);
-}
-
-// The reverse of `change`: turns base + change back into base.
-static LineDelta reverseOf(const LineStore& base, const LineDelta& change) {
-    LineDelta r;
-    r.lo = change.lo;
-    r.refCount = size(change.lines);
-    r.lines = base.slice(static_cast<size_t>(change.lo),
-                         static_cast<size_t>(change.lo + change.refCount));
-    return r;
+    if (isEmptyChange(change)) return;
+    if (!gUndoDoc.empty()) gUndoDoc.back() = compose(change, std::move(gUndoDoc.back()));
+    if (!gRedoDoc.empty()) gRedoDoc.back() = compose(change, std::move(gRedoDoc.back()));
+    if (!gUndoDoc.empty()) compact(gUndoDoc.back());
+    if (!gRedoDoc.empty()) compact(gRedoDoc.back());
 }
 
 static void pushUndoState(LineDelta text, i64 row, i64 col) {
@@ -192,81 +209,64 @@ static void pushUndoState(LineDelta text, i64 row, i64 col) {
     }
 }
 
-static void markClean() {
-    gDocDirty = false;
-    gDirtyLo = 0;
-    gDirtyTail = 0;
-}
-
 void reconcileUndo() {
-    LineDelta change = diffFromBase();
-    if (!isEmptyChange(change)) {
-        // A one-line change is stored as the bytes that differ, without copying the old line.
-        LineDelta old =
-            change.refCount == 1 && change.lines.size() == 1
-                ? byteChange(change.lo, change.lines[0], gLastDoc[static_cast<size_t>(change.lo)])
-                : reverseOf(gLastDoc, change);
-        applyToBase(std::move(change));
-        // The previous top was relative to the old baseline, which is exactly the text this
-        // new entry holds: the chain stays intact.
-        pushUndoState(std::move(old), gLastRow, gLastCol);
+    LineDelta change = takeBaselineChange();
+    if (sameText(change)) {
+        moveBaseline(change);
+    } else if (!isEmptyChange(change)) {
+        // The previous top was relative to the old baseline, which is exactly the text this new
+        // entry holds: the chain stays intact.
+        compact(change);
+        pushUndoState(std::move(change), gLastRow, gLastCol);
         gRedoDoc.clear();
         gRedoRow.clear();
         gRedoCol.clear();
     }
-    markClean();
     gLastRow = gRow;
     gLastCol = gCol;
 }
 
 void syncUndoBaseline() {
-    moveBaseline(diffFromBase());
-    if (gLines.empty() || gLastDoc.empty()) gLastDoc.assign(normalised(gLines));
-    markClean();
+    moveBaseline(takeBaselineChange());
     gLastRow = gRow;
     gLastCol = gCol;
 }
 
 // Takes the top entry of `from` (relative to the baseline) and makes it the document, after
-// pushing the present text onto `to` (also relative to the baseline).
+// pushing the present text onto `to`.
 static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
                         std::vector<i64>& fromCol, std::vector<LineDelta>& to,
                         std::vector<i64>& toRow, std::vector<i64>& toCol, bool capTo) {
-    LineDelta present = diffFromBase();
-    if (!to.empty()) rebase(to.back(), gLastDoc, present);
-    const LineDelta revertPresent = reverseOf(gLastDoc, present);
-    if (capTo) {
-        pushUndoState(std::move(present), gRow, gCol);
-    } else {
-        to.push_back(std::move(present));
-        toRow.push_back(gRow);
-        toCol.push_back(gCol);
-    }
+    // A change not recorded yet (Undo chosen with the mouse right after typing): the present
+    // text goes onto `to`, and the entry below it there must then be relative to that text.
+    LineDelta present = takeBaselineChange();
+    if (!isEmptyChange(present) && !to.empty()) to.back() = compose(present, std::move(to.back()));
+    LineDelta toPresent;
+    if (!isEmptyChange(present)) toPresent = applyToDocument(std::move(present));
 
     LineDelta target = std::move(from.back());
-    materialize(target, gLastDoc);
     const i64 row = fromRow.back(), col = fromCol.back();
     from.pop_back();
     fromRow.pop_back();
     fromCol.pop_back();
-
-    // The document goes back to the baseline, then becomes the target text.
-    if (gLines.empty()) gLines.emplace_back();
-    applyToDocument(revertPresent);
-    applyToDocument(target);
+    LineDelta toBaseline = applyToDocument(std::move(target));
+    LineDelta entry = isEmptyChange(toPresent)
+                          ? std::move(toBaseline)
+                          : compose(std::move(toBaseline), std::move(toPresent));
+    compact(entry);
+    if (capTo) {
+        pushUndoState(std::move(entry), gRow, gCol);
+    } else {
+        to.push_back(std::move(entry));
+        toRow.push_back(gRow);
+        toCol.push_back(gCol);
+    }
 
     gRow = row;
     gCol = col;
     ensureHardLen();
     clampCursor();
-
-    // The entry just pushed is relative to the old baseline; the new baseline is the target.
-    rebase(to.back(), gLastDoc, target);
-    applyToBase(target);
-    compact(to.back(), gLastDoc);
-    markClean();
-    gLastRow = gRow;
-    gLastCol = gCol;
+    syncUndoBaseline();
     gModified = true;
 }
 

@@ -216,7 +216,7 @@ struct ParagraphWalk {
 static void readDocumentParagraphs(ExportDoc& doc) {
     ParagraphWalk walk{doc, {}};
     for (i64 i = 0; i < lineCount(); ++i) {
-        const std::string& line = gLines[static_cast<size_t>(i)];
+        const std::string_view line = std::as_const(gLines)[static_cast<size_t>(i)];
         if (isDotCmd(line)) {
             walk.dotLine(line);
         } else if (!isTextLine(line)) {
@@ -231,7 +231,7 @@ static void readDocumentParagraphs(ExportDoc& doc) {
 
 static void readPlainParagraphs(ExportDoc& doc) {
     doc.paragraphs.reserve(gLines.size());
-    for (const std::string& line : gLines)
+    for (const std::string_view line : std::as_const(gLines))
         doc.paragraphs.push_back({paragraphRuns({line}, true, doc.droppedChars), {}, false, false});
 }
 

@@ -61,7 +61,9 @@ static void appendSpacedText(std::string& out, std::string_view text, bool& blan
 }
 
 static std::string textStyleName(unsigned attrs) {
-    return "T" + std::to_string(attrs);
+    std::string name = "T";  // appended, not "T" + ..., which g++ 12 warns about falsely
+    name += std::to_string(attrs);
+    return name;
 }
 
 static void appendRuns(std::string& out, const std::vector<TextRun>& runs) {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
@@ -19,23 +20,23 @@
 
 // --- Text conversions -----------------------------------------------------------------------
 
-// CR LF and lone CR become LF, in place: the text can only shrink, and a text without CR (every
-// LF-ended file) is left untouched after one fast scan.
-static void normaliseLineEnds(std::string& text) {
-    size_t in = text.find('\r');
-    if (in == std::string::npos) return;
+// CR LF and lone CR become LF in the n bytes at `text`; returns how many remain. The text can
+// only shrink, and a text without CR (every LF-ended file) is left untouched after one fast scan.
+static size_t normaliseLineEnds(char* text, size_t n) {
+    const auto* firstCr = static_cast<const char*>(std::memchr(text, '\r', n));
+    if (firstCr == nullptr) return n;
+    size_t in = static_cast<size_t>(firstCr - text);
     size_t out = in;
-    size_t n = text.size();
     while (in < n) {
         text[out++] = '\n';
         in += (in + 1 < n && text[in + 1] == '\n') ? 2 : 1;
-        size_t next = text.find('\r', in);
-        if (next == std::string::npos) next = n;
-        std::memmove(text.data() + out, text.data() + in, next - in);
+        const auto* nextCr = static_cast<const char*>(std::memchr(text + in, '\r', n - in));
+        const size_t next = nextCr == nullptr ? n : static_cast<size_t>(nextCr - text);
+        std::memmove(text + out, text + in, next - in);
         out += next - in;
         in = next;
     }
-    text.resize(out);
+    return out;
 }
 
 bool detectUnicode(const std::string& path) {
@@ -61,22 +62,60 @@ static bool isMultiByteUtf8(std::string_view data) {
     return multiByte;
 }
 
+// Per byte: 1 when it counts as printable once its top bit is dropped, and 1 when it is a
+// printable character with the top bit set ("high").
+static constexpr std::array<unsigned char, 256> kPrintable = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+        const int c = b & 0x7F;
+        t[b] = (c >= 32 && c <= 126) || c == 9 || c == 10 || c == 13 || c == 26;
+    }
+    return t;
+}();
+static constexpr std::array<unsigned char, 256> kHigh = [] {
+    std::array<unsigned char, 256> t{};
+    for (int b = 128; b < 256; ++b) t[b] = (b & 0x7F) >= 32 && (b & 0x7F) <= 126;
+    return t;
+}();
+
+// The counts below go a block at a time and stop as soon as the answer is known: a plain text
+// without a single top bit is settled by a fast count of top bits alone.
 bool looksLikeWordStar(std::string_view data) {
     size_t n = data.size();
     while (n > 0 && static_cast<unsigned char>(data[n - 1]) == 0x1A) --n;
-    bool hadEofFiller = n < data.size();
+    const bool hadEofFiller = n < data.size();
     if (n == 0) return false;
-    size_t printable = 0;
-    size_t high = 0;
-    for (size_t i = 0; i < n; ++i) {
-        auto b = static_cast<unsigned char>(data[i]);
-        unsigned char c = b & 0x7F;
-        bool ascii = c >= 32 && c <= 126;
-        if (ascii || c == 9 || c == 10 || c == 13 || c == 26) ++printable;
-        if (b >= 0x80 && ascii) ++high;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    // The least high and printable counts that pass: high * 100 >= n * 6 (or one high byte
+    // before an end-of-file filler), printable * 100 >= n * 90.
+    const size_t needHigh = hadEofFiller ? 1 : (n * 6 + 99) / 100;
+    const size_t needPrintable = (n * 90 + 99) / 100;
+    constexpr size_t kBlock = size_t{1} << 16;
+
+    // Top bits bound the high count from above; they are counted eight bytes at a time.
+    size_t topBits = 0;
+    for (size_t at = 0; at < n && topBits < needHigh;) {
+        const size_t end = std::min(n, at + kBlock);
+        for (; at + 8 <= end; at += 8) {
+            uint64_t word;
+            std::memcpy(&word, bytes + at, 8);
+            // The eight top bits moved to the bottom of their bytes and summed in the top byte.
+            topBits += static_cast<size_t>(
+                (((word >> 7) & 0x0101010101010101ULL) * 0x0101010101010101ULL) >> 56);
+        }
+        for (; at < end; ++at) topBits += bytes[at] >> 7;
+        if (topBits + (n - at) < needHigh) return false;
     }
-    return printable * 100 >= n * 90 && (high * 100 >= n * 6 || (hadEofFiller && high >= 1)) &&
-           !isMultiByteUtf8(data.substr(0, n));
+    size_t printable = 0, high = 0;
+    for (size_t at = 0; at < n;) {
+        const size_t end = std::min(n, at + kBlock);
+        for (; at < end; ++at) {
+            printable += kPrintable[bytes[at]];
+            high += kHigh[bytes[at]];
+        }
+        if (printable + (n - at) < needPrintable || high + (n - at) < needHigh) return false;
+    }
+    return !isMultiByteUtf8(data.substr(0, n));
 }
 
 // Control bytes below 32 that survive decoding: the print controls, which WordStar stores as the
@@ -89,21 +128,27 @@ static constexpr std::array<bool, 32> kKeptControls = [] {
     return keep;
 }();
 
-std::string decodeWordStar(std::string_view data) {
-    std::string out;
-    out.reserve(data.size());
-    for (size_t i = 0; i < data.size(); ++i) {
+// Decodes the n bytes at `data` in place (each byte gives at most one) and returns how many the
+// text has.
+static size_t decodeWordStar(char* data, size_t n) {
+    size_t out = 0;
+    for (size_t i = 0; i < n; ++i) {
         unsigned char c = static_cast<unsigned char>(data[i]) & 0x7F;
         if (c == 0x1A) break;
         if (c == '\r') {
             // Hard returns are CR LF and soft returns 0x8D 0x0A: either is one line end.
-            if (i + 1 < data.size() && (static_cast<unsigned char>(data[i + 1]) & 0x7F) == '\n')
-                ++i;
-            out += '\n';
+            if (i + 1 < n && (static_cast<unsigned char>(data[i + 1]) & 0x7F) == '\n') ++i;
+            data[out++] = '\n';
         } else if (c >= 32 || kKeptControls[c]) {
-            out += static_cast<char>(c);
+            data[out++] = static_cast<char>(c);
         }
     }
+    return out;
+}
+
+std::string decodeWordStar(std::string_view data) {
+    std::string out(data);
+    out.resize(decodeWordStar(out.data(), out.size()));
     return out;
 }
 
@@ -111,33 +156,18 @@ std::string decodeWordStar(std::string_view data) {
 
 static const char* const kNoMemory = "not enough memory";
 
-// The text split at LF into lines, built aside so that running out of memory changes nothing.
-static std::vector<std::string> splitLines(std::string_view text) {
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 1);
-    for (size_t start = 0;;) {
-        const size_t nl = text.find('\n', start);
-        lines.emplace_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
-        if (nl == std::string_view::npos) return lines;
-        start = nl + 1;
-    }
-}
-
-// The file's bytes as the document's lines, and whether they were WordStar. Throws bad_alloc.
-static std::vector<std::string> documentLines(std::string& data, bool unicode, bool& wordStar) {
-    wordStar = !unicode && looksLikeWordStar(data);
-    if (wordStar)
-        data = decodeWordStar(data);  // which turns every CR into LF already
-    else
-        normaliseLineEnds(data);
-    std::vector<std::string> lines = splitLines(data);
-    std::string().swap(data);  // the raw bytes need not outlive the lines built from them
-    return lines;
+// Reads the whole file into `bytes`.
+static SysStatus readText(const std::string& path, TextBytes& bytes) {
+    size_t length = 0;
+    const SysStatus read = readWholeFile(
+        path, [&bytes](size_t size) { return bytes.room(size); }, length);
+    bytes.setSize(length);
+    return read;
 }
 
 void loadFile(const std::string& path) {
-    std::string data;
-    const SysStatus read = readWholeFile(path, data);
+    TextBytes bytes;
+    const SysStatus read = readText(path, bytes);
     if (read.err == ENOENT || read.err == ENOTDIR || read.err == EISDIR) {
         gFileName = path;
         gIsUnicode = detectUnicode(path);
@@ -154,16 +184,18 @@ void loadFile(const std::string& path) {
         gMessage = "Cannot open " + path + ": " + read.reason;
         return;
     }
+    // The text is made in the bytes as read, and the lines borrow them: one pass over the bytes
+    // and no allocation per line.
     const bool unicode = detectUnicode(path);
-    bool wordStar = false;
-    std::vector<std::string> lines;
+    const bool wordStar = !unicode && looksLikeWordStar(bytes.view());
+    bytes.setSize(wordStar ? decodeWordStar(bytes.data(), bytes.size())
+                           : normaliseLineEnds(bytes.data(), bytes.size()));
     try {
-        lines = documentLines(data, unicode, wordStar);
+        setDocText(std::move(bytes));
     } catch (const std::bad_alloc&) {
         gMessage = "Cannot open " + path + ": " + kNoMemory;
         return;
     }
-    setDocLines(std::move(lines));
     gFileName = path;
     gIsUnicode = unicode;
     gFileId = fileIdOf(path);
@@ -181,7 +213,7 @@ static SysStatus writeLines(int fd, std::string_view sep) {
     buf.reserve(kBuffer + 4096);
     for (size_t i = 0; i < gLines.size(); ++i) {
         if (i > 0) buf += sep;
-        const std::string& line = gLines[i];
+        const std::string_view line = docLine(static_cast<i64>(i));
         if (buf.size() + line.size() > kBuffer && !buf.empty()) {
             if (SysStatus st = writeAll(fd, buf); !st) return st;
             buf.clear();
@@ -225,65 +257,38 @@ WriteOutcome saveFileAs(const std::string& path, bool overwrite) {
     return saveFile(true);
 }
 
-// The cursor line split at the cursor with the pieces of `text` between: the new cursor line
-// and the lines after it, built aside so that running out of memory changes nothing.
-struct Insertion {
-    std::string cursorLine;
-    std::vector<std::string> added;
-    i64 col = 0;  // the cursor's byte offset after the text, in the last line built
-};
-
-static Insertion buildInsertion(const std::string& line, size_t col, std::string_view text) {
-    Insertion ins;
-    size_t nl = text.find('\n');
-    ins.cursorLine.reserve(col + std::min(nl, text.size()));
-    ins.cursorLine.append(line, 0, col).append(text.substr(0, nl));
-    while (nl != std::string_view::npos) {
-        const size_t start = nl + 1;
-        nl = text.find('\n', start);
-        ins.added.emplace_back(text.substr(start, nl == std::string_view::npos ? nl : nl - start));
-    }
-    std::string& last = ins.added.empty() ? ins.cursorLine : ins.added.back();
-    ins.col = static_cast<i64>(last.size());
-    last.append(line, col);
-    return ins;
-}
-
 void doInsertFile(const std::string& path) {
-    std::string data;
-    if (const SysStatus read = readWholeFile(path, data); !read) {
+    TextBytes bytes;
+    if (const SysStatus read = readText(path, bytes); !read) {
         gMessage = "Cannot read " + path + ": " + read.reason;
         return;
     }
-    if (data.empty()) {
+    if (bytes.size() == 0) {
         gMessage = "Empty file: " + path;
         return;
     }
-    normaliseLineEnds(data);
+    bytes.setSize(normaliseLineEnds(bytes.data(), bytes.size()));
     clampCursor();
-    const size_t row = static_cast<size_t>(gRow);
-    Insertion ins;
+    // The pieces of the file become lines borrowing its bytes; the first takes the cursor line's
+    // head in front, the last its tail behind. All of it is built before the document changes.
+    size_t pieceCount = 0;
+    i64 col = 0;
     try {
-        ins = buildInsertion(gLines[row], static_cast<size_t>(gCol), data);
-        std::string().swap(data);
-        // The new lines go in with one insertion, so a large file costs one shift of the lines
-        // below the cursor, not one per line; the room is made before anything changes.
-        gLines.reserve(gLines.size() + ins.added.size());
-        gHard.reserve(gLines.size() + ins.added.size());
+        std::vector<Line> pieces;
+        bytes.cutLines([&](Line&& piece) { pieces.push_back(std::move(piece)); });
+        const std::string_view line = docLine(gRow);
+        const size_t at = static_cast<size_t>(gCol);
+        pieceCount = pieces.size();
+        col = static_cast<i64>(pieces.back().size() + (pieceCount == 1 ? at : 0));
+        pieces.front().replace(0, 0, line.substr(0, at));
+        pieces.back().replace(pieces.back().size(), 0, line.substr(at));
+        replaceDocLines(gRow, 1, std::move(pieces));
     } catch (const std::bad_alloc&) {
         gMessage = "Cannot insert " + path + ": " + kNoMemory;
         return;
     }
-    const size_t pieceCount = ins.added.size() + 1;
-    gLines[row].swap(ins.cursorLine);
-    gLines.insert(gLines.begin() + static_cast<std::ptrdiff_t>(row + 1),
-                  std::make_move_iterator(ins.added.begin()),
-                  std::make_move_iterator(ins.added.end()));
-    touchLine(static_cast<i64>(row));
-    if (pieceCount > 1)
-        noteLinesChanged(static_cast<i64>(row + 1), static_cast<i64>(row + pieceCount));
-    gRow = static_cast<i64>(row + pieceCount - 1);
-    gCol = ins.col;
+    gRow += static_cast<i64>(pieceCount) - 1;
+    gCol = col;
     resetHard();
     gModified = true;
     gMessage = "Inserted " + path + " (" + std::to_string(pieceCount) + " line(s))";

@@ -622,16 +622,22 @@ bool importMarkdownFile(const std::string& path) {
         return false;
     }
     ImportedLines imported;
+    std::string joined;  // the document's text: lines cut at LF, as a load reads them
     try {
         imported = markdownToLines(data);
         std::string().swap(data);
+        for (size_t i = 0; i < imported.lines.size(); ++i) {
+            if (i > 0) joined += '\n';
+            joined += imported.lines[i];
+        }
     } catch (const std::bad_alloc&) {
         gMessage = "Cannot import " + path + ": not enough memory";
         return false;
     }
     const size_t count = imported.lines.size();
-    setDocLines(std::move(imported.lines));
-    gHard.swap(imported.hard);
+    std::vector<std::string>().swap(imported.lines);
+    setDocText(TextBytes(joined));
+    gHard.assign(std::move(imported.hard));
     gFileName = importedDocumentName(path);
     gIsUnicode = detectUnicode(gFileName);
     gFileId = {};

@@ -6,6 +6,7 @@
 #include "input/key_names.h"
 #include "input/prompt.h"
 #include "shell/globals.h"
+#include "wrap/wrap_modes.h"
 
 struct ConfigPrompt {
     char letter;

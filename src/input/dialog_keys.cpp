@@ -5,6 +5,7 @@
 #include "input/save_commands.h"
 #include "platform/text.h"
 #include "shell/requests.h"
+#include "wrap/wrap_modes.h"
 
 bool exitDialogOpen() {
     return !gDialog.empty() && gDialog != "about" && gDialog != "softwrap";
@@ -49,13 +50,11 @@ void dlgActivate() {
 
 // --- Soft-wrap question -----------------------------------------------------------------------
 
-// The switch to soft wrap itself (applySoftSwitch: the mode, and the paragraphs reflowed) comes
-// with soft wrap, which is also what asks this question; until then accepting records the answer
-// and says the switch is missing.
+// Accepted once, the question is not asked again until the program ends.
 static void acceptSoftWrap() {
     gSoftWrapWarned = true;
     gDialog.clear();
-    gMessage = "Soft word wrap — not in this build";
+    applySoftSwitch();
 }
 
 static void declineSoftWrap() {

@@ -3,6 +3,8 @@
 // to the editing, file, print and tool modules; the drawing is screen/menu_bar's.
 #include "input/menus.h"
 
+#include <algorithm>
+
 #include "document/blocks.h"
 #include "document/editing.h"
 #include "document/find.h"
@@ -186,6 +188,13 @@ i64 menuBoxWidth(i64 i) {
         if (w > inner) inner = w;
     }
     return inner;
+}
+
+i64 menuBoxX(i64 i, i64 w) {
+    const i64 inner = menuBoxWidth(i);
+    i64 boxX = menuTitleX(i);
+    if (w < inner + boxX + 4) boxX = w - inner - 4;
+    return std::max<i64>(boxX, 0);
 }
 
 i64 menuAtX(i64 x) {

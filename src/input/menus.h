@@ -13,6 +13,9 @@ i64 menuTitleX(i64 i);
 std::vector<std::string> menuItems(i64 i);
 std::string itemField(const std::string& item, i64 n);
 i64 menuBoxWidth(i64 i);
+// The column of menu i's drop-down box on a screen w cells wide: under its title, pushed left to
+// fit, never before the first column. The box is menuBoxWidth(i) + 4 cells wide.
+i64 menuBoxX(i64 i, i64 w);
 i64 menuAtX(i64 x);
 i64 altMenuIndex(const std::string& key);
 

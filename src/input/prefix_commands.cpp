@@ -15,6 +15,7 @@
 #include "shell/globals.h"
 #include "shell/requests.h"
 #include "tools/spell_check.h"
+#include "wrap/wrap_modes.h"
 
 static void notInThisBuild(const char* prefix, const std::string& letter) {
     gMessage = std::string(prefix) + utf8Upper(letter) + " — not in this build";
@@ -93,14 +94,9 @@ void handlePrefixQ(const std::string& key) {
     } else if (k == "d") {
         gCol = static_cast<i64>(curLine().size());
     } else if (k == "e") {
-        gRow = gTop;
-        clampCursor();
-        bringColumnOntoLine();
+        gotoScreenTop();
     } else if (k == "x") {
-        gRow = gTop + textRowCount() - 1;
-        if (gRow > lastRow()) gRow = lastRow();
-        clampCursor();
-        bringColumnOntoLine();
+        gotoScreenBottom();
     } else if (k == "r") {
         gRow = 0;
         gCol = 0;
@@ -161,6 +157,8 @@ void handlePrefixO(const std::string& key) {
         openPrompt("lmargin", "Left margin: ");
     } else if (k == "r") {
         openPrompt("rmargin", "Right margin: ");
+    } else if (k == "w") {
+        cycleWrapMode();
     } else {
         notInThisBuild("^O", k);
     }

@@ -35,15 +35,20 @@ static SysStatus outOfMemory() {
     return SysStatus{ENOMEM, "not enough memory"};
 }
 
-// Reads what the descriptor holds to its end into `out`; 0 or an errno. `expected` is the size
-// stat reported, which files of /proc and pipes do not know.
-static int readToEnd(int fd, size_t expected, std::string& out) {
+// Reads what the descriptor holds to its end into memory from `room`; 0 or an errno. `expected`
+// is the size stat reported, which files of /proc and pipes do not know.
+static int readToEnd(int fd, size_t expected, const RoomFor& room, size_t& have) {
     // One byte beyond the size lets the end-of-file read land without growing the buffer.
-    out.resize(std::max<size_t>(expected + 1, 4096));
-    size_t have = 0;
+    size_t size = std::max<size_t>(expected + 1, 4096);
+    char* bytes = room(size);
+    have = 0;
     for (;;) {
-        if (have == out.size()) out.resize(out.size() * 2);
-        ssize_t n = read(fd, out.data() + have, out.size() - have);
+        if (have == size) {
+            if (size > SIZE_MAX / 2) throw std::length_error("file too big");
+            size *= 2;
+            bytes = room(size);
+        }
+        ssize_t n = read(fd, bytes + have, size - have);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
@@ -51,11 +56,28 @@ static int readToEnd(int fd, size_t expected, std::string& out) {
         if (n == 0) break;
         have += static_cast<size_t>(n);
     }
-    out.resize(have);
     return 0;
 }
 
 SysStatus readWholeFile(const std::string& path, std::string& out) {
+    size_t length = 0;
+    const SysStatus result = readWholeFile(
+        path,
+        [&out](size_t size) {
+            out.resize(size);
+            return out.data();
+        },
+        length);
+    if (result) {
+        out.resize(length);
+    } else {
+        std::string().swap(out);
+    }
+    return result;
+}
+
+SysStatus readWholeFile(const std::string& path, const RoomFor& room, size_t& length) {
+    length = 0;
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return SysStatus::fromErrno(errno);
     if (!readableKind(st.st_mode)) return notRegular();
@@ -71,7 +93,7 @@ SysStatus readWholeFile(const std::string& path, std::string& out) {
         const size_t expected =
             S_ISREG(st.st_mode) && st.st_size > 0 ? static_cast<size_t>(st.st_size) : 0;
         try {
-            err = readToEnd(fd, expected, out);
+            err = readToEnd(fd, expected, room, length);
         } catch (const std::bad_alloc&) {
             result = outOfMemory();
         } catch (const std::length_error&) {
@@ -80,7 +102,7 @@ SysStatus readWholeFile(const std::string& path, std::string& out) {
     }
     close(fd);
     if (err != 0) result = SysStatus::fromErrno(err);
-    if (!result) std::string().swap(out);
+    if (!result) length = 0;
     return result;
 }
 

@@ -11,6 +11,11 @@
 // Reads the whole file into `out`. A directory fails with EISDIR; devices and sockets are refused
 // ("not a regular file"), and a file too big for memory fails with "not enough memory".
 SysStatus readWholeFile(const std::string& path, std::string& out);
+// The same into memory the caller keeps: room(size) makes room for `size` bytes, keeping the ones
+// read so far, and returns where they start (or throws std::bad_alloc); `length` gets the number
+// of bytes read. Lets a document be read straight into the block its lines will share.
+using RoomFor = std::function<char*(size_t size)>;
+SysStatus readWholeFile(const std::string& path, const RoomFor& room, size_t& length);
 
 // Replaces the file at `path` with `bytes`. Symbolic links are followed so the link's target is
 // replaced; a new file gets 0644 whatever the umask, an existing one keeps its permissions and

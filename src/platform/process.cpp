@@ -100,6 +100,7 @@ static int spawnChild(const std::vector<std::string>& argv, const ChildFds& fds,
 
 static ProcessResult startFailure(const std::vector<std::string>& argv, int err) {
     ProcessResult result;
+    result.startError = err;
     result.error =
         "cannot start " + (argv.empty() ? std::string() : argv[0]) + ": " + std::strerror(err);
     return result;
@@ -260,13 +261,13 @@ ProcessResult runWithInput(const std::vector<std::string>& argv, std::string_vie
     return finishChild(pid, in.write, noOutput, input, 0, timeout);
 }
 
-ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
-                              size_t maxOutputBytes) {
-    const std::vector<std::string> argv{"sh", "-c", command};
+// Runs argv with its standard output (and, when withErrors, its error output) collected.
+static ProcessResult runCollecting(const std::vector<std::string>& argv, bool withErrors,
+                                   std::chrono::milliseconds timeout, size_t maxOutputBytes) {
     Pipe out;
     if (const int err = openPipe(out); err != 0) return startFailure(argv, err);
     pid_t pid = -1;
-    const int err = spawnChild(argv, ChildFds{-1, out.write, out.write}, pid);
+    const int err = spawnChild(argv, ChildFds{-1, out.write, withErrors ? out.write : -1}, pid);
     closeFd(out.write);
     if (err != 0) {
         closeFd(out.read);
@@ -274,6 +275,16 @@ ProcessResult runShellCapture(const std::string& command, std::chrono::milliseco
     }
     int noInput = -1;
     return finishChild(pid, noInput, out.read, {}, maxOutputBytes, timeout);
+}
+
+ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
+                              size_t maxOutputBytes) {
+    return runCollecting({"sh", "-c", command}, true, timeout, maxOutputBytes);
+}
+
+ProcessResult runCapture(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                         size_t maxOutputBytes) {
+    return runCollecting(argv, false, timeout, maxOutputBytes);
 }
 
 ProcessResult startDetached(const std::vector<std::string>& argv) {

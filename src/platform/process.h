@@ -17,6 +17,7 @@ struct ProcessResult {
     std::string output;      // the captured output, for runShellCapture
     bool timedOut = false;   // the child was still running at the time-out and was killed
     bool outputCut = false;  // the output passed the cap; the child was killed there
+    int startError = 0;      // the errno when the program could not be started at all
 };
 
 // Runs argv (argv[0] looked up in PATH) with `input` on its standard input and waits for it.
@@ -30,6 +31,12 @@ ProcessResult runWithInput(const std::vector<std::string>& argv, std::string_vie
 // child, as does the time-out; either way the output so far is kept.
 ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
                               size_t maxOutputBytes);
+
+// Runs argv (argv[0] looked up in PATH) with nothing on standard input and collects its standard
+// output; its error output is thrown away. Output beyond maxOutputBytes ends the child, as does
+// the time-out.
+ProcessResult runCapture(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
+                         size_t maxOutputBytes);
 
 // Starts argv (argv[0] looked up in PATH) and does not wait for it; it is reaped in the
 // background when it ends. ok when it could be started.

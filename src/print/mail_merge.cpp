@@ -6,8 +6,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "document/dot_lines.h"
 #include "document/buffer.h"
+#include "document/dot_lines.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "print/dot_commands.h"
@@ -62,8 +62,8 @@ std::string substVars(const std::string& line, const MergeVars& vars) {
 static std::string dataFilePath() {
     std::string path;
     for (i64 r : dotLineRows()) {
-        const std::string& line = gLines[static_cast<size_t>(r)];
-        if (startsWith(line, ".df ")) path = trimSpace(std::string_view(line).substr(4));
+        const std::string_view line = docLine(r);
+        if (startsWith(line, ".df ")) path = trimSpace(line.substr(4));
     }
     return path;
 }
@@ -108,11 +108,11 @@ std::vector<std::string> mergeExpand() {
     for (size_t k = 0; k < records.size(); ++k) {
         const std::vector<std::string> fields = splitCSV(records[k]);
         MergeVars vars;
-        for (const std::string& line : gLines) {
+        for (const std::string_view line : gLines) {
             if (startsWith(line, ".rv ")) {
-                assignVars(std::string_view(line).substr(4), fields, vars);
+                assignVars(line.substr(4), fields, vars);
             } else if (!startsWith(line, ".df ")) {
-                out.push_back(substVars(line, vars));
+                out.push_back(substVars(std::string(line), vars));
             }
         }
         if (k + 1 < records.size()) out.emplace_back(".pa");
@@ -120,19 +120,14 @@ std::vector<std::string> mergeExpand() {
     return out;
 }
 
-// Makes `lines` the document, reporting the change so the dot-line index follows.
-static void swapDocumentLines(std::vector<std::string>& lines) {
-    gLines.swap(lines);
-    noteLinesChanged(0, static_cast<i64>(gLines.size()));
-}
-
 std::vector<std::string> mergePrintLines() {
     std::vector<std::string> lines = mergeExpand();
     if (lines.empty()) return lines;
-    swapDocumentLines(lines);
-    applyDotCommands();
-    std::vector<std::string> pages = buildPaginated(false);
-    swapDocumentLines(lines);
+    std::vector<std::string> pages;
+    withStandInLines(std::move(lines), [&pages] {
+        applyDotCommands();
+        pages = buildPaginated(false);
+    });
     applyDotCommands();
     return pages;
 }

@@ -10,6 +10,7 @@
 
 #include "document/buffer.h"
 #include "document/dot_lines.h"
+#include "document/vis_rows.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
@@ -24,9 +25,8 @@ static std::string dotArgument(std::string_view line) {
     return std::string(trimSpace(line.substr(std::min<size_t>(4, line.size()))));
 }
 
-
-static const std::string& lineAt(i64 i) {
-    return gLines[static_cast<size_t>(i)];
+static std::string_view lineAt(i64 i) {
+    return docLine(i);
 }
 
 // Lines of text a page's body holds; the settings are held inside ranges that keep this exact.
@@ -39,16 +39,12 @@ static i64 lineStep() {
     return std::max<i64>(gLineSpacing, 1);
 }
 
-static bool softWrapOn() {
-    return gWrapMode == "soft";
-}
-
 i64 printWrapWidth() {
     return gRightMargin < 1 ? 65 : gRightMargin;
 }
 
 // Rows a text line takes on paper before line spacing.
-static i64 printRows(const std::string& line) {
+static i64 printRows(std::string_view line) {
     if (!softWrapOn()) return 1;
     return static_cast<i64>(wrapSegments(stripMarkers(line), printWrapWidth()).size());
 }
@@ -71,7 +67,7 @@ std::vector<i64> paginate() {
     bool breakPending = false;
     const i64 last = gLines.empty() ? -1 : lastContentLine();
     for (i64 i = 0; i <= last; ++i) {
-        const std::string& line = lineAt(i);
+        const std::string_view line = lineAt(i);
         if (isDotCmd(line)) {
             if (startsWith(line, ".pa")) {
                 if (i + 1 < lineCount()) startPage(i + 1);
@@ -160,7 +156,7 @@ struct PageBuild {
 static References collectReferences(const std::vector<i64>& starts) {
     References refs;
     for (i64 r : dotLineRows()) {
-        const std::string& line = lineAt(r);
+        const std::string_view line = lineAt(r);
         const bool isIndex = startsWith(line, ".ix ");
         if (!isIndex && !startsWith(line, ".tc ")) continue;
         std::string text = dotArgument(line);
@@ -187,7 +183,7 @@ static void addBodyLine(PageBuild& page, std::string line) {
     page.lastBody = static_cast<i64>(page.out.size()) - 1;
 }
 
-static void addFootnote(PageBuild& page, const std::string& line, i64& footnoteCount) {
+static void addFootnote(PageBuild& page, std::string_view line, i64& footnoteCount) {
     ++footnoteCount;
     std::string mark = "[";
     mark += std::to_string(footnoteCount);
@@ -213,7 +209,7 @@ static void addContents(PageBuild& page, const References& refs) {
         addBodyLine(page, refLine(entry, std::to_string(number)));
 }
 
-static void addTextLine(PageBuild& page, const std::string& line) {
+static void addTextLine(PageBuild& page, std::string_view line) {
     std::string text = stripMarkers(line);
     if (softWrapOn()) {
         for (std::string& row : wrapLineText(text, printWrapWidth()))
@@ -226,7 +222,7 @@ static void addTextLine(PageBuild& page, const std::string& line) {
 
 static void addBody(PageBuild& page, i64 from, i64 to, const References& refs, i64& footnoteCount) {
     for (i64 i = from; i < to; ++i) {
-        const std::string& line = lineAt(i);
+        const std::string_view line = lineAt(i);
         if (startsWith(line, ".fn ")) {
             addFootnote(page, line, footnoteCount);
             continue;

@@ -45,16 +45,22 @@ void doPrint() {
     gMessage = "Print failed (" + result.error + "); saved " + copy;
 }
 
-bool writeOutputLines(std::FILE* out, const std::vector<std::string>& lines) {
-    for (const std::string& line : lines) {
+// Any list of lines: the document's own or a printout's.
+template <class Lines>
+static bool writeLinesTo(std::FILE* out, const Lines& lines) {
+    for (const std::string_view line : lines) {
         std::fwrite(line.data(), 1, line.size(), out);
         std::fputc('\n', out);
     }
     return std::fflush(out) == 0 && !std::ferror(out);
 }
 
+bool writeOutputLines(std::FILE* out, const std::vector<std::string>& lines) {
+    return writeLinesTo(out, lines);
+}
+
 bool printDocToStdout(std::FILE* out) {
-    if (gNonDocument) return writeOutputLines(out, gLines);
+    if (gNonDocument) return writeLinesTo(out, gLines);
     applyDotCommands();
     return writeOutputLines(out, buildPaginated(false));
 }

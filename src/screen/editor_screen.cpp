@@ -7,6 +7,7 @@
 
 #include "document/buffer.h"
 #include "document/movement.h"
+#include "document/vis_rows.h"
 #include "input/menus.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
@@ -41,10 +42,10 @@ static std::string spaces(i64 n) {
 
 std::string flagChar(i64 i) {
     if (i < 0 || i > lastRow()) return " ";
-    const std::string& line = gLines[static_cast<size_t>(i)];
+    const std::string_view line = docLine(i);
     if (!line.empty() && line[0] == '.') return " ";
     if (i < static_cast<i64>(gHard.size()) && gHard[static_cast<size_t>(i)]) return "<";
-    if (line.find_first_not_of(" \t\r\n\v\f") != std::string::npos) return "+";
+    if (line.find_first_not_of(" \t\r\n\v\f") != std::string_view::npos) return "+";
     return " ";
 }
 
@@ -128,7 +129,19 @@ static void repairDocument() {
     if (!gNonDocument) applyDotCommands();
 }
 
+// Soft wrap: the visual rows brought up to date, the view scrolled to the cursor's row.
+static void scrollToCursorRow(i64 txRows) {
+    gLeft = 0;
+    buildVisRows(wrapWidth());
+    const i64 cursorRow = cursorVisRow();
+    if (cursorRow < gTopVis) gTopVis = cursorRow;
+    if (cursorRow >= gTopVis + txRows) gTopVis = cursorRow - txRows + 1;
+    if (gTopVis < 0) gTopVis = 0;
+}
+
 static void scrollToCursor(i64 w, i64 txRows) {
+    if (softWrapOn()) return scrollToCursorRow(txRows);
+    if (gVisRows.built()) dropVisRows();  // out of soft wrap the rows are not kept
     if (gRow < gTop) gTop = gRow;
     if (gRow >= gTop + txRows) gTop = gRow - txRows + 1;
     if (gCol < gLeft) gLeft = gCol;
@@ -211,9 +224,7 @@ static void drawPrefixHelp(FrameRows& f, i64 w, i64 h) {
 static void drawMenuDropDown(FrameRows& f, i64 w, i64 h, const std::string& statusFit,
                              const std::string& ruler) {
     const i64 inner = menuBoxWidth(gMenuOpen);
-    i64 boxX = menuTitleX(gMenuOpen);
-    if (w < inner + boxX + 4) boxX = w - inner - 4;
-    if (boxX < 0) boxX = 0;
+    const i64 boxX = menuBoxX(gMenuOpen, w);
     const i64 n = static_cast<i64>(menuItems(gMenuOpen).size());
     const i64 rightFrom = boxX + inner + 4;
     for (i64 li = 0; li <= n + 1; ++li) {

@@ -11,6 +11,7 @@
 
 #include "document/blocks.h"
 #include "document/buffer.h"
+#include "document/vis_rows.h"
 
 // Screen row of the first text row in the editor screen.
 static constexpr i64 kFirstTextRow = 3;
@@ -396,10 +397,9 @@ static bool bgSource(i64 mr, i64 fromCell, bool soft, RowSource& src) {
         return true;
     }
     const i64 vr = mr - kFirstTextRow + gTopVis;
-    const size_t rows = std::min({gVisLine.size(), gVisStart.size(), gVisEnd.size()});
-    if (vr < 0 || vr >= static_cast<i64>(rows)) return false;
-    const auto v = static_cast<size_t>(vr);
-    src = segmentSource(gVisLine[v], gVisStart[v], gVisEnd[v], fromCell);
+    if (vr < 0 || vr >= visRowCount()) return false;
+    const VisRow v = visRowAt(vr);
+    src = segmentSource(v.line, v.start, v.end, fromCell);
     return true;
 }
 

@@ -1,7 +1,7 @@
 // Definitions of the editor globals; their start values live in resetGlobals alone.
 #include "shell/globals.h"
 
-#include "document/undo.h"
+#include "document/vis_rows.h"
 
 const char* const kQuilloryVersion = QY_VERSION;
 
@@ -12,8 +12,8 @@ std::atomic<i64> gResizeGen;
 std::string gMode;
 std::string gMessage;
 bool gNonDocument;
-std::vector<std::string> gLines;
-HardFlags gHard;
+LineStore gLines;
+HardFlagList gHard;
 i64 gRow;
 i64 gCol;
 bool gModified;
@@ -34,12 +34,9 @@ std::vector<i64> gUndoCol;
 std::vector<LineDelta> gRedoDoc;
 std::vector<i64> gRedoRow;
 std::vector<i64> gRedoCol;
-LineStore gLastDoc;
+LineDelta gLastDoc;
 i64 gLastRow;
 i64 gLastCol;
-bool gDocDirty;
-i64 gDirtyLo;
-i64 gDirtyTail;
 i64 gBBRow;
 i64 gBBCol;
 i64 gBERow;
@@ -76,6 +73,7 @@ i64 gDragAnchorCol;
 i64 gLastClickRow;
 i64 gLastClickCol;
 WallTime gLastClickTime;
+bool gClickInText;
 std::string gDialog;
 i64 gDialogSel;
 i64 gDlgBtnRow;
@@ -93,9 +91,7 @@ bool gWordWrap;
 bool gJustify;
 i64 gLeftMargin;
 i64 gRightMargin;
-std::vector<i64> gVisLine;
-std::vector<i64> gVisStart;
-std::vector<i64> gVisEnd;
+VisRowTable gVisRows;
 i64 gTopVis;
 std::string gFileName;
 bool gIsUnicode;
@@ -157,7 +153,11 @@ void resetGlobals() {
     gMode = "edit";
     gMessage.clear();
     gNonDocument = false;
+    // The document starts empty with nothing to undo: cleared before its changes are noted.
+    gLines.recordChangesIn(nullptr);
     gLines.clear();
+    gLastDoc = LineDelta{};
+    gLines.recordChangesIn(&gLastDoc);
     gHard.clear();
     gRow = 0;
     gCol = 0;
@@ -179,13 +179,8 @@ void resetGlobals() {
     gRedoDoc.clear();
     gRedoRow.clear();
     gRedoCol.clear();
-    gLastDoc.clear();
     gLastRow = 0;
     gLastCol = 0;
-    // Nothing is known about what changed: the first comparison looks at every line.
-    gDocDirty = true;
-    gDirtyLo = 0;
-    gDirtyTail = 0;
     gBBRow = -1;
     gBBCol = 0;
     gBERow = -1;
@@ -222,6 +217,7 @@ void resetGlobals() {
     gLastClickRow = -1;
     gLastClickCol = 0;
     gLastClickTime = WallTime{};
+    gClickInText = false;
     gDialog.clear();
     gDialogSel = 0;
     gDlgBtnRow = 0;
@@ -239,9 +235,7 @@ void resetGlobals() {
     gJustify = true;
     gLeftMargin = 0;
     gRightMargin = 65;
-    gVisLine.clear();
-    gVisStart.clear();
-    gVisEnd.clear();
+    gVisRows.clear();
     gTopVis = 0;
     gFileName = "untitled.WSu";
     gIsUnicode = true;

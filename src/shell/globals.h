@@ -14,10 +14,7 @@
 #include "platform/measures.h"
 
 using WallTime = std::chrono::system_clock::time_point;
-
-// One entry of the undo and redo stacks: a whole text stored as its difference from a
-// neighbouring text (declared with the undo code, document/undo.h).
-struct LineDelta;
+class VisRowTable;  // document/vis_rows
 
 // The program's version as the build names it (--version, the usage text, the About box).
 extern const char* const kQuilloryVersion;
@@ -32,11 +29,12 @@ extern std::string gMessage;           // the message line; cleared at the start
 extern bool gNonDocument;              // non-document mode: dot commands not applied
 
 // --- Document, cursor and view --------------------------------------------------------------
-extern std::vector<std::string> gLines;  // the document, one entry per line, no line feeds
-// One byte per flag rather than std::vector<bool>: inserting a line shifts the flags after it,
-// which bytes do with one memmove and packed bits one bit at a time.
+extern LineStore gLines;  // the document, one entry per line, no line feeds
+// Hard-return flags as plain values, one byte per flag (0/1).
 using HardFlags = std::vector<unsigned char>;
-extern HardFlags gHard;             // hard-return flag per line (0/1), parallel to gLines (lazily)
+// The flags of the document, chunked like its lines so inserting a line anywhere stays cheap.
+using HardFlagList = ChunkedList<unsigned char>;
+extern HardFlagList gHard;          // hard-return flag per line (0/1), parallel to gLines (lazily)
 extern i64 gRow;                    // cursor line index
 extern i64 gCol;                    // cursor byte offset in the cursor line
 extern bool gModified;              // the document has unsaved changes
@@ -57,13 +55,10 @@ extern std::vector<i64> gUndoCol;        // cursor byte offset stored with each 
 extern std::vector<LineDelta> gRedoDoc;  // redo stack of whole texts
 extern std::vector<i64> gRedoRow;        // cursor line stored with each redo text
 extern std::vector<i64> gRedoCol;        // cursor byte offset stored with each redo text
-extern LineStore gLastDoc;               // undo baseline: the lines at the last snapshot
-                                         // (empty stands for one empty line)
+extern LineDelta gLastDoc;               // undo baseline, as the change that turns gLines back
+                                         // into it (gLines notes each of its changes here first)
 extern i64 gLastRow;                     // cursor line at the start of the last key
 extern i64 gLastCol;                     // cursor byte offset at the start of the last key
-extern bool gDocDirty;                   // gLines may differ from gLastDoc, within the range below
-extern i64 gDirtyLo;                     // lines before this index are unchanged since the baseline
-extern i64 gDirtyTail;  // this many lines at the end are unchanged since the baseline
 
 // --- Blocks, clipboard, find ----------------------------------------------------------------
 extern i64 gBBRow;               // line of the block begin mark (-1: not set)
@@ -104,6 +99,7 @@ extern i64 gDragAnchorCol;                   // byte offset where a drag selecti
 extern i64 gLastClickRow;                    // line of the previous press (-1: none)
 extern i64 gLastClickCol;                    // byte offset of the previous press
 extern WallTime gLastClickTime;              // time of the previous press
+extern bool gClickInText;                    // the last left click put the cursor in the text
 
 // --- Screen ---------------------------------------------------------------------------------
 extern std::string gDialog;         // open dialog: "exit", "about", "softwrap" or ""
@@ -125,9 +121,7 @@ extern bool gWordWrap;              // typing wraps at the right margin
 extern bool gJustify;               // reformatted lines are justified
 extern i64 gLeftMargin;             // spaces before every wrapped line
 extern i64 gRightMargin;            // the greatest width of a wrapped line
-extern std::vector<i64> gVisLine;   // soft wrap: document line of each visual row
-extern std::vector<i64> gVisStart;  // soft wrap: first byte of each visual row in its line
-extern std::vector<i64> gVisEnd;    // soft wrap: byte after each visual row in its line
+extern VisRowTable gVisRows;        // soft wrap: line and byte range of each visual row
 extern i64 gTopVis;                 // soft wrap: first visual row on screen
 
 // The largest margin (also tab width, page offset and line spacing) any setter takes: a larger

@@ -8,7 +8,7 @@
 #include "document/undo.h"
 #include "tools/dictionary.h"
 
-static bool isDotLine(const std::string& line) {
+static bool isDotLine(std::string_view line) {
     return !line.empty() && line[0] == '.';
 }
 
@@ -21,7 +21,7 @@ static bool wordCharAt(std::string_view line, i64 pos) {
 WordSpan nextMisspelled(i64 r, i64 c) {
     const i64 rows = static_cast<i64>(gLines.size());
     for (i64 row = std::max<i64>(r, 0); row < rows; ++row) {
-        const std::string& line = gLines[static_cast<size_t>(row)];
+        const std::string_view line = docLine(row);
         if (isDotLine(line)) continue;
         i64 pos = row == r ? snapToRune(line, std::clamp<i64>(c, 0, byteLen(line))) : 0;
         const i64 len = byteLen(line);
@@ -30,8 +30,8 @@ WordSpan nextMisspelled(i64 r, i64 c) {
             if (pos >= len) break;
             const i64 start = pos;
             while (pos < len && wordCharAt(line, pos)) pos = nextRuneStart(line, pos);
-            const std::string word =
-                line.substr(static_cast<size_t>(start), static_cast<size_t>(pos - start));
+            const std::string word(
+                line.substr(static_cast<size_t>(start), static_cast<size_t>(pos - start)));
             if (isMisspelled(word)) return {true, row, start, pos};
         }
     }
@@ -51,8 +51,8 @@ bool findSpellWord(i64 r, i64 c) {
 
 std::string spanText(const WordSpan& span) {
     if (!span.found || span.row < 0 || span.row >= static_cast<i64>(gLines.size())) return "";
-    return gLines[static_cast<size_t>(span.row)].substr(static_cast<size_t>(span.start),
-                                                        static_cast<size_t>(span.end - span.start));
+    return std::string(docLine(span.row).substr(static_cast<size_t>(span.start),
+                                                static_cast<size_t>(span.end - span.start)));
 }
 
 std::string numberedChoices(const std::vector<std::string>& choices) {
@@ -73,17 +73,15 @@ std::string spellReplaceLabel() {
 
 i64 replaceSpellRange(const std::string& repl) {
     clampCursor();
-    std::string& line = gLines[static_cast<size_t>(gRow)];
-    const i64 end = std::clamp<i64>(gSpellEnd, gCol, byteLen(line));
-    line = line.substr(0, static_cast<size_t>(gCol)) + repl + line.substr(static_cast<size_t>(end));
-    touchLine(gRow);
+    const i64 end = std::clamp<i64>(gSpellEnd, gCol, byteLen(curLine()));
+    replaceInLine(gRow, gCol, end - gCol, repl);
     gModified = true;
     return gCol + byteLen(repl);
 }
 
 WordSpan wordAtCursor() {
     clampCursor();
-    const std::string& line = curLine();
+    const std::string_view line = curLine();
     i64 start = gCol;
     i64 end = gCol;
     while (start > 0 && wordCharAt(line, prevRuneStart(line, start)))

@@ -148,11 +148,9 @@ bool applySynonym(i64 choice) {
     if (choice < 1 || choice > 9 || choice > static_cast<i64>(gThesSyn.size())) return false;
     clampCursor();
     const std::string& syn = gThesSyn[static_cast<size_t>(choice - 1)];
-    std::string& line = gLines[static_cast<size_t>(gRow)];
-    const i64 start = std::clamp<i64>(gThesStart, 0, byteLen(line));
-    const i64 end = std::clamp<i64>(gThesEnd, start, byteLen(line));
-    line = line.substr(0, static_cast<size_t>(start)) + syn + line.substr(static_cast<size_t>(end));
-    touchLine(gRow);
+    const i64 start = std::clamp<i64>(gThesStart, 0, byteLen(curLine()));
+    const i64 end = std::clamp<i64>(gThesEnd, start, byteLen(curLine()));
+    replaceInLine(gRow, start, end - start, syn);
     gCol = start + byteLen(syn);
     gModified = true;
     gMessage = "Replaced with '" + syn + "'";

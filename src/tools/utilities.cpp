@@ -16,12 +16,12 @@
 void wordCount() {
     i64 words = 0;
     i64 chars = 0;
-    for (const std::string& line : gLines) {
+    for (const std::string_view line : gLines) {
         bool inWord = false;
         for (i64 i = 0; i < byteLen(line);) {
             const i64 next = nextRuneStart(line, i);
-            const int32_t cp = decodeUtf8Char(std::string_view(line).substr(
-                static_cast<size_t>(i), static_cast<size_t>(next - i)));
+            const int32_t cp =
+                decodeUtf8Char(line.substr(static_cast<size_t>(i), static_cast<size_t>(next - i)));
             const bool space = cp >= 0 && isUnicodeSpace(cp);
             if (!space && !inWord) ++words;
             inWord = !space;

@@ -1,8 +1,8 @@
 // Hard wrap. Widths here count characters other than the print controls, never bytes or
 // terminal cells, so a line's layout does not depend on the terminal it is shown in.
 //
-// Undo finds changes from the ranges reported to it, so every in-place change of a line is
-// reported with touchLine and multi-line replacements with one noteLinesChanged.
+// Every change goes through the buffer's line replacements, which report it and keep undo's
+// record; a cut replaces the line by its two parts, so neither keeps the other's memory.
 //
 // Keyboard macros replay keys without a redraw in between, so the cursor may stand beyond its
 // line or outside the document here; each operation bounds it for itself.
@@ -189,37 +189,27 @@ std::vector<std::string> wrapWords(std::string_view text, TextWidth maxW) {
 }
 
 void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines) {
-    const i64 n = static_cast<i64>(gLines.size());
+    const i64 n = lineCount();
     ps = std::clamp<i64>(ps, 0, n);
     pe = std::clamp<i64>(pe, ps - 1, n - 1);
-    const i64 oldCount = pe - ps + 1;
-    const i64 newCount = static_cast<i64>(newLines.size());
-    const i64 common = std::min(oldCount, newCount);
-    std::move(newLines.begin(), newLines.begin() + common, gLines.begin() + ps);
-    if (oldCount > common) {
-        gLines.erase(gLines.begin() + ps + common, gLines.begin() + pe + 1);
-    } else if (newCount > common) {
-        gLines.insert(gLines.begin() + pe + 1, std::make_move_iterator(newLines.begin() + common),
-                      std::make_move_iterator(newLines.end()));
-    }
-    noteLinesChanged(ps, ps + newCount);
+    replaceDocLines(ps, pe - ps + 1, std::move(newLines));
 }
 
 void reformatParagraph() {
     const i64 row = std::clamp<i64>(gRow, 0, std::max<i64>(lastRow(), 0));
-    if (gLines.empty() || !isTextLine(gLines[static_cast<size_t>(row)])) {
+    if (gLines.empty() || !isTextLine(docLine(row))) {
         gMessage = "Nothing to reformat here";
         return;
     }
     ensureHardLen();
 
     i64 ps = row;
-    while (ps > 0 && isTextLine(gLines[static_cast<size_t>(ps - 1)]) && !hardAt(ps - 1)) --ps;
+    while (ps > 0 && isTextLine(docLine(ps - 1)) && !hardAt(ps - 1)) --ps;
     i64 pe = row;
-    while (!hardAt(pe) && pe < lastRow() && isTextLine(gLines[static_cast<size_t>(pe + 1)])) ++pe;
+    while (!hardAt(pe) && pe < lastRow() && isTextLine(docLine(pe + 1))) ++pe;
 
     std::vector<std::string> words;
-    for (i64 r = ps; r <= pe; ++r) appendWords(gLines[static_cast<size_t>(r)], words);
+    for (i64 r = ps; r <= pe; ++r) appendWords(docLine(r), words);
     const i64 maxW = std::max<i64>(rightMargin() - leftMargin(), 1);
     std::vector<std::string> lines = fillLines(words, maxW);
 
@@ -236,7 +226,7 @@ void reformatParagraph() {
 void wrapInsertIfNeeded() {
     if (!gWordWrap || gLines.empty()) return;
     const i64 row = std::clamp<i64>(gRow, 0, lastRow());
-    std::string& line = gLines[static_cast<size_t>(row)];
+    const std::string_view line = docLine(row);
     // Dot-command lines are never wrapped.
     if (!line.empty() && line[0] == '.') return;
     const i64 brk = findWrapBreak(line, rightMargin());
@@ -244,11 +234,10 @@ void wrapInsertIfNeeded() {
 
     const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
     const i64 margin = leftMargin();
-    std::string moved(static_cast<size_t>(margin), ' ');
-    moved.append(line, static_cast<size_t>(brk + 1));
-    line.resize(static_cast<size_t>(brk));
-    touchLine(row);
-    lineInsertAt(row + 1, moved);
+    // The head goes in as a line of its own and the rest stays where it is, so that typing into
+    // a very long line moves its tail within its own room instead of copying it on every wrap.
+    lineInsertAt(row, line.substr(0, static_cast<size_t>(brk)));
+    replaceInLine(row + 1, 0, brk + 1, std::string(static_cast<size_t>(margin), ' '));
     // The cut line ends softly; its old flag moves down with the text that ends the same way.
     hardInsertAt(row, false);
 

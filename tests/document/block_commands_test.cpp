@@ -101,7 +101,7 @@ struct Offsets {
 };
 
 static i64 markOffset(i64 r, i64 c) {
-    const std::string line = r >= 0 && r <= lastRow() ? gLines[static_cast<size_t>(r)] : "";
+    const std::string line = r >= 0 && r <= lastRow() ? std::string(docLine(r)) : "";
     if (c > 0 && c < static_cast<i64>(line.size())) c = snapToRune(line, c);
     return offsetOf(r, c);
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "document/buffer.h"
+#include "support/document_support.h"
 
 namespace {
 
@@ -153,6 +154,79 @@ TEST_F(Movement, ScrollViewMovesTheViewAndPullsTheCursorIntoIt) {
         EXPECT_EQ(gTop, c.wantTop);
         EXPECT_EQ(cursor(), c.want);
     }
+}
+
+// Soft wrap at width 10. Visual rows:
+//   0 "aaaa bbbb "  1 "cccc"  2 "dd"  3 "eeeeeeeeee"  4 "eeeee"  5 "ff "  6 "gggggggggg "  7 "hh"
+class SoftMovement : public Movement {
+   protected:
+    void SetUp() override {
+        resetGlobals();
+        gWrapMode = "soft";
+        gRightMargin = 10;
+        loadDocument({"aaaa bbbb cccc", "dd", std::string(15, 'e'), "ff gggggggggg hh"});
+    }
+};
+
+TEST_F(SoftMovement, KeysMoveOverVisualRows) {
+    struct Case {
+        const char* what;
+        Pos start;
+        void (*op)();
+        std::vector<Pos> steps;
+    };
+    const Case cases[] = {
+        {"down keeps the column within each row",
+         {0, 2},
+         moveDown,
+         {{0, 12}, {1, 2}, {2, 2}, {2, 12}, {3, 2}, {3, 5}, {3, 16}, {3, 16}}},
+        {"up walks back, onto the last row of the line above",
+         {3, 16},
+         moveUp,
+         {{3, 5}, {3, 2}, {2, 12}, {2, 2}, {1, 2}, {0, 12}, {0, 2}, {0, 2}}},
+        // A row's end is the next row's start: a move there would show the cursor a row further.
+        {"down onto a shorter row stops on its last character", {2, 13}, moveDown, {{3, 2}}},
+        {"up onto a shorter row stops on its last character", {3, 9}, moveUp, {{3, 2}}},
+        {"home goes to the row's start", {0, 12}, homeKey, {{0, 10}}},
+        {"end of the last row is the line's end", {0, 11}, endKey, {{0, 14}}},
+        {"end of an earlier row stays on that row", {0, 3}, endKey, {{0, 9}}},
+        {"home of the first row", {3, 1}, homeKey, {{3, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        gRow = c.start.first;
+        gCol = c.start.second;
+        for (size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(testing::Message() << "press " << i + 1);
+            c.op();
+            EXPECT_EQ(cursor(), c.steps[i]);
+        }
+    }
+}
+
+TEST_F(SoftMovement, PagesAndScrollingCountVisualRows) {
+    gH = 7;  // three text rows
+    pageDown();
+    EXPECT_EQ(cursor(), Pos(2, 0));
+    pageUp();
+    EXPECT_EQ(cursor(), Pos(0, 0));
+
+    scrollView(1);  // the cursor's row leaves the view: it goes to the first row shown
+    EXPECT_EQ(gTopVis, 1);
+    EXPECT_EQ(cursor(), Pos(0, 10));
+    scrollView(1);
+    EXPECT_EQ(gTopVis, 2);
+    EXPECT_EQ(cursor(), Pos(1, 0));
+    gotoScreenBottom();
+    EXPECT_EQ(cursor(), Pos(2, 10));
+    gotoScreenTop();
+    EXPECT_EQ(cursor(), Pos(1, 0));
+    scrollView(-1);  // still on screen
+    EXPECT_EQ(gTopVis, 1);
+    EXPECT_EQ(cursor(), Pos(1, 0));
+    scrollView(1000);
+    EXPECT_EQ(gTopVis, 7);
+    EXPECT_EQ(cursor(), Pos(3, 14));
 }
 
 TEST_F(Movement, PreviousPositionExchangesWithTheCursor) {

@@ -177,13 +177,52 @@ TEST_F(UndoTest, EditsOnALongLineStoreOnlyTheBytesThatChanged) {
     size_t stored = 0;
     for (const LineDelta& d : gUndoDoc) {
         stored += d.bytes.size();
-        for (const std::string& l : d.lines) stored += l.size();
+        for (const Line& l : d.lines) stored += l.size();
     }
     EXPECT_LT(stored, 1000u);
     for (int i = 0; i < 50; ++i) doUndo();
     EXPECT_EQ(joinDoc(), longLine);
     for (int i = 0; i < 50; ++i) doRedo();
     EXPECT_EQ(joinDoc().size(), longLine.size() + 100);
+}
+
+// Typing into a long line of words, at its start and in its middle, with word wrap cutting it
+// and without: undo gives back the exact bytes. The stack keeps 200 steps, so 200 keys undo to
+// the original text, and of 2000 keys the last 200 undo to the text after the first 1800.
+TEST_F(UndoTest, TypingIntoALongLineUndoesToTheExactBytes) {
+    std::string line;
+    while (line.size() < (64 << 10)) line += "word after word ";
+    std::string typed;
+    for (int i = 0; typed.size() < 2000; ++i) typed += i % 3 != 0 ? "text " : "more ";
+    typed.resize(2000);
+    for (const bool wrap : {false, true}) {
+        for (const ByteOffset at : {ByteOffset{0}, ByteOffset{30000}}) {
+            SCOPED_TRACE(testing::Message() << (wrap ? "word wrap" : "no wrap") << " at " << at);
+            auto start = [&] {
+                resetGlobals();
+                gWordWrap = wrap;
+                setDoc(line);
+                syncUndoBaseline();
+                gCol = at;
+            };
+            start();
+            typeKeys(typed.substr(0, 200));
+            const std::string after200 = joinDoc();
+            reconcileUndo();
+            for (int i = 0; i < 200; ++i) doUndo();
+            EXPECT_EQ(joinDoc(), line);
+            for (int i = 0; i < 200; ++i) doRedo();
+            EXPECT_EQ(joinDoc(), after200);
+
+            start();
+            typeKeys(typed.substr(0, 1800));
+            const std::string after1800 = joinDoc();
+            typeKeys(typed.substr(1800));
+            reconcileUndo();
+            for (int i = 0; i < 200; ++i) doUndo();
+            EXPECT_EQ(joinDoc(), after1800);
+        }
+    }
 }
 
 // Random edits, loads, undos and redos, compared step by step with the whole-text behaviour.

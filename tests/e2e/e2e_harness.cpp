@@ -360,9 +360,13 @@ bool TerminalSession::sendWithin(std::string_view bytes, std::chrono::millisecon
 }
 
 void TerminalSession::sendMouseClick(int x, int y, MouseButton button) {
-    std::string args = std::to_string(static_cast<int>(button)) + ";" + std::to_string(x + 1) +
-                       ";" + std::to_string(y + 1);
-    send("\x1b[<" + args + "M\x1b[<" + args + "m");
+    sendMouseReport(static_cast<int>(button), x, y);
+    sendMouseReport(static_cast<int>(button), x, y, true);
+}
+
+void TerminalSession::sendMouseReport(int code, int x, int y, bool released) {
+    send("\x1b[<" + std::to_string(code) + ";" + std::to_string(x + 1) + ";" +
+         std::to_string(y + 1) + (released ? "m" : "M"));
 }
 
 void TerminalSession::resize(int cols, int rows) {

@@ -106,6 +106,10 @@ class TerminalSession {
     bool sendWithin(std::string_view bytes, std::chrono::milliseconds limit);
     // Press and release of `button` at cell (x, y), in SGR form.
     void sendMouseClick(int x, int y, MouseButton button = MouseButton::Left);
+    // One SGR mouse report at cell (x, y) with the button code a terminal sends: 0 a left press,
+    // 32 motion with the left button held, 35 motion with none, 64 and 65 the wheel up and down;
+    // `released` gives the release form of the report.
+    void sendMouseReport(int code, int x, int y, bool released = false);
     // Resizes the emulator and the pseudo-terminal; the kernel sends SIGWINCH to the child.
     void resize(int cols, int rows);
     void signal(int sig);

@@ -72,9 +72,11 @@ TEST(MenusE2E, AltOpensFileMenuArrowsWrapAndEscCloses) {
     ASSERT_TRUE(waitForMessage(*s, "(2 lines)")) << s->dump();
 
     s->send(alt('f'));
-    ASSERT_TRUE(s->waitFor([&] { return s->text(kItemTextX, kFirstItemY, 11) == "Open/Switch"; }))
-        << s->dump();
-    EXPECT_EQ(s->text(kItemTextX, kFirstItemY + 9, 13), "Exit Quillory") << s->dump();
+    // The last item too: the frame may reach the terminal in more than one write.
+    ASSERT_TRUE(s->waitFor([&] {
+        return s->text(kItemTextX, kFirstItemY, 11) == "Open/Switch" &&
+               s->text(kItemTextX, kFirstItemY + 9, 13) == "Exit Quillory";
+    })) << s->dump();
     EXPECT_TRUE(highlighted(*s, kItemTextX, kFirstItemY)) << s->dump();
 
     s->send(keys::kUp);  // from the first item round to the last

@@ -108,29 +108,36 @@ TEST_F(DialogKeysTest, SaveOverAFileTheDocumentDidNotComeFromAsksThenQuits) {
     EXPECT_EQ(ScratchDir::read(gFileName), "kept text");
 }
 
+// Accepting switches to soft wrap and joins the paragraph; declining changes nothing.
 TEST_F(DialogKeysTest, SoftWrapQuestionKeys) {
+    const std::string accepted = "Soft word wrap — paragraphs reflowed (Edit > Undo reverts)";
     struct Case {
         std::vector<std::string> keys;
-        bool warned;
+        bool accepts;
         std::string message;
     } cases[] = {
-        {{"y"}, true, "Soft word wrap — not in this build"},
-        {{"right", "Y"}, true, "Soft word wrap — not in this build"},
-        {{"enter"}, true, "Soft word wrap — not in this build"},
+        {{"y"}, true, accepted},
+        {{"right", "Y"}, true, accepted},
+        {{"enter"}, true, accepted},
         {{"tab", "enter"}, false, "Stayed in hard wrap"},
         {{"N"}, false, "Stayed in hard wrap"},
         {{"esc"}, false, "Stayed in hard wrap"},
     };
     for (const Case& c : cases) {
         SetUp();
+        loadDocument({"a paragraph", "of two lines"}, {0, 1});
         gDialog = "softwrap";
         gDialogSel = 0;
         Form_Key("x");  // not an answer
         ASSERT_EQ(gDialog, "softwrap");
         for (const std::string& k : c.keys) Form_Key(k);
         EXPECT_EQ(gDialog, "") << c.keys.front();
-        EXPECT_EQ(gSoftWrapWarned, c.warned) << c.keys.front();
+        EXPECT_EQ(gSoftWrapWarned, c.accepts) << c.keys.front();
         EXPECT_EQ(gMessage, c.message) << c.keys.front();
+        EXPECT_EQ(gWrapMode, c.accepts ? "soft" : "hard") << c.keys.front();
+        const Lines text =
+            c.accepts ? Lines{"a paragraph of two lines"} : Lines{"a paragraph", "of two lines"};
+        EXPECT_EQ(gLines, text) << c.keys.front();
     }
 }
 

@@ -208,6 +208,30 @@ TEST_F(EditorScreenTest, MenuDropDownSitsUnderItsTitle) {
     EXPECT_EQ(h1.ch[59], "╮");
 }
 
+// With no right margin inside the window, soft-wrapped rows follow the window's width; the view
+// scrolls over visual rows to the cursor's.
+TEST_F(EditorScreenTest, SoftWrapRowsFollowTheWindowWidth) {
+    gWrapMode = "soft";
+    gRightMargin = 0;
+    gShowFlags = true;  // no flag column in soft wrap
+    setDoc("one two three four five six seven eight nine ten\nnext");
+    gRow = 1;
+    Screen s = qy_Render(20, 8);  // wrap width 19, four text rows
+    EXPECT_EQ(s[3].plainText(), "one two three four  ");
+    EXPECT_EQ(s[4].plainText(), "five six seven      ");
+    EXPECT_EQ(s[5].plainText(), "eight nine ten      ");
+    EXPECT_EQ(s[6].plainText(), "next                ");
+    EXPECT_EQ(cellsOf(s[6]).st[0], kCur);
+    EXPECT_EQ(gTopVis, 0);
+
+    s = qy_Render(12, 8);  // wrap width 11: six rows, the last two and two before on screen
+    EXPECT_EQ(gTopVis, 2);
+    EXPECT_EQ(s[3].plainText(), "five six    ");
+    EXPECT_EQ(s[4].plainText(), "seven eight ");
+    EXPECT_EQ(s[6].plainText(), "next        ");
+    EXPECT_EQ(gLeft, 0);
+}
+
 TEST_F(EditorScreenTest, ResizePopupIsCentredOverTheText) {
     setDoc("abcdefghijklmnopqrstuvwxyz");
     gResizeShow = true;

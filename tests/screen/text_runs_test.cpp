@@ -287,7 +287,8 @@ TEST_F(TextRuns, CellsMapBackToTheCharacterDrawnThere) {
             EXPECT_EQ(textByteAtCell(3, static_cast<i64>(cell)), c.bytes[cell]) << cell;
     }
     gWrapMode = "soft";
-    EXPECT_EQ(textByteAtCell(3, 0), -1);  // no visual rows built
+    EXPECT_EQ(textByteAtCell(3, 2), 6);   // a row of each line
+    EXPECT_EQ(textByteAtCell(5, 0), -1);  // below the last visual row
 }
 
 TEST_F(TextRuns, RowsOutsideTheDocumentAndZeroWidth) {
@@ -361,9 +362,7 @@ TEST_F(TextRuns, BackgroundRangeFollowsTheWrapMode) {
     EXPECT_EQ(textOf(renderBgRange(4, 0, 3, kBase, kCur, kBlk)), "   ");
 
     gWrapMode = "soft";
-    gVisLine = {0, 1, 1};
-    gVisStart = {0, 0, 7};
-    gVisEnd = {5, 7, 16};
+    gRightMargin = 9;  // visual rows "first", "second " and "line here"
     gTopVis = 1;
     EXPECT_EQ(textOf(renderBgRange(4, 1, 4, kBase, kCur, kBlk)), "ine ");
     StyledRow below = renderBgRange(5, 0, 4, kBase, kCur, kBlk);

@@ -11,6 +11,7 @@
 #include <random>
 
 #include "document/buffer.h"
+#include "document/vis_rows.h"
 #include "document/undo.h"
 #include "files/opening_menu.h"
 #include "platform/event.h"
@@ -57,14 +58,14 @@ const std::vector<ModeRow>& modeTable() {
          {"FILE"},
          {},
          {"w", "space", "down", "up", "end", "home", "ctrl+o", "w", "pgdown"},
-         [] { return gWrapMode == "soft" && !gVisLine.empty(); }},
+         [] { return gWrapMode == "soft" && gVisRows.built(); }},
         {"no wrap",
          "wrapmode = off",
          {"FILE"},
          {},
          {"right", "end", "x", "home", "left"},
          [] { return gWrapMode == "off"; }},
-        // ^O W cycles the wrap modes once soft wrap is built in; until then it says so.
+        // ^O W cycles the wrap modes (soft asks first).
         {"wrap-mode cycle",
          "",
          {"FILE"},

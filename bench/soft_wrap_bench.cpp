@@ -1,0 +1,88 @@
+// Soft wrap as the user feels it: one key and its frame on documents of a thousand to a million
+// lines shown in visual rows, and switching a long document into soft wrap and back.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "bench_support.h"
+#include "document/buffer.h"
+#include "document/undo.h"
+#include "platform/term_writer.h"
+#include "shell/shell.h"
+#include "wrap/wrap_modes.h"
+
+// Every line a paragraph of two visual rows at the default margin, no two rows alike.
+static void makeSoftDocument(i64 lines) {
+    resetShell();
+    std::string doc;
+    doc.reserve(static_cast<size_t>(lines) * 96);
+    for (i64 i = 0; i < lines; ++i) {
+        const std::string n = std::to_string(i);
+        doc += "Line " + n + " of a long document with some words in it, and a clause that makes ";
+        doc += "line " + n + " wrap.\n";
+    }
+    setDoc(doc);
+    gWrapMode = "soft";
+    gWordWrap = false;
+    gRow = lines / 2;
+    gCol = 10;
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    syncUndoBaseline();
+}
+
+// A character typed, then taken out again by the next key, so the line keeps its length.
+static void BM_SoftKeyTypeMidDocument(benchmark::State& s) {
+    makeSoftDocument(s.range(0));
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    bool typed = false;
+    for (auto _ : s) {
+        keyAndFrame(writer, typed ? "backspace" : "x");
+        typed = !typed;
+    }
+}
+
+static void BM_SoftKeyCursorDown(benchmark::State& s) {
+    makeSoftDocument(s.range(0));
+    keyDownTheDocument(s, "down", 0);
+}
+
+static void BM_SoftKeyPageDown(benchmark::State& s) {
+    makeSoftDocument(s.range(0));
+    keyDownTheDocument(s, "pgdown", 100);
+}
+
+#define SOFT_SIZES ->Arg(1000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)
+BENCHMARK(BM_SoftKeyTypeMidDocument) SOFT_SIZES;
+BENCHMARK(BM_SoftKeyCursorDown) SOFT_SIZES;
+BENCHMARK(BM_SoftKeyPageDown) SOFT_SIZES;
+
+// A 100k-line document of paragraphs hard-wrapped over three lines: ^O W into soft wrap (the
+// paragraphs joined, the first frame wrapping every one), then on to off and back to hard (the
+// paragraphs wrapped again), with a frame after each.
+static void BM_SwitchToSoftAndBack(benchmark::State& s) {
+    for (auto _ : s) {
+        s.PauseTiming();
+        resetShell();
+        std::string doc;
+        for (i64 i = 0; i < s.range(0) / 3; ++i)
+            doc += "Paragraph " + std::to_string(i) +
+                   " starts on this line\nand carries on over a second one\nto end on a third.\n";
+        setDoc(doc);
+        gSoftWrapWarned = true;
+        gModel.Width = 120;
+        gModel.Height = 40;
+        formSize(gModel);
+        syncUndoBaseline();
+        View(gModel);
+        s.ResumeTiming();
+        cycleWrapMode();  // soft
+        benchmark::DoNotOptimize(View(gModel));
+        cycleWrapMode();  // off
+        cycleWrapMode();  // hard
+        benchmark::DoNotOptimize(View(gModel));
+    }
+}
+BENCHMARK(BM_SwitchToSoftAndBack)->Arg(100000)->Unit(benchmark::kMillisecond);

@@ -1,0 +1,400 @@
+// Visual rows. A line's rows come from one walk over it that counts columns since the row started
+// and remembers the last space; when the row is full it breaks after that space (or where the
+// width ran out) and walks the moved part of the word again as the start of the next row.
+//
+// The table follows the change reports as the dot-line index does: lines [first, endAfter) are
+// new, and the line count from before tells which old lines went. A change to most of the
+// document drops the table instead, and the next use wraps every line once.
+#include "document/vis_rows.h"
+
+#include <new>
+#include <utility>
+
+#include "platform/text.h"
+
+// Lines per chunk of the table: a change to one line moves at most about this many entries.
+static constexpr i64 kChunkLines = 512;
+
+// The line buffer reports its changes here, so its helpers are not used (no include loop).
+static i64 lineCount() {
+    return static_cast<i64>(gLines.size());
+}
+
+static std::string_view lineAt(i64 i) {
+    return std::as_const(gLines)[static_cast<size_t>(i)];
+}
+
+static i64 byteLen(std::string_view s) {
+    return static_cast<i64>(s.size());
+}
+
+static ByteOffset nextRuneStart(std::string_view line, ByteOffset pos) {
+    const i64 len = byteLen(line);
+    if (pos >= len) return len;
+    return std::min<i64>(
+        pos + utf8SeqLen(static_cast<unsigned char>(line[static_cast<size_t>(pos)])), len);
+}
+
+// --- The rows of one line -------------------------------------------------------------------
+
+bool softWrapOn() {
+    return gWrapMode == "soft";
+}
+
+i64 wrapWidth() {
+    const i64 ww = gRightMargin >= 1 && gRightMargin < gW ? gRightMargin : gW - 1;
+    return std::max<i64>(ww, 1);
+}
+
+// Columns the character at byte x takes in a row: one, or two for a wide character when the
+// row is measured in terminal cells.
+static i64 columnsAt(std::string_view line, i64 x, bool cells) {
+    const auto lead = static_cast<unsigned char>(line[static_cast<size_t>(x)]);
+    if (!cells || lead < 0x80) return 1;
+    const i64 len = nextRuneStart(line, x) - x;
+    const int32_t cp =
+        decodeUtf8Char(line.substr(static_cast<size_t>(x), static_cast<size_t>(len)));
+    return cp >= 0 && charDisplayWidth(cp) == 2 ? 2 : 1;
+}
+
+// Appends the line's row starts after 0 to `out`.
+static void appendRowStarts(std::string_view line, i64 ww, bool cells,
+                            std::vector<ByteOffset>& out) {
+    const i64 width = std::max<i64>(ww, 1);
+    const i64 len = byteLen(line);
+    // A character takes at least one byte and counts no more columns than it has bytes.
+    if (len <= width) return;
+    i64 segStart = 0, count = 0, lastSpace = -1;
+    for (i64 x = 0; x < len;) {
+        if (line[static_cast<size_t>(x)] == ' ') lastSpace = x;
+        const i64 cw = columnsAt(line, x, cells);
+        if (count + cw > width && segStart < x) {
+            i64 brk = lastSpace >= segStart ? std::min(lastSpace + 1, x) : x;
+            while (brk < len && line[static_cast<size_t>(brk)] == ' ') ++brk;
+            if (brk >= len) return;  // only spaces are left: they stay on this row
+            out.push_back(brk);
+            segStart = brk;
+            count = 0;
+            lastSpace = -1;
+            x = brk;
+            continue;
+        }
+        x = nextRuneStart(line, x);
+        count += cw;
+    }
+}
+
+static std::vector<ByteOffset> segmentsOf(std::string_view line, i64 ww, bool cells) {
+    std::vector<ByteOffset> segs{0};
+    appendRowStarts(line, ww, cells, segs);
+    return segs;
+}
+
+std::vector<ByteOffset> wrapSegments(std::string_view line, i64 ww) {
+    return segmentsOf(line, ww, false);
+}
+
+std::vector<ByteOffset> screenSegments(std::string_view line, i64 ww) {
+    return segmentsOf(line, ww, true);
+}
+
+i64 segIndexOf(const std::vector<ByteOffset>& segs, ByteOffset col) {
+    const auto after = std::upper_bound(segs.begin(), segs.end(), col);
+    return after == segs.begin() ? 0 : static_cast<i64>(after - segs.begin()) - 1;
+}
+
+CharColumn colWithin(std::string_view line, ByteOffset start, ByteOffset col) {
+    const i64 end = std::min(col, byteLen(line));
+    CharColumn n = 0;
+    for (i64 p = std::max<i64>(start, 0); p < end; p = nextRuneStart(line, p)) ++n;
+    return n;
+}
+
+ByteOffset byteAtCol(std::string_view line, ByteOffset start, ByteOffset endb, CharColumn col) {
+    ByteOffset p = start;
+    for (CharColumn k = 0; k < col && p < endb; ++k) p = std::min(nextRuneStart(line, p), endb);
+    return p;
+}
+
+// --- The table ------------------------------------------------------------------------------
+
+using Run = VisRowTable::Run;
+
+// Appends line k of `from` to `to`.
+static void appendLine(Run& to, const Run& from, i64 k) {
+    to.starts.insert(to.starts.end(), from.starts.begin() + from.extraBegin(k),
+                     from.starts.begin() + from.extraEnd(k));
+    to.ends.push_back(static_cast<i64>(to.starts.size()));
+}
+
+static void appendRun(Run& to, const Run& from) {
+    for (i64 k = 0; k < from.lines(); ++k) appendLine(to, from, k);
+}
+
+// `all` cut into even chunks of at most kChunkLines lines.
+static std::vector<Run> cutIntoChunks(const Run& all) {
+    const i64 n = all.lines();
+    const i64 pieces = (n + kChunkLines - 1) / kChunkLines;
+    std::vector<Run> out(static_cast<size_t>(pieces));
+    i64 k = 0;
+    for (i64 p = 0; p < pieces; ++p) {
+        const i64 take = n / pieces + (p < n % pieces ? 1 : 0);
+        Run& piece = out[static_cast<size_t>(p)];
+        piece.ends.reserve(static_cast<size_t>(take));
+        for (i64 end = k + take; k < end; ++k) appendLine(piece, all, k);
+    }
+    return out;
+}
+
+i64 VisRowTable::rowCount() {
+    sumTo(chunks_.size());
+    return chunks_.empty() ? 0 : firstRow_.back() + chunks_.back().rows();
+}
+
+void VisRowTable::clear() {
+    std::vector<Run>().swap(chunks_);
+    std::vector<i64>().swap(firstLine_);
+    std::vector<i64>().swap(firstRow_);
+    summed_ = 0;
+    lines_ = 0;
+    width_ = 0;
+    built_ = false;
+}
+
+void VisRowTable::appendChunk(Run&& run) {
+    if (run.lines() == 0) return;
+    lines_ += run.lines();
+    chunks_.push_back(std::move(run));
+}
+
+void VisRowTable::finishBuild(i64 ww) {
+    width_ = ww;
+    built_ = true;
+    summed_ = 0;
+}
+
+void VisRowTable::sumTo(size_t c) {
+    const size_t n = chunks_.size();
+    firstLine_.resize(n);
+    firstRow_.resize(n);
+    const size_t want = c >= n ? n : c + 1;
+    for (; summed_ < want; ++summed_) {
+        if (summed_ == 0) {
+            firstLine_[0] = 0;
+            firstRow_[0] = 0;
+            continue;
+        }
+        const Run& prev = chunks_[summed_ - 1];
+        firstLine_[summed_] = firstLine_[summed_ - 1] + prev.lines();
+        firstRow_[summed_] = firstRow_[summed_ - 1] + prev.rows();
+    }
+}
+
+size_t VisRowTable::chunkOfLine(i64 line) {
+    const size_t n = chunks_.size();
+    if (n == 0) return 0;
+    auto summedEnd = [this] { return firstLine_[summed_ - 1] + chunks_[summed_ - 1].lines(); };
+    if (summed_ == 0) sumTo(0);
+    while (summed_ < n && line >= summedEnd()) sumTo(summed_);
+    if (line >= summedEnd()) return n - 1;
+    const auto begin = firstLine_.begin();
+    const auto after = std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(summed_), line);
+    return after == begin ? 0 : static_cast<size_t>(after - begin) - 1;
+}
+
+std::pair<i64, i64> VisRowTable::lineOfRow(i64 v) {
+    const size_t n = chunks_.size();
+    if (n == 0) return {0, 0};
+    auto summedEnd = [this] { return firstRow_[summed_ - 1] + chunks_[summed_ - 1].rows(); };
+    if (summed_ == 0) sumTo(0);
+    while (summed_ < n && v >= summedEnd()) sumTo(summed_);
+    const auto begin = firstRow_.begin();
+    const auto after = std::upper_bound(begin, begin + static_cast<std::ptrdiff_t>(summed_), v);
+    const size_t c = after == begin ? 0 : static_cast<size_t>(after - begin) - 1;
+    const Run& ch = chunks_[c];
+    const i64 r = std::clamp<i64>(v - firstRow_[c], 0, ch.rows() - 1);
+    // The last line whose first row is at or before r: line k starts at row k + extraBegin(k).
+    i64 lo = 0, hi = ch.lines() - 1;
+    while (lo < hi) {
+        const i64 mid = (lo + hi + 1) / 2;
+        if (mid + ch.extraBegin(mid) <= r)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return {firstLine_[c] + lo, r - (lo + ch.extraBegin(lo))};
+}
+
+i64 VisRowTable::rowsOf(i64 line) {
+    const size_t c = chunkOfLine(line);
+    if (c >= chunks_.size()) return 1;
+    const Run& ch = chunks_[c];
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
+    return 1 + ch.extraEnd(k) - ch.extraBegin(k);
+}
+
+i64 VisRowTable::firstRowOf(i64 line) {
+    const size_t c = chunkOfLine(line);
+    if (c >= chunks_.size()) return 0;
+    const Run& ch = chunks_[c];
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
+    return firstRow_[c] + k + ch.extraBegin(k);
+}
+
+std::pair<ByteOffset, ByteOffset> VisRowTable::rowRange(i64 line, i64 j) {
+    const size_t c = chunkOfLine(line);
+    if (c >= chunks_.size()) return {0, -1};
+    const Run& ch = chunks_[c];
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
+    const i64 eb = ch.extraBegin(k), extra = ch.extraEnd(k) - eb;
+    j = std::clamp<i64>(j, 0, extra);
+    const ByteOffset start = j == 0 ? 0 : ch.starts[static_cast<size_t>(eb + j - 1)];
+    const ByteOffset end = j < extra ? ch.starts[static_cast<size_t>(eb + j)] : -1;
+    return {start, end};
+}
+
+void VisRowTable::replace(i64 first, i64 count, Run&& run) {
+    first = std::clamp<i64>(first, 0, lines_);
+    count = std::clamp<i64>(count, 0, lines_ - first);
+    if (chunks_.empty()) {
+        std::vector<Run> pieces = cutIntoChunks(run);
+        chunks_ = std::move(pieces);
+        lines_ = run.lines();
+        summed_ = 0;
+        return;
+    }
+    const size_t c1 = chunkOfLine(first);
+    const size_t c2 = count == 0 ? c1 : chunkOfLine(first + count - 1);
+    i64 oldLines = 0;
+    for (size_t c = c1; c <= c2; ++c) oldLines += chunks_[c].lines();
+    const i64 newLines = oldLines - count + run.lines();
+    const i64 from = firstLine_[c1];
+
+    if (c1 == c2 && newLines >= 1 && newLines <= 2 * kChunkLines) {
+        // Within one chunk: its arrays are edited in place.
+        Run& ch = chunks_[c1];
+        const i64 a = first - from, b = a + count;
+        const i64 eb = ch.extraBegin(a), ee = ch.extraBegin(b);
+        const i64 delta = static_cast<i64>(run.starts.size()) - (ee - eb);
+        ch.starts.reserve(ch.starts.size() + run.starts.size());
+        ch.ends.reserve(static_cast<size_t>(newLines));
+        for (i64& end : run.ends) end += eb;
+        ch.starts.erase(ch.starts.begin() + eb, ch.starts.begin() + ee);
+        ch.starts.insert(ch.starts.begin() + eb, run.starts.begin(), run.starts.end());
+        ch.ends.erase(ch.ends.begin() + a, ch.ends.begin() + b);
+        ch.ends.insert(ch.ends.begin() + a, run.ends.begin(), run.ends.end());
+        for (auto it = ch.ends.begin() + a + run.lines(); it != ch.ends.end(); ++it) *it += delta;
+    } else {
+        Run merged;
+        bool placed = false;
+        for (size_t c = c1; c <= c2; ++c) {
+            const Run& ch = chunks_[c];
+            for (i64 k = 0; k < ch.lines(); ++k) {
+                const i64 g = firstLine_[c] + k;
+                if (g == first) {
+                    appendRun(merged, run);
+                    placed = true;
+                }
+                if (g < first || g >= first + count) appendLine(merged, ch, k);
+            }
+        }
+        if (!placed) appendRun(merged, run);
+        std::vector<Run> pieces = cutIntoChunks(merged);
+        chunks_.erase(chunks_.begin() + static_cast<std::ptrdiff_t>(c1),
+                      chunks_.begin() + static_cast<std::ptrdiff_t>(c2 + 1));
+        chunks_.insert(chunks_.begin() + static_cast<std::ptrdiff_t>(c1),
+                       std::make_move_iterator(pieces.begin()),
+                       std::make_move_iterator(pieces.end()));
+    }
+    lines_ += run.lines() - count;
+    // Chunk c1 starts where it did, whatever now stands there.
+    summed_ = std::min({summed_, c1 + 1, chunks_.size()});
+}
+
+// --- The document's rows --------------------------------------------------------------------
+
+// The rows of lines [first, endAfter) as the screen breaks them.
+static Run wrapLines(i64 first, i64 endAfter, i64 ww) {
+    Run run;
+    run.ends.reserve(static_cast<size_t>(std::max<i64>(endAfter - first, 0)));
+    gLines.forRuns(static_cast<size_t>(first), static_cast<size_t>(endAfter),
+                   [&run, ww](const Line* line, const Line* last) {
+                       for (; line != last; ++line) {
+                           appendRowStarts(line->view(), ww, true, run.starts);
+                           run.ends.push_back(static_cast<i64>(run.starts.size()));
+                       }
+                   });
+    return run;
+}
+
+void buildVisRows(i64 ww) {
+    ww = std::max<i64>(ww, 1);
+    if (gVisRows.built() && gVisRows.width() == ww && gVisRows.lineCount() == lineCount()) return;
+    gVisRows.clear();
+    const i64 n = lineCount();
+    for (i64 first = 0; first < n; first += kChunkLines)
+        gVisRows.appendChunk(wrapLines(first, std::min(first + kChunkLines, n), ww));
+    gVisRows.finishBuild(ww);
+}
+
+void dropVisRows() {
+    gVisRows.clear();
+}
+
+void noteVisRowsChanged(i64 first, i64 endAfter) {
+    if (!gVisRows.built()) return;
+    const i64 n = lineCount();
+    const i64 oldCount = gVisRows.lineCount();
+    const i64 oldEnd = endAfter - (n - oldCount);
+    const i64 changed = endAfter - first;
+    if (first < 0 || endAfter < first || endAfter > n || oldEnd < first || oldEnd > oldCount ||
+        (changed > kChunkLines && 2 * changed > n)) {
+        dropVisRows();
+        return;
+    }
+    // The lines have changed already: without memory for their rows, the next use wraps them all.
+    try {
+        gVisRows.replace(first, oldEnd - first, wrapLines(first, endAfter, gVisRows.width()));
+    } catch (const std::bad_alloc&) {
+        dropVisRows();
+    }
+}
+
+static void ensureVisRows() {
+    buildVisRows(wrapWidth());
+}
+
+i64 visRowCount() {
+    ensureVisRows();
+    return gVisRows.rowCount();
+}
+
+VisRow visRowAt(i64 v) {
+    ensureVisRows();
+    const auto [line, j] = gVisRows.lineOfRow(v);
+    const auto [start, end] = gVisRows.rowRange(line, j);
+    const ByteOffset len = line < lineCount() ? byteLen(lineAt(line)) : 0;
+    return VisRow{line, std::min(start, len), end < 0 ? len : std::min(end, len), end < 0};
+}
+
+i64 firstVisRowOf(i64 line) {
+    ensureVisRows();
+    return gVisRows.firstRowOf(line);
+}
+
+std::vector<ByteOffset> lineRowStarts(i64 line) {
+    ensureVisRows();
+    const i64 rows = gVisRows.rowsOf(line);
+    std::vector<ByteOffset> segs;
+    segs.reserve(static_cast<size_t>(rows));
+    for (i64 j = 0; j < rows; ++j) segs.push_back(gVisRows.rowRange(line, j).first);
+    return segs;
+}
+
+i64 cursorVisRow() {
+    if (lineCount() == 0) return 0;
+    const i64 row = std::clamp<i64>(gRow, 0, lineCount() - 1);
+    const ByteOffset col = std::clamp<i64>(gCol, 0, byteLen(lineAt(row)));
+    const std::vector<ByteOffset> segs = lineRowStarts(row);
+    return gVisRows.firstRowOf(row) + segIndexOf(segs, col);
+}

@@ -1,0 +1,109 @@
+// Soft wrap as the screen sees it: each document line cut into visual rows at the wrap width, and
+// the visual rows of the whole document in order. The rows are kept per line and follow the line
+// buffer's change reports, so a key that changes one line wraps that line again and nothing else;
+// only a new wrap width wraps every line again. Movement, the screen and the mouse read them here.
+#pragma once
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "shell/globals.h"
+
+// --- The rows of one line -------------------------------------------------------------------
+bool softWrapOn();
+// gRightMargin when it is at least 1 and narrower than the text area gW, else gW - 1; at least 1.
+i64 wrapWidth();
+
+// The byte offsets at which the line's rows start, ascending, the first always 0. A row breaks
+// after its last space within the width (a word longer than the width is cut), and the spaces
+// after that word stay on the row, so no row but the first starts with a space. Every character
+// counts one column, print controls and tabs included: the measure of a printed row.
+std::vector<ByteOffset> wrapSegments(std::string_view line, i64 ww);
+// The same as the screen breaks a line: a character the terminal draws two cells wide counts
+// two, so that no row needs more than ww cells.
+std::vector<ByteOffset> screenSegments(std::string_view line, i64 ww);
+
+// The index of the row that holds byte col: the last segment starting at or before it, else 0.
+i64 segIndexOf(const std::vector<ByteOffset>& segs, ByteOffset col);
+// Characters from byte `start` up to byte `col` (stopping at the line's end).
+CharColumn colWithin(std::string_view line, ByteOffset start, ByteOffset col);
+// The byte reached by stepping `col` characters from `start`, never beyond `endb`.
+ByteOffset byteAtCol(std::string_view line, ByteOffset start, ByteOffset endb, CharColumn col);
+
+// --- The visual rows of the document --------------------------------------------------------
+struct VisRow {
+    i64 line = 0;
+    ByteOffset start = 0;
+    ByteOffset end = 0;  // exclusive; the next row's start, or the line's length for its last
+    bool last = true;    // the line's last row
+};
+
+// The table behind gVisRows: for every line the starts of its rows after the first, in chunks of
+// lines. Where each chunk starts, in lines and in rows, is summed only as far as a lookup needs,
+// so a run of changes moving down the document costs each change its own chunk.
+class VisRowTable {
+   public:
+    // The rows of a run of lines: line k's row starts after 0 are starts[ends[k - 1] .. ends[k]).
+    struct Run {
+        std::vector<i64> ends;
+        std::vector<ByteOffset> starts;
+        i64 lines() const { return static_cast<i64>(ends.size()); }
+        i64 rows() const { return lines() + static_cast<i64>(starts.size()); }
+        i64 extraBegin(i64 k) const { return k == 0 ? 0 : ends[static_cast<size_t>(k - 1)]; }
+        i64 extraEnd(i64 k) const { return ends[static_cast<size_t>(k)]; }
+    };
+
+    bool built() const { return built_; }
+    i64 width() const { return width_; }
+    i64 lineCount() const { return lines_; }
+    i64 rowCount();
+
+    void clear();
+    // A full build: the chunks in order, then finishBuild.
+    void appendChunk(Run&& run);
+    void finishBuild(i64 ww);
+    // Lines [first, first + count) become the lines of `run`.
+    void replace(i64 first, i64 count, Run&& run);
+
+    i64 rowsOf(i64 line);
+    i64 firstRowOf(i64 line);
+    // Row j of `line` (0 is the first) as a byte range, the end -1 for the line's last row.
+    std::pair<ByteOffset, ByteOffset> rowRange(i64 line, i64 j);
+    // The line that holds row v and the index of v among that line's rows.
+    std::pair<i64, i64> lineOfRow(i64 v);
+
+   private:
+    // Sums chunk starts until chunk c has its own, or to the end for c beyond the last.
+    void sumTo(size_t c);
+    // The chunk holding `line`; for the line after the last, the last chunk.
+    size_t chunkOfLine(i64 line);
+
+    std::vector<Run> chunks_;
+    std::vector<i64> firstLine_, firstRow_;  // per chunk, right for chunks [0, summed_)
+    size_t summed_ = 0;
+    i64 lines_ = 0;
+    i64 width_ = 0;
+    bool built_ = false;
+};
+
+// Brings gVisRows up to date for width ww: every line is wrapped again when the width differs
+// from the one they were wrapped at or the table was dropped; otherwise the change reports have
+// kept it up to date already and nothing is done. The screen calls it on every soft-wrap frame.
+void buildVisRows(i64 ww);
+// The table's rows at wrapWidth(), brought up to date first.
+i64 visRowCount();
+// Visual row v, held inside the table.
+VisRow visRowAt(i64 v);
+// The first visual row of document line `line`, held inside the document.
+i64 firstVisRowOf(i64 line);
+// The row starts of document line `line` at wrapWidth().
+std::vector<ByteOffset> lineRowStarts(i64 line);
+// The visual row holding the cursor: the row whose range holds gCol, a cursor at a row boundary
+// belonging to the lower row except at the end of the line.
+i64 cursorVisRow();
+// Frees the table; the next use wraps every line again.
+void dropVisRows();
+// Called for every change report of the line buffer (see noteLinesChanged).
+void noteVisRowsChanged(i64 first, i64 endAfter);

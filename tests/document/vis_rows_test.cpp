@@ -1,0 +1,210 @@
+// Soft-wrap rows: where a line breaks, the row measures, the cursor's row, and the table of the
+// whole document as it follows changes (compared with rows built from scratch after each one).
+#include "document/vis_rows.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "document/buffer.h"
+#include "support/document_support.h"
+
+namespace {
+
+using Lines = std::vector<std::string>;
+using Segs = std::vector<ByteOffset>;
+
+const std::string kE = "\xC3\xA9";        // é, two bytes, one cell
+const std::string kHan = "\xE6\x97\xA5";  // 日, three bytes, two cells
+
+class VisRows : public ::testing::Test {
+   protected:
+    void SetUp() override {
+        resetGlobals();
+        gWrapMode = "soft";
+    }
+};
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+}
+
+TEST_F(VisRows, LinesBreakAfterTheLastSpaceWithinTheWidth) {
+    struct Case {
+        const char* what;
+        std::string line;
+        Segs paper;   // wrapSegments: every character one column
+        Segs screen;  // screenSegments: a wide character two
+    } cases[] = {
+        {"two words fill a row, the space stays on it", "aaaa bbbb cccc", {0, 10}, {0, 10}},
+        {"a word longer than the width is cut", "abcdefghijkl", {0, 10}, {0, 10}},
+        {"the next row never starts with a space", "abcdefghij bbb", {0, 11}, {0, 11}},
+        {"an empty line is one row", "", {0}, {0}},
+        {"a line of exactly the width", "abcdefghij", {0}, {0}},
+        {"trailing spaces stay on the last row", "aaaa bbbb" + std::string(30, ' '), {0}, {0}},
+        {"several rows", "one two three four five six", {0, 8, 19}, {0, 8, 19}},
+        {"a print control counts one column",
+         "\x02"
+         "aaaa bbbb cc",
+         {0, 11},
+         {0, 11}},
+        {"accents count one column", repeat(kE, 12), {0, 20}, {0, 20}},
+        {"wide characters take two columns on screen", repeat(kHan, 8), {0}, {0, 15}},
+        {"a wide character wider than the row stands alone",
+         kHan + kHan + "a",
+         {0},
+         {0}},  // width 10: fits
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(wrapSegments(c.line, 10), c.paper);
+        EXPECT_EQ(screenSegments(c.line, 10), c.screen);
+    }
+    EXPECT_EQ(screenSegments(kHan + kHan + "a", 1), (Segs{0, 3, 6}));
+    EXPECT_EQ(wrapSegments("ab cd", 0), (Segs{0, 1, 3, 4}));  // a width below 1 counts as 1
+}
+
+TEST_F(VisRows, ColumnsWithinARowAndBack) {
+    const std::string line = "a" + kE + "bc";  // bytes 0, 1-2, 3, 4
+    EXPECT_EQ(colWithin(line, 0, 3), 2);
+    EXPECT_EQ(colWithin(line, 1, 5), 3);
+    EXPECT_EQ(colWithin(line, 0, 99), 4);  // stops at the line's end
+    EXPECT_EQ(byteAtCol(line, 0, 5, 2), 3);
+    EXPECT_EQ(byteAtCol(line, 1, 4, 9), 4);  // not past the row's end
+    EXPECT_EQ(segIndexOf({0, 10, 20}, 10), 1);
+    EXPECT_EQ(segIndexOf({0, 10, 20}, 9), 0);
+    EXPECT_EQ(segIndexOf({0, 10, 20}, 25), 2);
+}
+
+TEST_F(VisRows, WrapWidthIsTheRightMarginWhenItFits) {
+    struct Case {
+        i64 rightMargin, w, want;
+    } cases[] = {{65, 78, 65}, {0, 78, 77}, {78, 78, 77}, {200, 78, 77}, {5, 1, 1}, {0, 1, 1}};
+    for (const Case& c : cases) {
+        gRightMargin = c.rightMargin;
+        gW = c.w;
+        EXPECT_EQ(wrapWidth(), c.want) << c.rightMargin << " in " << c.w;
+    }
+}
+
+// Rows 0-1 "aaaa bbbb " "cccc", row 2 the empty line, rows 3-4 "dddd eeee " "ff".
+TEST_F(VisRows, TheCursorBelongsToTheLowerRowAtABoundary) {
+    gRightMargin = 10;
+    loadDocument({"aaaa bbbb cccc", "", "dddd eeee ff"});
+    struct Case {
+        i64 row, col, visRow;
+    } cases[] = {{0, 0, 0}, {0, 9, 0},  {0, 10, 1}, {0, 14, 1}, {1, 0, 2},
+                 {2, 0, 3}, {2, 10, 4}, {2, 12, 4}, {2, 99, 4}};
+    for (const Case& c : cases) {
+        gRow = c.row;
+        gCol = c.col;
+        EXPECT_EQ(cursorVisRow(), c.visRow) << c.row << ", " << c.col;
+    }
+    ASSERT_EQ(visRowCount(), 5);
+    const VisRow r = visRowAt(1);
+    EXPECT_EQ(r.line, 0);
+    EXPECT_EQ(r.start, 10);
+    EXPECT_EQ(r.end, 14);
+    EXPECT_TRUE(r.last);
+    EXPECT_FALSE(visRowAt(3).last);
+    EXPECT_EQ(visRowAt(3).end, 10);
+    EXPECT_EQ(firstVisRowOf(2), 3);
+}
+
+// The rows of the whole document, built from nothing.
+std::vector<VisRow> expectedRows(i64 ww) {
+    std::vector<VisRow> rows;
+    for (i64 i = 0; i < lineCount(); ++i) {
+        const std::string_view line = docLine(i);
+        const Segs segs = screenSegments(line, ww);
+        for (size_t j = 0; j < segs.size(); ++j) {
+            const bool last = j + 1 == segs.size();
+            rows.push_back({i, segs[j], last ? byteLen(line) : segs[j + 1], last});
+        }
+    }
+    return rows;
+}
+
+void expectTableMatches(i64 ww, const std::string& step) {
+    const std::vector<VisRow> want = expectedRows(ww);
+    ASSERT_EQ(visRowCount(), static_cast<i64>(want.size())) << step;
+    i64 lineFirstRow = 0;
+    for (size_t v = 0; v < want.size(); ++v) {
+        const VisRow got = visRowAt(static_cast<i64>(v));
+        ASSERT_TRUE(got.line == want[v].line && got.start == want[v].start &&
+                    got.end == want[v].end && got.last == want[v].last)
+            << step << ": row " << v;
+        if (got.start == 0) {
+            ASSERT_EQ(firstVisRowOf(got.line), static_cast<i64>(v)) << step;
+            ++lineFirstRow;
+        }
+    }
+    EXPECT_EQ(lineFirstRow, lineCount()) << step;
+}
+
+// Random edits of every kind the buffer reports, over a document of several chunks: after each,
+// the kept rows are those a fresh build gives. A new width wraps them all again.
+TEST_F(VisRows, KeptRowsFollowEveryChange) {
+    std::mt19937 rng(14);
+    auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
+    auto words = [&](i64 count) {
+        std::string s;
+        for (i64 k = 0; k < count; ++k) s += (k ? " " : "") + std::string(1 + pick(9), 'w');
+        return s;
+    };
+    Lines lines;
+    for (int i = 0; i < 1000; ++i) lines.push_back(words(pick(4) == 0 ? 40 : pick(6)));
+    loadDocument(lines);
+    gRightMargin = 20;
+    buildVisRows(wrapWidth());
+    expectTableMatches(20, "start");
+    for (int step = 0; step < 60; ++step) {
+        const i64 row = pick(lineCount());
+        switch (pick(6)) {
+            case 0:
+                replaceInLine(row, 0, 0, words(1 + pick(8)) + " ");
+                break;
+            case 1:
+                lineInsertAt(pick(lineCount() + 1), words(pick(30)));
+                break;
+            case 2:
+                if (lineCount() > 1) lineRemoveAt(row);
+                break;
+            case 3: {
+                std::vector<std::string> repl;
+                for (i64 k = pick(700); k > 0; --k) repl.push_back(words(pick(12)));
+                replaceDocLines(row, pick(400), std::move(repl));
+                break;
+            }
+            case 4:
+                replaceInLine(row, 0, byteLen(docLine(row)), "");
+                break;
+            default:
+                lineInsertAt(lineCount(), kHan + words(3));
+                break;
+        }
+        if (lineCount() == 0) lineInsertAt(0, "");
+        expectTableMatches(20, "step " + std::to_string(step));
+        if (HasFatalFailure()) return;
+    }
+    gRightMargin = 33;
+    expectTableMatches(33, "new width");
+}
+
+TEST_F(VisRows, AChangeToMostOfTheDocumentIsWrappedOnceAtTheNextUse) {
+    gRightMargin = 10;
+    loadDocument(Lines(1000, "aaaa bbbb cccc"));
+    ASSERT_EQ(visRowCount(), 2000);
+    std::string text;
+    for (int i = 0; i < 1500; ++i) text += "two words here\n";
+    setDoc(text);
+    EXPECT_FALSE(gVisRows.built());
+    EXPECT_EQ(visRowCount(), 3001);  // and the empty last line
+    EXPECT_TRUE(gVisRows.built());
+}
+
+}  // namespace
