@@ -16,6 +16,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 
 #include "e2e/e2e_harness.h"
 
@@ -80,8 +81,10 @@ std::string randomPiece(std::mt19937_64& rng, int cols, int rows) {
             static const int kButtons[] = {0, 1, 2, 32, 33, 34, 35, 64, 65, 4, 8, 16};
             const int b = kButtons[n(12)];
             const int x = 1 + n(cols + 2), y = 1 + n(rows + 2);
-            // Not on the frame's close glyph, which would end the session.
+            // Not on the frame's close glyph, which would end the session, nor on the menu bar,
+            // whose menus lead to Exit.
             if (y == 1 && x >= cols - 3) return "";
+            if (y == 2) return "";
             return "\x1b[<" + std::to_string(b) + ";" + std::to_string(x) + ";" +
                    std::to_string(y) + (n(3) ? "M" : "m");
         }
@@ -123,20 +126,29 @@ std::string randomPiece(std::mt19937_64& rng, int cols, int rows) {
 
 // Keys that end the program or leave the document for the opening menu are mostly taken out of
 // the stream, so that one editor process lives long enough for a slow leak to show: ^K followed
-// by X, Q or D, and X anywhere but after ^Q and ^P (it is the File menu's Exit). Sessions still
-// end now and then (Exit chosen with the arrows, a hang-up).
+// by X, Q or D, X anywhere but after ^Q and ^P (it is the File menu's Exit), and Enter for a
+// while after Alt opened a menu (Exit is one arrow away in the File menu, and Left and Right go
+// from menu to menu). Sessions still end now and then, and by hang-ups.
 struct QuitFilter {
     char last = 0;
+    int menuBytes = 0;  // bytes since Alt opened a menu
 
     void apply(std::string& bytes) {
         for (char& c : bytes) {
             const char lower = static_cast<char>(c | 0x20);
             const bool afterK = last == '\x0b';
             const bool xAllowed = last == '\x11' || last == '\x10';
+            if (last == '\x1b' &&
+                std::string_view("fevislhu").find(lower) != std::string_view::npos)
+                menuBytes = 64;
             if ((afterK &&
                  (lower == 'q' || lower == 'd' || c == '\x18' || c == '\x11' || c == '\x04')) ||
                 (lower == 'x' && !xAllowed))
                 c = 'z';
+            if (menuBytes > 0) {
+                --menuBytes;
+                if (c == '\r') c = ' ';
+            }
             last = c;
         }
     }

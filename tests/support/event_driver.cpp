@@ -11,14 +11,15 @@
 #include <random>
 
 #include "document/buffer.h"
-#include "document/vis_rows.h"
 #include "document/undo.h"
+#include "document/vis_rows.h"
 #include "files/opening_menu.h"
 #include "platform/event.h"
 #include "screen/editor_screen.h"
 #include "shell/globals.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
+#include "support/event_support.h"
 #include "support/no_desktop.h"
 #include "support/scratch_dir.h"
 #include "support/working_dir.h"
@@ -310,17 +311,6 @@ std::string samplePaste(std::mt19937_64& rng) {
             return std::string(1, byte == '/' ? '\\' : byte) + "\xc3";
         }
     }
-}
-
-Event makeEvent(Event::Kind kind, int x = 0, int y = 0, std::string button = "",
-                std::string text = "") {
-    Event e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = std::move(button);
-    e.text = std::move(text);
-    return e;
 }
 
 // A window size: the smallest and largest often, anything in between otherwise.
