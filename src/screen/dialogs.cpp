@@ -158,12 +158,12 @@ Screen renderExitDialog(i64 w, i64 h) {
 // A box 52 cells wide (less on a narrow screen), `boxRows` high, with a centred title and the
 // `body` lines centred from box row `firstBodyRow`.
 static DialogCanvas textDialog(i64 w, i64 h, i64 boxRows, const char* title,
-                               std::initializer_list<const char*> body, i64 firstBodyRow) {
+                               std::initializer_list<std::string> body, i64 firstBodyRow) {
     const i64 inner = std::min<i64>(std::min<i64>(w, 78) - 2, 52);
     DialogCanvas d = startDialog(w, h, inner, boxRows);
     putTitle(d, dlgCenter(title, d.inner + 2));
     i64 boxRow = firstBodyRow;
-    for (const char* line : body) putBody(d, boxRow++, dlgCenter(line, d.inner), kBox);
+    for (const std::string& line : body) putBody(d, boxRow++, dlgCenter(line, d.inner), kBox);
     return d;
 }
 
@@ -171,7 +171,7 @@ Screen renderAboutDialog(i64 w, i64 h) {
     DialogCanvas d = textDialog(w, h, 13, "About Quillory",
                                 {
                                     "A word processor for the text terminal",
-                                    "Version 0.9.07b",
+                                    std::string("Version ") + kQuilloryVersion,
                                     "",
                                     "Written by the Quillory authors, 2026",
                                     "Bug reports: the project's issue tracker",

@@ -26,12 +26,25 @@ std::string fitChars(const std::string& s, i64 width) {
     return out;
 }
 
+// An answer longer than this many bytes per cell of its line cannot show whole: only that much
+// of its end is looked at, so that a pasted megabyte costs a frame no more than a line does.
+static constexpr size_t kMaxBytesPerCell = 32;
+
 std::string promptLine(const std::string& label, const std::string& answer, i64 width) {
     static const std::string kMark = "\u2591", kCut = "\u2026";
-    std::string line = " " + label + answer + kMark;
-    if (static_cast<i64>(line.size()) <= width) return qyFit(line, width);
-    if (const i64 cells = textCellWidth(line); cells <= width)
-        return line.append(static_cast<size_t>(width - cells), ' ');
+    std::string_view seen = answer;
+    const size_t window = static_cast<size_t>(std::max<i64>(width, 0) + 2) * kMaxBytesPerCell;
+    if (answer.size() > window) {
+        size_t from = answer.size() - window;
+        while (from < answer.size() && (static_cast<unsigned char>(answer[from]) & 0xC0) == 0x80)
+            ++from;
+        seen.remove_prefix(from);
+    } else {
+        std::string line = " " + label + answer + kMark;
+        if (static_cast<i64>(line.size()) <= width) return qyFit(line, width);
+        if (const i64 cells = textCellWidth(line); cells <= width)
+            return line.append(static_cast<size_t>(width - cells), ' ');
+    }
     std::string head = " " + label;
     i64 room = width - textCellWidth(head) - 2;
     if (room < 1) {
@@ -40,18 +53,20 @@ std::string promptLine(const std::string& label, const std::string& answer, i64 
     }
     // The clusters of the answer that fit, counted from its end.
     std::vector<size_t> starts;
-    for (size_t pos = 0; pos < answer.size(); pos = clusterEnd(answer, pos)) starts.push_back(pos);
-    size_t from = answer.size();
+    for (size_t pos = 0; pos < seen.size(); pos = clusterEnd(seen, pos)) starts.push_back(pos);
+    size_t from = seen.size();
     i64 cells = 0;
     while (!starts.empty()) {
         const size_t start = starts.back();
-        const i64 w = textCellWidth(std::string_view(answer).substr(start, from - start));
+        const i64 w = textCellWidth(seen.substr(start, from - start));
         if (cells + w > room) break;
         cells += w;
         from = start;
         starts.pop_back();
     }
-    line = head + kCut + answer.substr(from) + kMark;
+    std::string line = head + kCut;
+    line.append(seen.substr(from));
+    line += kMark;
     const i64 pad = width - textCellWidth(line);
     if (pad > 0) line.append(static_cast<size_t>(pad), ' ');
     return line;

@@ -3,6 +3,8 @@
 
 #include "document/vis_rows.h"
 
+const char* const kQuilloryVersion = QY_VERSION;
+
 bool keyConsumed;
 bool quitRequested;
 std::atomic<bool> gResizeShow;

@@ -16,6 +16,9 @@
 using WallTime = std::chrono::system_clock::time_point;
 class VisRowTable;  // document/vis_rows
 
+// The program's version as the build names it (--version, the usage text, the About box).
+extern const char* const kQuilloryVersion;
+
 // --- Shell ----------------------------------------------------------------------------------
 extern bool keyConsumed;               // the current key was consumed by Form_Key
 extern bool quitRequested;             // a handler asked the loop to end after this event

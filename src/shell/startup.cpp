@@ -24,6 +24,7 @@ namespace {
 
 struct CommandLine {
     bool wantHelp = false;
+    bool wantVersion = false;
     bool wantPrint = false;
     bool wantMerge = false;
     bool wantConfig = false;
@@ -45,6 +46,7 @@ const OptionForm kOptions[] = {
     {{"-p", "/p", "--print", nullptr}, [](CommandLine& cl) { cl.wantPrint = true; }},
     {{"-m", "/m", "--merge", nullptr}, [](CommandLine& cl) { cl.wantMerge = true; }},
     {{"-c", "/c", "--config", nullptr}, [](CommandLine& cl) { cl.wantConfig = true; }},
+    {{"--version", nullptr, nullptr, nullptr}, [](CommandLine& cl) { cl.wantVersion = true; }},
 };
 
 }  // namespace
@@ -90,9 +92,13 @@ static CommandLine scanArguments(const std::vector<std::string>& args) {
     return cl;
 }
 
+void printVersion(std::FILE* out) {
+    std::fprintf(out, "Quillory %s\n", kQuilloryVersion);
+}
+
 void printUsage(std::FILE* out) {
+    std::fprintf(out, "Quillory %s — a word processor for the text terminal\n", kQuilloryVersion);
     static const char* const kUsage[] = {
-        "Quillory 0.9.07b — a word processor for the text terminal",
         "",
         "Usage: quillory [options] [file]",
         "",
@@ -106,6 +112,7 @@ void printUsage(std::FILE* out) {
         "  /M  -m  --merge         MailMerge the file (.df/.rv/&var&) to stdout and exit",
         "  /C  -c  --config        open the configuration (WSCHANGE) screen",
         "  /?  -h  --help          show this help and exit",
+        "      --version           show the version and exit",
         "      --export OUT FILE   write FILE as OUT (.odt .docx .html .htm .md) and exit",
         "      --import FILE.md    open a Markdown file as a new document (FILE.WSu)",
     };
@@ -195,6 +202,11 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
     const CommandLine cl = scanArguments(args);
     if (cl.wantHelp) {
         printUsage(out);
+        std::fflush(out);
+        return 0;
+    }
+    if (cl.wantVersion) {
+        printVersion(out);
         std::fflush(out);
         return 0;
     }

@@ -14,3 +14,5 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
                              std::FILE* err = stderr);
 
 void printUsage(std::FILE* out);
+// "Quillory" and the version, on one line.
+void printVersion(std::FILE* out);

@@ -3,6 +3,7 @@
 // rule once instead of once per stem.
 #include "tools/dictionary.h"
 
+#include <algorithm>
 #include <bitset>
 #include <string_view>
 
@@ -107,10 +108,25 @@ bool isMisspelled(const std::string& word) {
     return gDict.find(lowerWord(word)) == gDict.end();
 }
 
+// Words up to this long are cheap to try every edit of.
+static constexpr size_t kShortWordBytes = 64;
+
+// The byte length of the longest known word.
+static size_t longestKnownWord() {
+    size_t longest = 0;
+    for (const std::string& known : gDict) longest = std::max(longest, known.size());
+    return longest;
+}
+
 std::vector<std::string> genSuggestions(const std::string& word) {
     const std::string w = lowerWord(word);
     const size_t n = w.size();
     std::vector<std::string> found;
+    // Every candidate is one byte shorter than the word at the least. Trying the word's edits
+    // costs the square of its length, a wait without end for a pasted line of letters, and
+    // when it is longer than any known word by two bytes none of them can be known. Finding the
+    // longest known word costs a pass over the dictionary, so only long words pay for it.
+    if (n > kShortWordBytes && n > longestKnownWord() + 1) return found;
     auto consider = [&](const std::string& cand) {
         if (cand.empty() || cand == w || !gDict.contains(cand)) return;
         for (const std::string& f : found) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 
 #include "document/buffer.h"
 #include "document/editing.h"
@@ -51,17 +52,21 @@ void insertTodaysDate() {
 
 // --- Help documents ---------------------------------------------------------------------------
 
-// `name` beside the executable; `name` alone, in the current directory, when the executable's
-// path is unknown.
-static std::string besideExecutable(const std::string& name) {
-    const std::string exe = executablePath();
-    const size_t slash = exe.rfind('/');
+// QY_DOCS_FROM_BINDIR, from the build: where an installed program's documents lie, seen from
+// the folder that holds the program ("../share/quillory" for bin and share under one prefix).
+std::string programDocumentPath(const std::string& exePath, const std::string& name) {
+    const size_t slash = exePath.rfind('/');
     if (slash == std::string::npos) return name;
-    return exe.substr(0, slash + 1) + name;
+    const std::string beside = exePath.substr(0, slash + 1) + name;
+    if (pathExists(beside)) return beside;
+    const std::filesystem::path installed =
+        (std::filesystem::path(exePath.substr(0, slash + 1)) / QY_DOCS_FROM_BINDIR / name)
+            .lexically_normal();
+    return pathExists(installed.string()) ? installed.string() : beside;
 }
 
 void openDocInBrowser(const std::string& name, const std::string& friendly) {
-    const std::string path = besideExecutable(name);
+    const std::string path = programDocumentPath(executablePath(), name);
     if (!osOpen(path).ok) {
         gMessage = "Could not open " + friendly + " (" + path + ")";
         return;

@@ -15,9 +15,13 @@ std::string formatLongDate(int year, int month, int day);
 // Inserts today's local date at the cursor.
 void insertTodaysDate();
 
-// Opens `name` ("help.html", "whatsnew.html"), from the folder that holds the program, with the
-// desktop's document opener; `friendly` names it in the message.
+// Opens `name` ("help.html", "whatsnew.html") with the desktop's document opener; `friendly`
+// names it in the message.
 void openDocInBrowser(const std::string& name, const std::string& friendly);
+// Where the program at `exePath` keeps the document `name`: beside it (a build tree), else in
+// the share folder of the prefix it was installed under; the first when neither exists, and
+// `name` alone when the program's path is unknown.
+std::string programDocumentPath(const std::string& exePath, const std::string& name);
 
 // The Run command waits this long for a command and keeps this much of its output; past either
 // the command is ended, so that a command that never finishes cannot freeze the editor.

@@ -9,6 +9,7 @@
 #include <string.h>
 #include <sys/ioctl.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 #include <vterm.h>
 
@@ -116,8 +117,13 @@ std::string ExitStatus::describe() const {
 }
 
 std::vector<std::string> quilloryArgv(std::vector<std::string> args) {
-    args.insert(args.begin(), QY_BINARY);
+    args.insert(args.begin(), programUnderTest());
     return args;
+}
+
+std::string programUnderTest() {
+    const char* installed = getenv("QY_E2E_BINARY");
+    return installed != nullptr && *installed != '\0' ? installed : QY_BINARY;
 }
 
 TerminalSession::TerminalSession(int cols, int rows) : cols_(cols), rows_(rows) {
@@ -208,6 +214,13 @@ void TerminalSession::start(const std::vector<std::string>& argv,
         for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE, SIGTSTP, SIGWINCH, SIGCHLD})
             ::signal(sig, SIG_DFL);
         closefrom(3);
+        if (noSignalKeys_) {
+            struct termios modes;
+            if (tcgetattr(STDIN_FILENO, &modes) == 0) {
+                modes.c_lflag &= ~static_cast<tcflag_t>(ISIG);
+                tcsetattr(STDIN_FILENO, TCSANOW, &modes);
+            }
+        }
         if (chdir(work.c_str()) != 0) _exit(126);
         execve(argvPtrs[0], argvPtrs.data(), envPtrs.data());
         const char msg[] = "e2e harness: exec failed\r\n";
@@ -330,6 +343,22 @@ void TerminalSession::send(std::string_view bytes) {
     if (master_ >= 0) writeAll(bytes, true);
 }
 
+bool TerminalSession::sendWithin(std::string_view bytes, std::chrono::milliseconds limit) {
+    const auto deadline = Clock::now() + limit;
+    while (!bytes.empty() && master_ >= 0) {
+        const ssize_t n = write(master_, bytes.data(), bytes.size());
+        if (n > 0) {
+            bytes.remove_prefix(static_cast<size_t>(n));
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (Clock::now() >= deadline) return false;
+            pump(10ms);
+        } else {
+            return true;  // the child is gone
+        }
+    }
+    return true;
+}
+
 void TerminalSession::sendMouseClick(int x, int y, MouseButton button) {
     sendMouseReport(static_cast<int>(button), x, y);
     sendMouseReport(static_cast<int>(button), x, y, true);
@@ -403,13 +432,19 @@ std::string TerminalSession::dump() const {
             : reaped_ ? "ended"
                       : "running")
         << " ---\n";
+    out << sanitizerReports();
+    return out.str();
+}
+
+std::string TerminalSession::sanitizerReports() const {
+    std::string reports;
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator(scratch_, ec)) {
         std::string name = entry.path().filename().string();
         if (name.rfind("asan", 0) == 0 || name.rfind("ubsan", 0) == 0)
-            out << "--- " << name << " ---\n" << readWhole(entry.path()).substr(0, 8000) << "\n";
+            reports += "--- " + name + " ---\n" + readWhole(entry.path()).substr(0, 8000) + "\n";
     }
-    return out.str();
+    return reports;
 }
 
 }  // namespace e2e

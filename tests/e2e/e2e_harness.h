@@ -45,6 +45,8 @@ struct ExitStatus {
     std::string describe() const;
 };
 
+// The program under test: the build's, or an installed copy named by QY_E2E_BINARY.
+std::string programUnderTest();
 // The path of the program under test followed by `args`.
 std::vector<std::string> quilloryArgv(std::vector<std::string> args = {});
 
@@ -64,6 +66,10 @@ class TerminalSession {
     // workDir().
     void start(const std::vector<std::string>& argv,
                const std::vector<std::pair<std::string, std::string>>& extraEnv = {});
+
+    // From the next start on, the child's terminal sends no signals for ^C, ^\ and ^Z, also
+    // after the program gave back the terminal's own modes: random input may not kill it then.
+    void withoutSignalKeys() { noSignalKeys_ = true; }
 
     std::filesystem::path workDir() const;
     std::filesystem::path homeDir() const;
@@ -96,6 +102,8 @@ class TerminalSession {
     int bellCount() const { return bells_; }
 
     void send(std::string_view bytes);
+    // send, giving up when the child has not taken every byte within `limit`: false then.
+    bool sendWithin(std::string_view bytes, std::chrono::milliseconds limit);
     // Press and release of `button` at cell (x, y), in SGR form.
     void sendMouseClick(int x, int y, MouseButton button = MouseButton::Left);
     // One SGR mouse report at cell (x, y) with the button code a terminal sends: 0 a left press,
@@ -111,8 +119,15 @@ class TerminalSession {
     // terminal restore sequences it writes last reach the emulator. False on time-out.
     bool waitExit(ExitStatus& status, std::chrono::milliseconds timeout = kWaitTimeout);
 
-    // Every byte the program has written to the terminal so far.
+    // Every byte the program has written to the terminal so far (since forgetOutput).
     const std::string& output() const { return output_; }
+    void forgetOutput() { output_.clear(); }
+
+    // The child's process id (-1 before start).
+    pid_t pid() const { return pid_; }
+    // What AddressSanitizer and UndefinedBehaviorSanitizer reported, each headed by its file's
+    // name; "" when they reported nothing.
+    std::string sanitizerReports() const;
 
     // The screen as text with row numbers, terminal modes, exit state and sanitizer reports.
     std::string dump() const;
@@ -136,6 +151,7 @@ class TerminalSession {
     bool cursorVisible_ = true;
     int mouseMode_ = 0;
     int bells_ = 0;
+    bool noSignalKeys_ = false;
     std::string output_;
 };
 

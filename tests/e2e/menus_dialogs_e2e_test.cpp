@@ -287,8 +287,9 @@ TEST(MenusE2E, ConfigurationScreenSavesSettingsTheNextStartReads) {
     EXPECT_EQ(next->cell(kTextX + 65, kRulerY).text, "!") << next->dump();
 }
 
-// Help > Help opens help.html from the program's own folder with the desktop's opener.
-TEST(MenusE2E, HelpOpensTheHelpDocumentBesideTheProgram) {
+// Help > Help opens help.html with the desktop's opener: from the program's own folder in the
+// build tree, from share/quillory under the prefix of an installed program.
+TEST(MenusE2E, HelpOpensTheHelpDocumentWhereTheProgramKeepsIt) {
     auto s = std::make_unique<TerminalSession>(80, 24);
     const auto record = s->workDir() / "opened";
     const std::string fake = "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n";
@@ -308,7 +309,11 @@ TEST(MenusE2E, HelpOpensTheHelpDocumentBesideTheProgram) {
     ASSERT_TRUE(waitForMessage(*s, "Opened Help in your browser")) << s->dump();
     ASSERT_TRUE(s->waitFor([&] { return std::filesystem::exists(record); }, 5s));
     const std::filesystem::path opened = readFileBytes(record);
-    EXPECT_EQ(opened, std::filesystem::path(QY_BINARY).parent_path() / "help.html");
+    const std::filesystem::path bin = std::filesystem::path(programUnderTest()).parent_path();
+    const std::filesystem::path beside = bin / "help.html";
+    EXPECT_EQ(opened, std::filesystem::exists(beside)
+                          ? beside
+                          : (bin.parent_path() / "share/quillory/help.html"));
     EXPECT_TRUE(std::filesystem::exists(opened)) << opened;
     EXPECT_NE(readFileBytes(opened).find("Quillory Help"), std::string::npos);
 }

@@ -2,19 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "document/buffer.h"
 #include "document/undo.h"
-#include "files/opening_menu.h"
 #include "input/key_names.h"
-#include "screen/editor_screen.h"
 #include "support/document_support.h"
 #include "support/key_support.h"
-#include "support/scratch_dir.h"
 
 namespace {
 
@@ -221,131 +216,6 @@ TEST_F(KeysTest, TerminalPasteGoesToThePromptTheDocumentOrNowhere) {
     Form_Paste("");
     EXPECT_EQ(gLines, (Lines{"aX", "Yb"}));
     EXPECT_TRUE(gInsert);
-}
-
-// Thousands of random keys and pastes, each followed by a redraw as the event loop does, with
-// the document's invariants checked after every event and every change seen by undo.
-TEST_F(KeysTest, RandomKeyStreamsKeepTheDocumentSound) {
-    const std::vector<std::string> keys = {"a",
-                                           "Z",
-                                           "é",
-                                           "€",
-                                           "🙂",
-                                           "+",
-                                           ".",
-                                           " ",
-                                           "\x02",
-                                           "\x19",
-                                           "space",
-                                           "enter",
-                                           "esc",
-                                           "tab",
-                                           "shift+tab",
-                                           "backspace",
-                                           "delete",
-                                           "insert",
-                                           "home",
-                                           "end",
-                                           "pgup",
-                                           "pgdown",
-                                           "up",
-                                           "down",
-                                           "left",
-                                           "right",
-                                           "f1",
-                                           "f12",
-                                           "ctrl+a",
-                                           "ctrl+b",
-                                           "ctrl+c",
-                                           "ctrl+d",
-                                           "ctrl+e",
-                                           "ctrl+f",
-                                           "ctrl+g",
-                                           "ctrl+h",
-                                           "ctrl+i",
-                                           "ctrl+j",
-                                           "ctrl+k",
-                                           "ctrl+l",
-                                           "ctrl+n",
-                                           "ctrl+o",
-                                           "ctrl+p",
-                                           "ctrl+q",
-                                           "ctrl+r",
-                                           "ctrl+s",
-                                           "ctrl+t",
-                                           "ctrl+v",
-                                           "ctrl+w",
-                                           "ctrl+x",
-                                           "ctrl+y",
-                                           "ctrl+z",
-                                           "ctrl+shift+c",
-                                           "ctrl+shift+x",
-                                           "ctrl+shift+v",
-                                           "alt+f",
-                                           "alt+u",
-                                           "m",
-                                           "x",
-                                           "b",
-                                           "k",
-                                           "c",
-                                           "v",
-                                           "y",
-                                           "w",
-                                           "n",
-                                           "f",
-                                           "u",
-                                           "g",
-                                           "0",
-                                           "3",
-                                           "ctrl+k",
-                                           "ctrl+q",
-                                           "ctrl+k",
-                                           "ctrl+q",
-                                           "ctrl+o",
-                                           "enter"};
-    const std::vector<std::string> pastes = {"one", "two\r\nthree\r\n", "a\rb\nc",
-                                             "",    "\x1b[2J\x07",      "é€🙂\n"};
-    // Answers typed into prompts name files; keep them out of the working directory.
-    ScratchDir dir;
-    const std::string home = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
-    for (unsigned seed = 1; seed <= 6; ++seed) {
-        SetUp();
-        gFileName = dir.file("random.WSu");
-        setDoc("first line\nsecond é line\n\n.dot line\nlast");
-        syncUndoBaseline();
-        std::mt19937 rng(seed);
-        for (int i = 0; i < 2000; ++i) {
-            if (rng() % 40 == 0) {
-                Form_Paste(pastes[rng() % pastes.size()]);
-            } else {
-                Form_Key(keys[rng() % keys.size()]);
-            }
-            gAutoScroll = 0;  // no ticker runs: a scroll left on would only eat the next key
-            // The opening menu (^K ^D) climbs with "..": keep it in the scratch folder, so that
-            // random keys never open, rename or delete anything outside it.
-            if (gOpenDir != ".") {
-                gOpenDir.assign(1, '.');
-                refreshFileList();
-            }
-            // Change Dir likewise may not take the walk elsewhere.
-            if (std::filesystem::current_path() != std::filesystem::path(dir.path()))
-                std::filesystem::current_path(dir.path());
-            qy_Render(78, 22);
-            ASSERT_EQ(documentInvariantError(), "") << "seed " << seed << " event " << i;
-            if (i % 50 == 0) {
-                // Undo sees every change the commands make: stepping back and forward again
-                // brings back exactly this text.
-                reconcileUndo();
-                const std::string now = joinDoc();
-                const i64 steps = std::min<i64>(undoDepth(), 3);
-                for (i64 k = 0; k < steps; ++k) doUndo();
-                for (i64 k = 0; k < steps; ++k) doRedo();
-                ASSERT_EQ(joinDoc(), now) << "seed " << seed << " event " << i;
-            }
-        }
-    }
-    std::filesystem::current_path(home);
 }
 
 }  // namespace

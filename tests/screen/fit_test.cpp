@@ -34,6 +34,10 @@ TEST(PromptLine, FollowsTheEndOfALongAnswer) {
         {"too long: the end stays", "Find: ", "abcdefghij", 14, " Find: …fghij░"},
         {"wide characters counted by cells", "Find: ", "日本語の検索", 14, " Find: …検索░ "},
         {"label too wide: only the answer's end", "A very long label: ", "xyz123", 8, " …yz123░"},
+        {"a pasted megabyte: its end", "Find: ", std::string(1 << 20, 'x') + "tail", 14,
+         " Find: …xtail░"},
+        {"a megabyte of two-byte characters", "Find: ", repeatText("é", 1 << 19), 14,
+         " Find: …ééééé░"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);

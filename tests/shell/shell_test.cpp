@@ -15,6 +15,7 @@
 #include "input/keys.h"
 #include "screen/editor_screen.h"
 #include "shell/requests.h"
+#include "support/event_support.h"
 #include "support/no_desktop.h"
 #include "support/scratch_dir.h"
 
@@ -35,16 +36,6 @@ void recClick(i64 x, i64 y) {
 }
 void recPaste(const std::string& t) {
     gCalls.push_back("paste " + t);
-}
-
-Event ev(Event::Kind kind, int x = 0, int y = 0, std::string button = "", std::string text = "") {
-    Event e;
-    e.kind = kind;
-    e.x = x;
-    e.y = y;
-    e.button = std::move(button);
-    e.text = std::move(text);
-    return e;
 }
 
 class ShellTest : public ::testing::Test {
@@ -143,7 +134,7 @@ TEST_F(ShellTest, ClicksReachHandlersByPosition) {
     for (const Case& c : cases) {
         gCalls.clear();
         gMenuOpen = c.menuOpen;
-        EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, c.x, c.y, c.button)), Command::None);
+        EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Click, c.x, c.y, c.button)), Command::None);
         EXPECT_EQ(gCalls, c.calls) << c.x << "," << c.y << " " << c.button;
         EXPECT_FALSE(quitRequested);
     }
@@ -153,30 +144,30 @@ TEST_F(ShellTest, CloseGlyphQuitsOrAsksWhenModified) {
     for (int x : {77, 78}) {
         quitRequested = false;
         gModified = false;
-        EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, x, 0, "left")), Command::Quit);
+        EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Click, x, 0, "left")), Command::Quit);
 
         quitRequested = false;
         gModified = true;
         gDialog.clear();
-        EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, x, 0, "left")), Command::None);
+        EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Click, x, 0, "left")), Command::None);
         EXPECT_EQ(gDialog, "exit");
         EXPECT_EQ(gDialogSel, 0);
     }
     gModified = false;
     gDialog.clear();
-    EXPECT_EQ(Update(gModel, ev(Event::Kind::Click, 78, 0, "right")), Command::None);
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Click, 78, 0, "right")), Command::None);
 }
 
 TEST_F(ShellTest, MotionWheelReleaseAndPaste) {
-    Update(gModel, ev(Event::Kind::Motion, 5, 5, "left"));
+    Update(gModel, makeEvent(Event::Kind::Motion, 5, 5, "left"));
     EXPECT_EQ(gModel.Hover, 0);
-    Update(gModel, ev(Event::Kind::Motion, 0, 5, "right"));
+    Update(gModel, makeEvent(Event::Kind::Motion, 0, 5, "right"));
     EXPECT_EQ(gModel.Hover, -1);
-    Update(gModel, ev(Event::Kind::Motion, 79, 23, ""));
-    Update(gModel, ev(Event::Kind::Wheel, 3, 4, "down"));
-    Update(gModel, ev(Event::Kind::Wheel, 3, 4, "left"));
-    Update(gModel, ev(Event::Kind::Release, 3, 4, "right"));
-    Update(gModel, ev(Event::Kind::Paste, 0, 0, "", "a\r\nb"));
+    Update(gModel, makeEvent(Event::Kind::Motion, 79, 23, ""));
+    Update(gModel, makeEvent(Event::Kind::Wheel, 3, 4, "down"));
+    Update(gModel, makeEvent(Event::Kind::Wheel, 3, 4, "left"));
+    Update(gModel, makeEvent(Event::Kind::Release, 3, 4, "right"));
+    Update(gModel, makeEvent(Event::Kind::Paste, 0, 0, "", "a\r\nb"));
     const std::vector<std::string> want = {"mouse motion left 5,5", "mouse motion  0,5",
                                            "mouse motion  79,23",   "mouse wheel down 3,4",
                                            "mouse wheel up 3,4",    "mouse release left 3,4",
@@ -187,25 +178,25 @@ TEST_F(ShellTest, MotionWheelReleaseAndPaste) {
 
 TEST_F(ShellTest, KeysAreHandedOverWithConsumedFlagCleared) {
     keyConsumed = true;
-    EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", "ctrl+c")), Command::None);
-    EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", "esc")), Command::None);
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Key, 0, 0, "", "ctrl+c")), Command::None);
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Key, 0, 0, "", "esc")), Command::None);
     EXPECT_EQ(gCalls, (std::vector<std::string>{"key ctrl+c", "key esc"}));
 
     gHandlers.key = [](const std::string&) { RequestQuit(); };
-    EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", "x")), Command::Quit);
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Key, 0, 0, "", "x")), Command::Quit);
 }
 
 TEST_F(ShellTest, RealKeyHandlerNeverEndsTheProgram) {
     resetShell();
     setDoc("");
     for (const char* k : {"ctrl+c", "esc", "tab", "shift+tab", "ctrl+q"}) {
-        EXPECT_EQ(Update(gModel, ev(Event::Kind::Key, 0, 0, "", k)), Command::None) << k;
+        EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Key, 0, 0, "", k)), Command::None) << k;
         EXPECT_TRUE(keyConsumed) << k;
     }
 }
 
 TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
-    EXPECT_EQ(Update(gModel, ev(Event::Kind::Resize, 50, 15)), Command::None);
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Resize, 50, 15)), Command::None);
     EXPECT_EQ(gModel.Width, 50);
     EXPECT_EQ(gModel.formW, 80);
     EXPECT_EQ(gModel.formH, 24);
@@ -215,7 +206,7 @@ TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
 }
 
 TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
-    const Event quit = ev(Event::Kind::Quit);
+    const Event quit = makeEvent(Event::Kind::Quit);
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // nothing to lose
 
     gModified = true;
@@ -240,7 +231,7 @@ TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);
 
     quitRequested = false;
-    const Event key = ev(Event::Kind::Key, 0, 0, "", "a");
+    const Event key = makeEvent(Event::Kind::Key, 0, 0, "", "a");
     EXPECT_EQ(dlgQuitFilter(gModel, key), key);
     EXPECT_TRUE(gDialog.empty());
 }
@@ -257,14 +248,14 @@ TEST_F(ShellTest, PopupTimerClearsOnlyForTheLatestResize) {
 TEST_F(ShellTest, AutoScrollWakeScrollsInItsDirection) {
     setDoc("1\n2\n3\n4\n5");
     gAutoScroll = 1;
-    Update(gModel, ev(Event::Kind::Wake));
-    Update(gModel, ev(Event::Kind::Wake));
+    Update(gModel, makeEvent(Event::Kind::Wake));
+    Update(gModel, makeEvent(Event::Kind::Wake));
     EXPECT_EQ(gTop, 2);
     gAutoScroll = -1;
-    Update(gModel, ev(Event::Kind::Wake));
+    Update(gModel, makeEvent(Event::Kind::Wake));
     EXPECT_EQ(gTop, 1);
     gAutoScroll = 0;
-    Update(gModel, ev(Event::Kind::Wake));
+    Update(gModel, makeEvent(Event::Kind::Wake));
     EXPECT_EQ(gTop, 1);
     autoScrollTick();  // returns at once when scrolling is off
 }
@@ -318,14 +309,14 @@ TEST_F(ShellTest, ViewFramesTheEditorScreen) {
 // A terminal far bigger than any screen (10000 x 10000 cells) gets a bounded frame in its
 // top-left corner instead of a canvas that memory cannot hold.
 TEST_F(ShellTest, HugeTerminalGetsABoundedFrame) {
-    Update(gModel, ev(Event::Kind::Resize, 10000, 10000));
+    Update(gModel, makeEvent(Event::Kind::Resize, 10000, 10000));
     EXPECT_EQ(gModel.formW, 1000);
     EXPECT_EQ(gModel.formH, 1000);
     const Canvas c = View(gModel);
     EXPECT_EQ(c.width, 1000);
     EXPECT_EQ(c.height, 1000);
     EXPECT_EQ(c.at(999, 999).text(), "\u256f");
-    Update(gModel, ev(Event::Kind::Resize, 1200, 300));
+    Update(gModel, makeEvent(Event::Kind::Resize, 1200, 300));
     EXPECT_EQ(gModel.formW, 1000);
     EXPECT_EQ(gModel.formH, 300);
 }
@@ -351,7 +342,7 @@ TEST_F(ShellTest, ExceptionFromAHandlerBecomesAMessageAfterTheRescue) {
     for (const Case& c : cases) {
         gHandlers.key = c.key;
         gModified = c.modified;
-        EXPECT_EQ(guardedUpdate(gModel, ev(Event::Kind::Key, 0, 0, "", "a")), Command::None);
+        EXPECT_EQ(guardedUpdate(gModel, makeEvent(Event::Kind::Key, 0, 0, "", "a")), Command::None);
         EXPECT_EQ(gMessage, c.message);
     }
     EXPECT_EQ(ScratchDir::read(gFileName + ".save"), "typed text");

@@ -42,7 +42,7 @@ class Startup : public ::testing::Test {
 TEST_F(Startup, HelpWinsOverEverything) {
     const std::string file = dir.write("a.txt", "x");
     for (auto args : std::vector<std::vector<std::string>>{
-             {"-p", file, "-h"}, {"/?"}, {"--HELP", "-m"}, {"/H", "-c"}}) {
+             {"-p", file, "-h"}, {"/?"}, {"--HELP", "-m"}, {"/H", "-c"}, {"--version", "-h"}}) {
         const StartRun r = start(args);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out.rfind("Quillory 0.9.07b — ", 0), 0u);
@@ -53,7 +53,7 @@ TEST_F(Startup, HelpWinsOverEverything) {
     }
 }
 
-TEST_F(Startup, PrintAndMergeModes) {
+TEST_F(Startup, CommandLineModesWriteTheirOutputAndStatus) {
     const std::string doc = dir.write("doc.txt", ".he Head\r\nbody\r\n");
     const std::string data = dir.write("d.csv", "Ann\nBob\n");
     const std::string letter =
@@ -80,6 +80,8 @@ TEST_F(Startup, PrintAndMergeModes) {
          1,
          "",
          "quillory: cannot open " + missing + ": No such file or directory\n"},
+        // The version alone, before anything is opened or printed.
+        {{"--VERSION", "-p", doc}, 0, "Quillory 0.9.07b\n", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

@@ -97,6 +97,9 @@ TEST_F(DictionaryTest, SuggestionsFollowEditOrderAndStopAtFive) {
     EXPECT_EQ(genSuggestions("Teh"), (std::vector<std::string>{"the", "tea", "ten"}));
     gDict = {"a", "ab"};
     EXPECT_EQ(genSuggestions("a"), (std::vector<std::string>{"ab"}));
+    // A word of a hundred thousand letters has no known word within one edit, and finding
+    // that out must not try its five million edits.
+    EXPECT_EQ(genSuggestions(std::string(100000, 'w')), std::vector<std::string>{});
 }
 
 TEST_F(DictionaryTest, PersonalDictionaryIsReadAndAppendedTo) {

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <thread>
 
 #include "platform/files.h"
@@ -119,6 +120,22 @@ TEST(Utilities, HelpDocumentsOpenBesideTheProgram) {
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(gMessage, "Could not open What's New (" + expected.substr(0, expected.size() - 9) +
                             "whatsnew.html)");
+}
+
+// A build tree keeps the documents beside the program, an installed program in share/quillory
+// under its prefix; the build tree's copy wins when both are there.
+TEST(Utilities, HelpDocumentsAreFoundBesideTheProgramOrUnderItsPrefix) {
+    ScratchDir prefix;
+    std::filesystem::create_directories(prefix.file("bin"));
+    std::filesystem::create_directories(prefix.file("share/quillory"));
+    const std::string exe = prefix.write("bin/quillory", "");
+    const std::string installed = prefix.write("share/quillory/help.html", "installed");
+    EXPECT_EQ(programDocumentPath(exe, "help.html"), installed);
+    // Neither copy: the message names the place beside the program.
+    EXPECT_EQ(programDocumentPath(exe, "whatsnew.html"), prefix.file("bin/whatsnew.html"));
+    const std::string beside = prefix.write("bin/help.html", "build tree");
+    EXPECT_EQ(programDocumentPath(exe, "help.html"), beside);
+    EXPECT_EQ(programDocumentPath("", "help.html"), "help.html");
 }
 
 }  // namespace
