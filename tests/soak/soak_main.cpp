@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -124,31 +125,29 @@ std::string randomPiece(std::mt19937_64& rng, int cols, int rows) {
     }
 }
 
-// Keys that end the program or leave the document for the opening menu are mostly taken out of
-// the stream, so that one editor process lives long enough for a slow leak to show: ^K followed
-// by X, Q or D, X anywhere but after ^Q and ^P (it is the File menu's Exit), and Enter for a
-// while after Alt opened a menu (Exit is one arrow away in the File menu, and Left and Right go
-// from menu to menu). Sessions still end now and then, and by hang-ups.
+// Keys that end the program are mostly taken out of the stream, so that one editor process lives
+// long enough for a slow leak to show. A ^K waits for its second key across mouse reports and
+// bytes that make no key, so Q and X go everywhere (but after ^Q, ^O and ^P, whose commands they
+// are), ^Q and ^X for a while after ^K, and Enter for a while after Alt opened a menu (Exit is
+// one arrow away in the File menu, and Left and Right go from menu to menu). Sessions still end
+// now and then, and by hang-ups.
 struct QuitFilter {
     char last = 0;
+    int afterK = 0;     // bytes since ^K
     int menuBytes = 0;  // bytes since Alt opened a menu
 
     void apply(std::string& bytes) {
         for (char& c : bytes) {
             const char lower = static_cast<char>(c | 0x20);
-            const bool afterK = last == '\x0b';
-            const bool xAllowed = last == '\x11' || last == '\x10';
+            const bool ownPrefix = last == '\x11' || last == '\x0f' || last == '\x10';
             if (last == '\x1b' &&
                 std::string_view("fevislhu").find(lower) != std::string_view::npos)
                 menuBytes = 64;
-            if ((afterK &&
-                 (lower == 'q' || lower == 'd' || c == '\x18' || c == '\x11' || c == '\x04')) ||
-                (lower == 'x' && !xAllowed))
+            if (((lower == 'q' || lower == 'x') && !ownPrefix) ||
+                (afterK > 0 && (c == '\x11' || c == '\x18')) || (menuBytes > 0 && c == '\r'))
                 c = 'z';
-            if (menuBytes > 0) {
-                --menuBytes;
-                if (c == '\r') c = ' ';
-            }
+            afterK = c == '\x0b' ? 32 : std::max(afterK - 1, 0);
+            menuBytes = std::max(menuBytes - 1, 0);
             last = c;
         }
     }
@@ -340,6 +339,16 @@ struct Soak {
         longestSession =
             std::max(longestSession, std::chrono::duration<double>(Clock::now() - started).count());
         e2e::ExitStatus status;
+        if (!s.altScreen()) {
+            // The input made the editor quit: say after what, so quits can be told apart.
+            std::string last;
+            for (size_t i = recent.size() > 4 ? recent.size() - 4 : 0; i < recent.size(); ++i)
+                last += " " + recent[i];
+            std::printf("soak: session %ld quit after %.0f s, after%s\n", sessions,
+                        std::chrono::duration<double>(Clock::now() - started).count(),
+                        last.c_str());
+            std::fflush(stdout);
+        }
         if (s.running() && s.altScreen()) s.signal(SIGHUP);
         if (!s.waitExit(status, 60s)) return fail("the editor did not end after a hang-up", s);
         if (!status.isSuccess()) return fail("the editor ended with " + status.describe(), s);
