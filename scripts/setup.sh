@@ -20,6 +20,17 @@ packages=(
   libcmark-dev         # CommonMark parser for Markdown import
   pandoc               # reads the exported files back in the tests
   libreoffice-writer-nogui  # opens the ODT and DOCX exports in the tests (soffice --headless)
+  ccache               # keeps rebuilds of unchanged sources cheap
+  libhunspell-dev      # Hunspell dictionaries: affix rules, compounding, ranked suggestions
+  hunspell             # the hunspell command, the yardstick of the spelling tests
+  libuchardet-dev      # guessing the encoding of legacy 8-bit text files
+  libunibreak-dev      # Unicode line breaking for scripts written without spaces
+  libxml2-dev          # reading ODT, DOCX and HTML documents
+  libfontconfig-dev    # finding a fallback font for glyphs the PDF's main font lacks
+  fonts-dejavu-extra   # the bold and oblique faces of the PDF's monospaced font
+  fonts-droid-fallback # a CJK-capable fallback font for PDF output
+  libcmark-gfm-dev     # GitHub-flavoured Markdown (tables) for Markdown import
+  libcmark-gfm-extensions-dev
 )
 
 missing=()
