@@ -13,6 +13,7 @@
 #include "input/config_keys.h"
 #include "input/dialog_keys.h"
 #include "input/key_names.h"
+#include "input/macro_record.h"
 #include "input/menus.h"
 #include "input/opening_keys.h"
 #include "input/prefix_commands.h"
@@ -41,23 +42,14 @@ void macroToggle() {
     // A macro that reaches its own command while playing would start itself again without end.
     if (gMacroPlaying) return;
     if (gMacroRecording) {
-        gMacroRecording = false;
-        const size_t n = gMacroKeys.size();
-        if (n > 1 && gMacroKeys[n - 2] == "alt+u" && gMacroKeys[n - 1] == "m") {
-            gMacroKeys.resize(n - 2);
-        }
-        gMessage = "Macro recorded (";
-        gMessage += std::to_string(gMacroKeys.size());
-        gMessage += " keys) — Utilities>Macros plays it";
+        stopMacroRecording();
         return;
     }
     if (!gMacroKeys.empty()) {
         macroPlay();
         return;
     }
-    gMacroKeys.clear();
-    gMacroRecording = true;
-    gMessage = "Recording macro… Utilities>Macros again to stop";
+    startMacroRecording();
 }
 
 // --- Dispatch steps ---------------------------------------------------------------------------

@@ -267,8 +267,8 @@ TEST_F(Mouse, TheWheelScrollsWhatIsShown) {
     }
 }
 
-// The View menu's title covers columns 13 to 16; its box holds five items on rows 2 to 6, the
-// Flag Column item last, and its bottom border is on row 7.
+// The View menu's title covers columns 13 to 16; its box holds six items on rows 2 to 7, the
+// Flag Column item on row 6, and its bottom border is on row 8.
 TEST_F(Mouse, MenusOpenAndRunByClickAndHover) {
     loadDocument({"text"});
     frame();
@@ -278,7 +278,7 @@ TEST_F(Mouse, MenusOpenAndRunByClickAndHover) {
     EXPECT_EQ(gMenuOpen, -1);
 
     click(14, 0);
-    click(15, 7);  // the bottom border
+    click(15, 8);  // the bottom border
     EXPECT_EQ(gMenuOpen, -1);
     EXPECT_FALSE(gShowFlags);
     click(14, 0);
