@@ -62,7 +62,7 @@ TEST_F(WrapModes, OWCyclesHardSoftOffHard) {
 
     gWrapMode = "off";  // set as the configuration does: nothing joined to remember
     pressKeys({"ctrl+o", "w"});
-    EXPECT_EQ(gLines, (Lines{"A first paragraph", "of two lines.", "", "  An indented line", ".pa",
+    EXPECT_EQ(gLines, (Lines{"A first paragraph of", "two lines.", "", "  An indented line", ".pa",
                              "One single line", "wider than the", "margin"}));
     EXPECT_EQ(flags(), (Flags{0, 1, 0, 1, 1, 0, 0, 1}));
 
