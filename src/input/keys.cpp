@@ -13,6 +13,7 @@
 #include "input/config_keys.h"
 #include "input/dialog_keys.h"
 #include "input/key_names.h"
+#include "input/macro_record.h"
 #include "input/menus.h"
 #include "input/opening_keys.h"
 #include "input/prefix_commands.h"
@@ -21,6 +22,7 @@
 #include "input/writing_tools.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
+#include "tools/calculator.h"
 #include "wrap/hard_wrap.h"
 
 // --- Macros -----------------------------------------------------------------------------------
@@ -40,23 +42,14 @@ void macroToggle() {
     // A macro that reaches its own command while playing would start itself again without end.
     if (gMacroPlaying) return;
     if (gMacroRecording) {
-        gMacroRecording = false;
-        const size_t n = gMacroKeys.size();
-        if (n > 1 && gMacroKeys[n - 2] == "alt+u" && gMacroKeys[n - 1] == "m") {
-            gMacroKeys.resize(n - 2);
-        }
-        gMessage = "Macro recorded (";
-        gMessage += std::to_string(gMacroKeys.size());
-        gMessage += " keys) — Utilities>Macros plays it";
+        stopMacroRecording();
         return;
     }
     if (!gMacroKeys.empty()) {
         macroPlay();
         return;
     }
-    gMacroKeys.clear();
-    gMacroRecording = true;
-    gMessage = "Recording macro… Utilities>Macros again to stop";
+    startMacroRecording();
 }
 
 // --- Dispatch steps ---------------------------------------------------------------------------
@@ -238,13 +231,29 @@ void Form_Key(const std::string& key) {
     singleKey(key);
 }
 
+// The characters the calculator's input takes; the rest of a paste is left out, as typing them
+// there would be.
+static bool calcAccepts(char c) {
+    return c != '\0' && std::string_view("0123456789+-*/().% ").find(c) != std::string_view::npos;
+}
+
 void Form_Paste(const std::string& txt) {
+    // A paste is an edit of its own: what the events before it changed is one step, the paste
+    // the next, whichever way undo is reached afterwards.
+    reconcileUndo();
+    // The paste goes where the keys go: a dialog, the preview or an open menu has them, and the
+    // text would otherwise change the document unseen behind it.
+    if (!gDialog.empty()) return;
+    if (gCalcOpen) {
+        for (char c : txt)
+            if (calcAccepts(c)) calcType(c);
+        return;
+    }
     if (!gPromptMode.empty()) {
         promptPaste(txt);
         return;
     }
-    // A dialog stands in front of the document: text pasted then would change it unseen.
-    if (gMode != "edit" || gMenuOpen >= 0 || !gDialog.empty()) return;
+    if (gMode != "edit" || gMenuOpen >= 0) return;
     if (txt.empty()) {
         toggleInsert();
         return;

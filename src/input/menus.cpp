@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
+#include "config/settings.h"
 #include "document/blocks.h"
 #include "document/editing.h"
 #include "document/find.h"
 #include "document/undo.h"
 #include "files/document_files.h"
 #include "input/dialog_keys.h"
+#include "input/macro_record.h"
 #include "input/prefix_commands.h"
 #include "input/prompt.h"
 #include "input/save_commands.h"
@@ -24,6 +26,7 @@
 #include "shell/globals.h"
 #include "tools/calculator.h"
 #include "tools/utilities.h"
+#include "wrap/wrap_modes.h"
 
 static const char* const kTitles[8] = {"File",  "Edit",   "View",      "Insert",
                                        "Style", "Layout", "Utilities", "Help"};
@@ -38,6 +41,14 @@ struct MenuItem {
 static void toggleMessage(bool& flag, const char* onMessage, const char* offMessage) {
     flag = !flag;
     gMessage = flag ? onMessage : offMessage;
+}
+
+// The block commands say why they did nothing rather than leave the user guessing.
+static void withBlock(void (*run)()) {
+    if (!blockMarked())
+        gMessage = "No block marked";
+    else
+        run();
 }
 
 static void cycleHelpLevel() {
@@ -63,9 +74,9 @@ static const std::vector<MenuItem> kMenus[8] = {
         {"Y|Redo|Alt+E Y", doRedo},
         {"B|Mark Block Begin|Alt+E B", markBlockBegin},
         {"E|Mark Block End|Alt+E E", markBlockEnd},
-        {"V|Move Block|Alt+E V", [] { blockMoveTo(gRow, gCol); }},
-        {"C|Copy Block|Alt+E C", [] { blockCopyTo(gRow, gCol); }},
-        {"D|Delete Block|Alt+E D", blockDelete},
+        {"V|Move Block|Alt+E V", [] { withBlock([] { blockMoveTo(gRow, gCol); }); }},
+        {"C|Copy Block|Alt+E C", [] { withBlock([] { blockCopyTo(gRow, gCol); }); }},
+        {"D|Delete Block|Alt+E D", [] { withBlock(blockDelete); }},
         {"F|Find|Alt+E F", [] { openPrompt("find", "Find: "); }},
         {"R|Find and Replace|Alt+E R", [] { openPrompt("rfind", "Replace - find: "); }},
         {"N|Next Find|Alt+E N", doFindNext},
@@ -84,13 +95,13 @@ static const std::vector<MenuItem> kMenus[8] = {
              gMessage = "Command tags display toggled";
          }},
         {"P|Preview|Alt+V P", openPreview},
-        {"S|Screen Settings|Alt+V S",
-         [] { toggleMessage(gShowRuler, "Ruler shown", "Ruler hidden"); }},
+        {"S|Screen Settings|Alt+V S", enterConfig},
         {"F|Flag Column|Alt+V F",
          [] {
              toggleMessage(gShowFlags, "Flag column shown (< hard return, + soft/wrap)",
                            "Flag column hidden");
          }},
+        {"W|Word Wrap Mode|Alt+V W", cycleWrapMode},
     },
     {
         {"P|Page Break|Alt+I P", insertPageBreak},
@@ -112,11 +123,7 @@ static const std::vector<MenuItem> kMenus[8] = {
     },
     {
         {"C|Center Line|Alt+L C", centerLine},
-        {"R|Ruler Line|Alt+L R",
-         [] {
-             gShowTags = !gShowTags;
-             gMessage = "Ruler/command tags toggled";
-         }},
+        {"R|Ruler Line|Alt+L R", [] { toggleMessage(gShowRuler, "Ruler shown", "Ruler hidden"); }},
         {"P|Page|Alt+L P", [] { openPrompt("pagelen", "Page length (lines): "); }},
         {"S|Line Spacing|Alt+L S",
          [] { openPrompt("linespacing", "Line spacing (1=single, 2=double): "); }},
@@ -130,6 +137,7 @@ static const std::vector<MenuItem> kMenus[8] = {
         {"G|Mail Merge|Alt+U G", doMailMerge},
         {"C|Calculator|Alt+U C", openCalculator},
         {"M|Macros|Alt+U M", nullptr},
+        {"R|Record Macro|Alt+U R", recordMacroAgain},
     },
     {
         {"H|Help|Alt+H H", [] { openDocInBrowser("help.html", "Help"); }},

@@ -15,6 +15,7 @@
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/movement.h"
+#include "document/undo.h"
 #include "document/vis_rows.h"
 #include "files/opening_menu.h"
 #include "input/dialog_keys.h"
@@ -34,6 +35,11 @@ void setMouseClock(MouseClock clock) {
 
 static WallTime clockNow() {
     return mouseClock != nullptr ? mouseClock() : std::chrono::system_clock::now();
+}
+
+// The menu bar is drawn and a menu opened from it would get the keys.
+static bool menuBarLive() {
+    return gMode == "edit" && gDialog.empty() && gPromptMode.empty() && !gCalcOpen;
 }
 
 bool inTextArea(i64 y) {
@@ -104,12 +110,18 @@ static i64 menuItemAt(i64 x, i64 y) {
 }
 
 void qy_Click(i64 x, i64 y) {
+    // A click may run a menu command such as Undo: what earlier events changed is recorded
+    // first, so that undo by mouse steps back exactly as undo by key does.
+    reconcileUndo();
     gClickInText = false;
     if (!gDialog.empty()) {
         dialogClick(x, y);
     } else if (gMode == "open") {
         openingMenuClick(y);
     } else if (y == 0) {
+        // The keys belong to an open prompt or the calculator; a menu opened over them would
+        // be drawn on top while the keys went on to what lies below it.
+        if (!menuBarLive()) return;
         const i64 menu = menuAtX(x);
         gMenuOpen = menu;
         if (menu >= 0) gMenuSel = 0;
@@ -217,8 +229,11 @@ static void wheel(i64 dir) {
 }
 
 // The pointer over content cell (lx, ly) with no drag going on: titles open their menu, items
-// of the open box light up, and leaving the box for the text closes it.
+// of the open box light up, and leaving the box for the text closes it. Only over the editor's
+// own menu bar: behind another screen, a dialog or a box that has the keys, a menu opened by
+// the pointer would wait unseen for the first key after it.
 static void hover(i64 lx, i64 ly) {
+    if (!menuBarLive()) return;
     if (ly == 0) {
         const i64 menu = menuAtX(lx);
         if (menu >= 0) {
@@ -236,6 +251,9 @@ static void hover(i64 lx, i64 ly) {
 }
 
 void Form_Mouse(const std::string& kind, const std::string& button, i64 x, i64 y) {
+    // Each mouse event closes the undo step of the events before it, as a key does: a block
+    // dropped by the mouse is one step, and the click that undoes it finds it recorded.
+    reconcileUndo();
     if (kind == "wheel") {
         wheel(button == "up" ? -1 : 1);
     } else if (kind == "press") {

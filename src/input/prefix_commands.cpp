@@ -48,6 +48,8 @@ void handlePrefixK(const std::string& key) {
         markBlockBegin();
     } else if (k == "k") {
         markBlockEnd();
+    } else if ((k == "c" || k == "v" || k == "y") && !blockMarked()) {
+        gMessage = "No block marked";
     } else if (k == "c") {
         blockCopyTo(gRow, gCol);
     } else if (k == "v") {

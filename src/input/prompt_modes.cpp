@@ -10,6 +10,7 @@
 #include "document/movement.h"
 #include "files/document_files.h"
 #include "files/opening_menu.h"
+#include "input/macro_record.h"
 #include "input/prompt.h"
 #include "input/replace.h"
 #include "input/save_commands.h"
@@ -116,6 +117,7 @@ static const PromptMode kPromptModes[] = {
          if (!a.empty()) importDocumentAsking(a);
      }},
     {"overwrite", nullptr, answerOverwrite},
+    {"macroreplace", nullptr, answerMacroReplace},
     {"opendir",
      [](const std::string& a) {
          if (a.empty()) return;

@@ -92,6 +92,12 @@ static std::string byteSlice(const std::string& s, i64 from, i64 to) {
     return s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
 }
 
+static const char* wrapModeName() {
+    if (gWrapMode == "soft") return "SOFT WRAP";
+    if (gWrapMode == "off") return "NO WRAP";
+    return "HARD WRAP";
+}
+
 static std::string statusText() {
     std::string s = " Quillory   ";
     s += gModified ? "*" : " ";
@@ -102,7 +108,51 @@ static std::string statusText() {
     s += std::string("    ") + (gIsUnicode ? "UTF-8" : "WS/ASCII");
     if (gNonDocument) s += "    NON-DOCUMENT";
     if (gColumnMode) s += "    COLUMN";
+    s += std::string("    ") + wrapModeName();
     return s;
+}
+
+static i64 charCount(std::string_view s) {
+    i64 n = 0;
+    for (unsigned char c : s) n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+// The last `chars` characters of s.
+static std::string lastChars(std::string_view s, i64 chars) {
+    size_t at = s.size();
+    for (i64 k = 0; k < chars && at > 0;) {
+        --at;
+        if ((static_cast<unsigned char>(s[at]) & 0xC0) != 0x80) ++k;
+    }
+    return std::string(s.substr(at));
+}
+
+// A window too narrow for the whole status line still shows where the cursor is: the line and
+// column first, then the insert and wrap modes, and the file name in the room that is left, its
+// end kept (the end names the file).
+static std::string narrowStatus(i64 w) {
+    std::string tail = "  " + std::to_string(gRow + 1) + ":" +
+                       std::to_string(runeIndexOf(curLine(), gCol) + 1) +
+                       (gInsert ? " INS" : " OVR");
+    const char* wrap = gWrapMode == "soft" ? " SOFT" : gWrapMode == "off" ? " NOWRAP" : " HARD";
+    if (charCount(tail) + charCount(wrap) + 4 <= w) tail += wrap;
+    const std::string mark = gModified ? "*" : " ";
+    const i64 room = w - charCount(tail) - 2;  // the leading space and the mark
+    if (room <= 0) return fitChars(mark + tail, w);
+    std::string name = gFileName;
+    if (charCount(name) > room) name = "…" + lastChars(name, room - 1);
+    return fitChars(" " + mark + name + tail, w);
+}
+
+// The whole status line while the window shows at least the cursor's place on it; the fields
+// after that are cut as the window narrows.
+static std::string fittedStatus(i64 w) {
+    const std::string full = statusText();
+    const size_t col = full.find("  Col ");
+    const size_t placeEnd = col == std::string::npos ? full.size() : full.find(' ', col + 6);
+    if (charCount(std::string_view(full).substr(0, placeEnd)) <= w) return fitChars(full, w);
+    return narrowStatus(w);
 }
 
 static std::string rulerText(i64 w) {
@@ -374,7 +424,7 @@ const Screen& qy_Render(i64 w, i64 h) {
         f.barWidth = w;
         f.barMenu = gMenuOpen;
     }
-    const std::string statusFit = qyFit(statusText(), w);
+    const std::string statusFit = fittedStatus(w);
     setRow(f, 1, statusFit, kStStyle);
     const std::string ruler = gShowRuler ? rulerText(w) : spaces(w);
     setRow(f, 2, ruler, kRuStyle);

@@ -22,6 +22,7 @@
 #include "platform/terminal.h"
 #include "platform/text.h"
 #include "screen/editor_screen.h"
+#include "screen/fit.h"
 #include "shell/requests.h"
 #include "shell/startup.h"
 
@@ -74,9 +75,27 @@ void resizePopupTimer(i64 gen) {
     }
 }
 
+// The smallest window the editor draws in: the frame around the menu bar, the status line, the
+// ruler, one text row and the message line, twenty columns wide. A frame wider than the terminal
+// would hide the status line and the cursor, so a smaller window shows a notice instead.
+static constexpr i64 kMinFrameCols = 20;
+static constexpr i64 kMinFrameRows = 7;
+
+// The terminal's size, or 80 x 24 before the first window-size event has told it.
+static i64 terminalCols(const Model& model) {
+    return model.Width <= 0 ? 80 : model.Width;
+}
+static i64 terminalRows(const Model& model) {
+    return model.Height <= 0 ? 24 : model.Height;
+}
+
+bool frameTooSmall(const Model& model) {
+    return terminalCols(model) < kMinFrameCols || terminalRows(model) < kMinFrameRows;
+}
+
 void formSize(Model& model) {
-    model.formW = model.Width < 60 ? 80 : model.Width;
-    model.formH = model.Height < 20 ? 24 : model.Height;
+    model.formW = terminalCols(model);
+    model.formH = terminalRows(model);
     if (model.minimized) model.formH = 1;
 }
 
@@ -131,6 +150,7 @@ static Command quitIfRequested() {
 }
 
 static Command onClick(Model& model, const Event& msg) {
+    if (frameTooSmall(model)) return Command::None;  // nothing drawn to click on
     const i64 x = msg.x, y = msg.y;
     const bool left = msg.button != "right" && msg.button != "middle";
     gHandlers.mouse("click", msg.button == "right" ? "right" : "left", x, y);
@@ -169,6 +189,7 @@ Command Update(Model& model, const Event& msg) {
         case Event::Kind::Click:
             return onClick(model, msg);
         case Event::Kind::Motion:
+            if (frameTooSmall(model)) return Command::None;
             gHandlers.mouse("motion", msg.button == "left" ? "left" : "", msg.x, msg.y);
             model.Hover =
                 (msg.x > 0 && msg.x < model.formW - 1 && msg.y > 0 && msg.y < model.formH - 1) ? 0
@@ -179,6 +200,7 @@ Command Update(Model& model, const Event& msg) {
             gHandlers.mouse("wheel", msg.button == "down" ? "down" : "up", msg.x, msg.y);
             return Command::None;
         case Event::Kind::Release:
+            if (frameTooSmall(model)) return Command::None;
             gHandlers.mouse("release", "left", msg.x, msg.y);
             return Command::None;
         case Event::Kind::Paste:
@@ -200,6 +222,7 @@ struct ViewCache {
     Canvas canvas;
     i64 cw = -1, ch = -1, formW = -1, formH = -1;
     bool minimized = false;
+    bool tooSmall = false;
     std::vector<uint64_t> placed;  // 0: nothing placed
 };
 }  // namespace
@@ -241,25 +264,30 @@ static void moveShiftedRows(ViewCache& v, const std::vector<uint64_t>& versions)
 }
 
 const Canvas& View(const Model& model) {
-    const i64 cw = model.Width < 60 ? 80 : model.Width;
-    const i64 ch = model.Height < 20 ? 24 : model.Height;
+    const i64 cw = terminalCols(model);
+    const i64 ch = terminalRows(model);
+    const bool tooSmall = frameTooSmall(model);
     ViewCache& v = viewCache();
     if (cw != v.cw || ch != v.ch || model.formW != v.formW || model.formH != v.formH ||
-        model.minimized != v.minimized) {
+        model.minimized != v.minimized || tooSmall != v.tooSmall) {
         std::vector<Layer> layers;
         layers.push_back(Layer{0, 0, 0, plainRows(blankCanvas(cw, ch))});
-        layers.push_back(Layer{0, 0, 1,
-                               plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮", "╰",
-                                                 "╯", "Quillory", "✕ "))});
+        if (tooSmall)
+            layers.push_back(Layer{0, 0, 1, plainRows(qyFit("Window too small", cw))});
+        else
+            layers.push_back(Layer{0, 0, 1,
+                                   plainRows(formBox(model.formW, model.formH, "─", "│", "╭", "╮",
+                                                     "╰", "╯", "Quillory", "✕ "))});
         v.canvas = composeLayers(static_cast<int>(cw), static_cast<int>(ch), std::move(layers));
         v.cw = cw;
         v.ch = ch;
         v.formW = model.formW;
         v.formH = model.formH;
         v.minimized = model.minimized;
+        v.tooSmall = tooSmall;
         v.placed.clear();
     }
-    if (model.minimized) return v.canvas;
+    if (model.minimized || tooSmall) return v.canvas;
     const i64 w = model.formW - 2, h = std::max<i64>(model.formH - 2, 0);
     const Screen& content = qy_Render(w, h);
     const std::vector<uint64_t>& versions = qy_RowVersions();

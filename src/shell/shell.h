@@ -45,7 +45,11 @@ Event dlgQuitFilter(Model& model, const Event& msg);
 void noteFrameShown();
 void Terminal_Resize(i64 w, i64 h);
 void resizePopupTimer(i64 gen);
+// The frame fills the terminal (80 x 24 until its size is known).
 void formSize(Model& model);
+// The terminal is smaller than the smallest frame the editor draws in (20 x 7): the window
+// shows a notice, and the mouse has nothing to act on.
+bool frameTooSmall(const Model& model);
 std::string formBox(i64 fw, i64 fh, const std::string& horizontal, const std::string& vertical,
                     const std::string& topLeft, const std::string& topRight,
                     const std::string& bottomLeft, const std::string& bottomRight,

@@ -49,8 +49,8 @@ TEST(EditingE2E, OpensFileNamedOnCommandLineInEveryFormat) {
         ASSERT_TRUE(waitForMessage(*s, c.message)) << s->dump();
         EXPECT_EQ(messageText(*s), c.message) << s->dump();
         EXPECT_EQ(textRows(*s), c.rows) << s->dump();
-        EXPECT_EQ(statusText(*s),
-                  " Quillory    " + c.name + "    Line 1  Col 1    INSERT    " + c.encoding)
+        EXPECT_EQ(statusText(*s), " Quillory    " + c.name + "    Line 1  Col 1    INSERT    " +
+                                      c.encoding + "    HARD WRAP")
             << s->dump();
         EXPECT_EQ(cursorCell(*s), (CellPos{kTextX, kFirstTextY})) << s->dump();
     }
@@ -64,7 +64,8 @@ TEST(EditingE2E, TypedTextAppearsBeforeCursorAndMarksDocumentModified) {
     s->send("ab");
     s->send("é€");
     ASSERT_TRUE(waitForStatus(*s, "Col 5")) << s->dump();
-    EXPECT_EQ(statusText(*s), " Quillory   *typing.WSu    Line 1  Col 5    INSERT    UTF-8")
+    EXPECT_EQ(statusText(*s),
+              " Quillory   *typing.WSu    Line 1  Col 5    INSERT    UTF-8    HARD WRAP")
         << s->dump();
     EXPECT_EQ(textRow(*s, 0), "abé€") << s->dump();
     EXPECT_EQ(s->cell(kTextX + 2, kFirstTextY).text, "é") << s->dump();
@@ -154,7 +155,8 @@ TEST(EditingE2E, KeysWithoutBindingNeverChangeDocument) {
     // has been handled too.
     s->send(keys::kRight);
     ASSERT_TRUE(waitForStatus(*s, "Col 2")) << s->dump();
-    EXPECT_EQ(statusText(*s), " Quillory    steady.WSu    Line 1  Col 2    INSERT    UTF-8")
+    EXPECT_EQ(statusText(*s),
+              " Quillory    steady.WSu    Line 1  Col 2    INSERT    UTF-8    HARD WRAP")
         << s->dump();
     EXPECT_EQ(textRows(*s), rowsBefore) << s->dump();
     // The keys leave no message of their own: the opening message gives way to the key hint.

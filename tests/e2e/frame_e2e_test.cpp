@@ -85,15 +85,17 @@ TEST(FrameE2E, FrameFillsTerminalOnAlternateScreenWithMouseAndNoCursor) {
     }
 }
 
-TEST(FrameE2E, SmallTerminalShowsTopLeftOfDefaultSizeFrame) {
+// The frame fits the terminal, close button and all four corners in view, down to 20 x 7; a
+// smaller window says it is too small.
+TEST(FrameE2E, SmallTerminalShowsAWholeFrameOfItsSize) {
     auto s = startProgram(50, 15);
-    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 80, 24); }))
-        << frameFault(*s, 80, 24) << s->dump();
-    // Clamped cursor moves or line wrap would pull the cut-off right and bottom borders in;
-    // frameFault already holds the last visible row to a middle row of the frame.
-    EXPECT_EQ(s->rowText(0).find("╮"), std::string::npos) << s->dump();
-    EXPECT_EQ(s->rowText(0).find("✕"), std::string::npos) << s->dump();
-    for (int y = 1; y < 15; ++y) EXPECT_NE(s->cell(49, y).text, "│") << "row " << y << s->dump();
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 50, 15); }))
+        << frameFault(*s, 50, 15) << s->dump();
+    s->resize(20, 7);
+    ASSERT_TRUE(s->waitFor([&] { return frameShown(*s, 20, 7); }))
+        << frameFault(*s, 20, 7) << s->dump();
+    s->resize(19, 7);
+    EXPECT_TRUE(s->waitForTextInRow(0, "Window too small")) << s->dump();
 }
 
 TEST(FrameE2E, ResizeRedrawsAtNewSizeAndShowsSizePopupUntilItTimesOut) {
@@ -183,7 +185,7 @@ TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
     std::string menuBar = " File  Edit  View  Insert  Style  Layout  Utilities  Help";
     EXPECT_EQ(s->text(1, 1, 78), menuBar + std::string(78 - menuBar.size(), ' ')) << s->dump();
 
-    std::string status = " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8";
+    std::string status = " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8    HARD WRAP";
     EXPECT_EQ(s->text(1, 2, 78), status + std::string(78 - status.size(), ' ')) << s->dump();
     for (int x : {1, 40, 78}) {
         Cell c = s->cell(x, 2);

@@ -218,4 +218,33 @@ TEST_F(KeysTest, TerminalPasteGoesToThePromptTheDocumentOrNowhere) {
     EXPECT_TRUE(gInsert);
 }
 
+// The paste goes to whatever has the keys; in front of the document a dialog takes nothing.
+TEST_F(KeysTest, APasteGoesWhereTheKeysGo) {
+    loadDocument({"ab"}, {}, 0, 1);
+    gCalcOpen = true;
+    gPromptMode = "find";  // under the calculator, which is on top
+    Form_Paste("2+3\nx*4");
+    EXPECT_EQ(gCalcInput, "2+3*4");
+    EXPECT_EQ(gPromptText, "");
+    gCalcOpen = false;
+    gPromptMode.clear();
+
+    gDialog = "about";
+    Form_Paste("typed");
+    gDialog.clear();
+    EXPECT_EQ(gLines, Lines{"ab"});
+}
+
+// Each paste is an undo step of its own, also when no key comes between two of them.
+TEST_F(KeysTest, EachPasteIsOneUndoStep) {
+    loadDocument({"ab"}, {}, 0, 1);
+    syncUndoBaseline();
+    Form_Paste("X");
+    Form_Paste("Y");
+    pressKeys({"alt+e", "u"});
+    EXPECT_EQ(gLines, Lines{"aXb"});
+    pressKeys({"alt+e", "u"});
+    EXPECT_EQ(gLines, Lines{"ab"});
+}
+
 }  // namespace

@@ -126,13 +126,12 @@ TEST_F(MenusTest, ToggleItemsSayWhatTheyTurnedOn) {
         const bool* flag;
         const char* message;
     } cases[] = {
-        {2, "S", &gShowRuler, "Ruler hidden"},  // the ruler is shown at start
-        {2, "S", &gShowRuler, "Ruler shown"},
+        {5, "R", &gShowRuler, "Ruler hidden"},  // the ruler is shown at start
+        {5, "R", &gShowRuler, "Ruler shown"},
         {2, "F", &gShowFlags, "Flag column shown (< hard return, + soft/wrap)"},
         {2, "F", &gShowFlags, "Flag column hidden"},
         {2, "B", &gBlockShow, "Block highlighting toggled"},
         {2, "C", &gShowTags, "Command tags display toggled"},
-        {5, "R", &gShowTags, "Ruler/command tags toggled"},
         {1, "O", &gColumnMode, "Column (rectangular) block mode ON"},
         {1, "O", &gColumnMode, "Column block mode OFF (stream)"},
     };
@@ -193,6 +192,52 @@ TEST_F(MenusTest, MacroItemRecordsWithoutItsOwnKeysAndPlays) {
     pressKeys({"alt+u", "m"});
     EXPECT_EQ(gLines, Lines{"xx"});
     EXPECT_EQ(gMessage, "Macro played (1 keys)");
+}
+
+// Items whose label once named another command than the one they ran.
+TEST_F(MenusTest, ScreenSettingsAndWordWrapItemsDoWhatTheySay) {
+    pressKeys({"alt+v", "s"});
+    EXPECT_EQ(gMode, "config");
+    pressKeys({"esc"});
+    EXPECT_EQ(gMode, "edit");
+    EXPECT_TRUE(gShowRuler);
+
+    loadDocument({"one", "two"});  // one paragraph of two lines
+    gSoftWrapWarned = true;
+    for (const char* mode : {"soft", "off", "hard"}) {
+        pressKeys({"alt+v", "w"});
+        EXPECT_EQ(gWrapMode, mode);
+    }
+}
+
+TEST_F(MenusTest, BlockCommandsWithoutABlockSaySo) {
+    for (const char* keys : {"VCD", "cvy"}) {
+        for (const char* k = keys; *k != '\0'; ++k) {
+            gMessage.clear();
+            if (keys[0] == 'V')
+                pressKeys({"alt+e", std::string(1, *k)});
+            else
+                pressKeys({"ctrl+k", std::string(1, *k)});
+            EXPECT_EQ(gMessage, "No block marked") << *k;
+            EXPECT_EQ(gLines, (Lines{"one two", "three"}));
+        }
+    }
+}
+
+// A kept macro is replaced only after a Y; the keys that answer are not part of the new one.
+TEST_F(MenusTest, RecordMacroAgainAsksBeforeReplacing) {
+    loadDocument({""});
+    pressKeys({"alt+u", "r", "x", "alt+u", "r"});
+    EXPECT_EQ(gMacroKeys, (std::vector<std::string>{"x"}));
+    pressKeys({"alt+u", "r"});
+    EXPECT_EQ(gPromptMode, "macroreplace");
+    EXPECT_EQ(gPromptLabel, "Replace the recorded macro (1 keys)? (Y/N)");
+    pressKeys({"n"});
+    EXPECT_EQ(gMessage, "Macro kept");
+    EXPECT_FALSE(gMacroRecording);
+    pressKeys({"alt+u", "r", "y", "a", "b", "alt+u", "m"});
+    EXPECT_EQ(gMacroKeys, (std::vector<std::string>{"a", "b"}));
+    EXPECT_EQ(gLines, Lines{"xab"});
 }
 
 TEST_F(MenusTest, ItemWithoutCommandSaysSo) {

@@ -10,6 +10,7 @@
 
 #include "document/buffer.h"
 #include "files/opening_menu.h"
+#include "input/keys.h"
 #include "screen/editor_screen.h"
 #include "support/document_support.h"
 #include "support/fake_clock.h"
@@ -266,8 +267,8 @@ TEST_F(Mouse, TheWheelScrollsWhatIsShown) {
     }
 }
 
-// The View menu's title covers columns 13 to 16; its box holds five items on rows 2 to 6, the
-// Flag Column item last, and its bottom border is on row 7.
+// The View menu's title covers columns 13 to 16; its box holds six items on rows 2 to 7, the
+// Flag Column item on row 6, and its bottom border is on row 8.
 TEST_F(Mouse, MenusOpenAndRunByClickAndHover) {
     loadDocument({"text"});
     frame();
@@ -277,7 +278,7 @@ TEST_F(Mouse, MenusOpenAndRunByClickAndHover) {
     EXPECT_EQ(gMenuOpen, -1);
 
     click(14, 0);
-    click(15, 7);  // the bottom border
+    click(15, 8);  // the bottom border
     EXPECT_EQ(gMenuOpen, -1);
     EXPECT_FALSE(gShowFlags);
     click(14, 0);
@@ -295,6 +296,61 @@ TEST_F(Mouse, MenusOpenAndRunByClickAndHover) {
     EXPECT_EQ(gMenuOpen, 0);
     hoverAt(60, 10);  // the text
     EXPECT_EQ(gMenuOpen, -1);
+}
+
+// Undo chosen with the mouse alone steps back exactly as by key: one step per edit, also for
+// an edit the mouse made. The Edit menu's title is at column 7, Undo its first item (row 2).
+TEST_F(Mouse, UndoByMouseStepsBackOneEditWhateverMadeIt) {
+    auto undoByMouse = [] {
+        frame();
+        click(8, 0);
+        click(8, 2);
+    };
+    loadDocument({""});
+    for (const char* k : {"a", "b", "c"}) Form_Key(k);
+    undoByMouse();
+    EXPECT_EQ(gLines, Lines{"ab"});
+
+    loadDocument({"move me", "target:"});
+    gBBRow = 0;
+    gBBCol = 0;
+    gBERow = 0;
+    gBECol = 4;
+    frame();
+    click(1, 3);
+    dragTo(3, 3);
+    dragTo(10, 4);
+    release();
+    ASSERT_EQ(gLines, (Lines{" me", "target:move"}));
+    undoByMouse();
+    EXPECT_EQ(gMessage, "Undid last change");
+    EXPECT_EQ(gLines, (Lines{"move me", "target:"}));
+}
+
+// The pointer acts only on what is drawn: behind another screen, a dialog, an open prompt or
+// the calculator, passing over the menu bar opens nothing, and neither does a click on it.
+TEST_F(Mouse, TheMenuBarAnswersOnlyWhileItHasTheKeys) {
+    struct Case {
+        const char* what;
+        void (*setUp)();
+    } cases[] = {
+        {"opening menu", [] { gMode = "open"; }}, {"preview", [] { gMode = "preview"; }},
+        {"dialog", [] { gDialog = "about"; }},    {"prompt", [] { gPromptMode = "find"; }},
+        {"calculator", [] { gCalcOpen = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        loadDocument({"text"});
+        frame();
+        c.setUp();
+        hoverAt(2, 0);
+        EXPECT_EQ(gMenuOpen, -1);
+        if (gMode == "edit" && gDialog.empty()) {
+            click(2, 0);
+            EXPECT_EQ(gMenuOpen, -1);
+        }
+    }
 }
 
 TEST_F(Mouse, OneClickOnTheOpeningMenuListOpensTheEntry) {

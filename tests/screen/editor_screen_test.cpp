@@ -68,7 +68,8 @@ TEST_F(EditorScreenTest, LayoutOfRows) {
 TEST_F(EditorScreenTest, StatusLine) {
     gModified = true;
     Screen s = qy_Render(100, 24);
-    const std::string want = " Quillory   *untitled.WSu    Line 1  Col 1    INSERT    UTF-8";
+    const std::string want =
+        " Quillory   *untitled.WSu    Line 1  Col 1    INSERT    UTF-8    HARD WRAP";
     EXPECT_EQ(s[1].plainText(), want + std::string(100 - want.size(), ' '));
     EXPECT_EQ(cellsOf(s[1]).st[99], kSt);
 
@@ -86,7 +87,12 @@ TEST_F(EditorScreenTest, StatusLine) {
                                      "WS/ASCII    NON-DOCUMENT    COLUMN   ",
                                      0),
               0u);
-    EXPECT_EQ(qy_Render(20, 24)[1].plainText(), " Quillory    doc.ws ");
+    // Too narrow for "Line 1  Col 4": the short form, the name cut from its start.
+    EXPECT_EQ(qy_Render(20, 24)[1].plainText(), "  ….ws  1:4 OVR HARD");
+    gWrapMode = "soft";
+    EXPECT_EQ(qy_Render(30, 24)[1].plainText(), "  doc.ws  1:4 OVR SOFT        ");
+    gWrapMode = "off";
+    EXPECT_NE(qy_Render(120, 24)[1].plainText().find("COLUMN    NO WRAP"), std::string::npos);
 }
 
 TEST_F(EditorScreenTest, RulerMarksMarginsTabsAndFives) {

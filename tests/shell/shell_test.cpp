@@ -52,13 +52,14 @@ class ShellTest : public ::testing::Test {
     void TearDown() override { resetShell(); }
 };
 
-TEST(ShellFrame, FormSizeFallsBackToEightyByTwentyFour) {
+// The frame is the terminal's size; before the terminal has told it, 80 x 24.
+TEST(ShellFrame, FormSizeIsTheTerminalsSize) {
     struct Case {
         i64 w, h;
         bool minimized;
         i64 fw, fh;
-    } cases[] = {{0, 0, false, 80, 24},   {50, 15, false, 80, 24},   {59, 19, false, 80, 24},
-                 {60, 20, false, 60, 20}, {132, 43, false, 132, 43}, {59, 30, false, 80, 30},
+    } cases[] = {{0, 0, false, 80, 24},  {50, 15, false, 50, 15},   {40, 12, false, 40, 12},
+                 {20, 7, false, 20, 7},  {132, 43, false, 132, 43}, {59, 30, false, 59, 30},
                  {100, 30, true, 100, 1}};
     for (const Case& c : cases) {
         Model m;
@@ -198,8 +199,8 @@ TEST_F(ShellTest, RealKeyHandlerNeverEndsTheProgram) {
 TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
     EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Resize, 50, 15)), Command::None);
     EXPECT_EQ(gModel.Width, 50);
-    EXPECT_EQ(gModel.formW, 80);
-    EXPECT_EQ(gModel.formH, 24);
+    EXPECT_EQ(gModel.formW, 50);
+    EXPECT_EQ(gModel.formH, 15);
     EXPECT_TRUE(gResizeShow.load());
     EXPECT_EQ(gResizeGen.load(), 1);
     EXPECT_EQ(startedTimers().size(), 1u);  // the popup's timer
@@ -295,15 +296,44 @@ TEST_F(ShellTest, ViewFramesTheEditorScreen) {
     EXPECT_EQ(c.rowText(2).rfind("│ Quillory    untitled.WSu", 0), 0u);
     EXPECT_EQ(gW, 78);
     EXPECT_EQ(gH, 22);
+}
 
-    // A small terminal still gets the full 80 x 24 frame, cut off by the terminal.
-    gModel.Width = 50;
-    gModel.Height = 15;
-    formSize(gModel);
-    Canvas small = View(gModel);
-    EXPECT_EQ(small.width, 80);
-    EXPECT_EQ(small.height, 24);
-    EXPECT_EQ(small.at(79, 23).text(), "╯");
+// A small terminal gets a frame of its own size, down to 20 x 7, with the status line fitted to
+// it; a smaller one shows a notice, and the mouse has nothing there to act on.
+TEST_F(ShellTest, SmallTerminalsGetAFrameOfTheirSize) {
+    struct Case {
+        i64 w, h;
+        const char* bottomRight;
+        const char* firstRow;
+    } cases[] = {
+        {40, 12, "╯", "╭ Quillory ──"},
+        {20, 7, "╯", "╭ Quillory ─"},
+        {19, 7, " ", "Window too small   "},
+        {20, 6, " ", "Window too small    "},
+        {8, 2, " ", "Window t"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        Update(gModel, makeEvent(Event::Kind::Resize, c.w, c.h));
+        const Canvas& canvas = View(gModel);
+        ASSERT_EQ(canvas.width, c.w);
+        ASSERT_EQ(canvas.height, c.h);
+        EXPECT_EQ(canvas.at(static_cast<int>(c.w) - 1, static_cast<int>(c.h) - 1).text(),
+                  c.bottomRight);
+        EXPECT_EQ(canvas.rowText(0).rfind(c.firstRow, 0), 0u) << canvas.rowText(0);
+    }
+
+    Update(gModel, makeEvent(Event::Kind::Resize, 40, 12));
+    View(gModel);
+    EXPECT_EQ(gW, 38);
+    EXPECT_EQ(gH, 10);
+    EXPECT_EQ(View(gModel).rowText(2).rfind("│  untitled.WSu  1:1 INS HARD   ", 0), 0u);
+
+    Update(gModel, makeEvent(Event::Kind::Resize, 10, 4));
+    gCalls.clear();
+    for (Event::Kind kind : {Event::Kind::Click, Event::Kind::Motion, Event::Kind::Release})
+        Update(gModel, makeEvent(kind, 3, 1, "left"));
+    EXPECT_TRUE(gCalls.empty());
 }
 
 // A terminal far bigger than any screen (10000 x 10000 cells) gets a bounded frame in its

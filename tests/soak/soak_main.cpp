@@ -216,7 +216,10 @@ void clearDocument(e2e::TerminalSession& s) {
         s.sendWithin("\x1b", 1s);
         s.pump(80ms);
     }
-    s.sendWithin("\x11r\x0bb\x11c\x0bk\x0by", 1s);
+    // ^Q R, ^K B, ^Q C, ^K K, ^K Y, spelled out as keys: in one string literal "\x0bb" is a
+    // single escape, not ^K followed by "b".
+    constexpr char kCtrlK = 0x0b, kCtrlQ = 0x11;
+    s.sendWithin(std::string{kCtrlQ, 'r', kCtrlK, 'b', kCtrlQ, 'c', kCtrlK, 'k', kCtrlK, 'y'}, 1s);
 }
 
 struct Soak {

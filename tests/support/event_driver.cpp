@@ -286,14 +286,25 @@ std::string describe(const Event& e) {
 
 // What must hold after every event, or a description of what does not: the document's
 // invariants, known mode values, and a screen that fits the window. The content has no more
-// rows than the frame holds, the window is the terminal's size (never less than the frame's
-// least), and the frame drawn around the content is whole: nothing ran over it. (Rows may run
-// past the right edge, cut there by the frame: setting rows keep long paths whole.)
+// rows than the frame holds, the window is the terminal's size, and the frame drawn around the
+// content is whole: nothing ran over it; a window too small for any frame says so on its top
+// row. (Rows may run past the right edge, cut there by the frame: setting rows keep long paths
+// whole.)
 std::string brokenInvariant(const Canvas& canvas) {
     if (std::string doc = documentInvariantError(); !doc.empty()) return doc;
     static const std::vector<std::string> kModes = {"edit", "open", "preview", "config"};
     if (std::find(kModes.begin(), kModes.end(), gMode) == kModes.end()) return "mode " + gMode;
     if (gMenuOpen < -1 || gMenuOpen > 7) return "menu " + std::to_string(gMenuOpen);
+    if (frameTooSmall(gModel)) {
+        if (canvas.width != gModel.Width || canvas.height != gModel.Height)
+            return "a " + std::to_string(canvas.width) + "x" + std::to_string(canvas.height) +
+                   " notice for a terminal of " + std::to_string(gModel.Width) + "x" +
+                   std::to_string(gModel.Height);
+        const std::string notice = "Window too small";
+        if (notice.rfind(canvas.rowText(0).substr(0, notice.size()), 0) != 0)
+            return "no notice in a window too small: " + canvas.rowText(0);
+        return "";
+    }
     const i64 fw = gModel.formW, fh = gModel.formH;
     const i64 h = std::max<i64>(fh - 2, 0);
     const Screen& screen = qy_Render(fw - 2, h);

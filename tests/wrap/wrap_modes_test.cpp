@@ -22,6 +22,7 @@ class WrapModes : public ::testing::Test {
    protected:
     void SetUp() override {
         resetGlobals();
+        forgetHardLayouts();
         gRightMargin = 20;
         gJustify = false;
     }
@@ -52,10 +53,15 @@ TEST_F(WrapModes, OWCyclesHardSoftOffHard) {
     EXPECT_EQ(gMessage, "Word wrap off");
     EXPECT_EQ(gLines.size(), 5u);
 
-    pressKeys({"ctrl+o", "w"});
+    pressKeys({"ctrl+o", "w"});  // nothing was edited: the text comes back as it was
     EXPECT_EQ(gWrapMode, "hard");
     EXPECT_TRUE(gWordWrap);
     EXPECT_EQ(gMessage, "Hard word wrap — paragraphs re-wrapped to the margin");
+    EXPECT_EQ(gLines, hard);
+    EXPECT_EQ(flags(), (Flags{0, 1, 0, 1, 1, 1}));
+
+    gWrapMode = "off";  // set as the configuration does: nothing joined to remember
+    pressKeys({"ctrl+o", "w"});
     EXPECT_EQ(gLines, (Lines{"A first paragraph of", "two lines.", "", "  An indented line", ".pa",
                              "One single line", "wider than the", "margin"}));
     EXPECT_EQ(flags(), (Flags{0, 1, 0, 1, 1, 0, 0, 1}));
@@ -102,8 +108,8 @@ TEST_F(WrapModes, CollapseAndRewrapRoundTrip) {
     gSoftWrapWarned = true;
     cycleWrapMode();
     ASSERT_EQ(gLines.size(), 3u);
-    EXPECT_EQ(gRow, 2);  // the line number stays: now the short paragraph
-    EXPECT_EQ(gCol, 3);
+    EXPECT_EQ(gRow, 0);  // on the character it stood on, in the joined paragraph
+    EXPECT_EQ(gLines[0].substr(static_cast<size_t>(gCol), 6), doc[2].substr(3, 6));
     reconcileUndo();
     doUndo();
     EXPECT_EQ(gLines, doc);
@@ -114,6 +120,81 @@ TEST_F(WrapModes, CollapseAndRewrapRoundTrip) {
     cycleWrapMode();
     EXPECT_EQ(gLines, doc);
     EXPECT_EQ(flags(), hard);
+}
+
+// A ragged text (breaks nowhere near the margin, a line wider than it, indentation) goes
+// through hard, soft, off and hard with no edit and comes back byte for byte; an edit in soft
+// wrap re-wraps its own paragraph only.
+TEST_F(WrapModes, ARoundOfSwitchesRewrapsOnlyWhatWasEdited) {
+    const Lines ragged = {"Short",
+                          "and then a much longer line",
+                          "x.",
+                          "",
+                          "   Indented start",
+                          "  and  odd   spacing",
+                          "",
+                          "A single line far wider than the twenty columns",
+                          "",
+                          "last para",
+                          "of three",
+                          "lines"};
+    const Flags hard = {0, 0, 1, 0, 0, 1, 0, 1, 0, 0, 0, 1};
+    loadDocument(ragged, hard);
+    gSoftWrapWarned = true;
+    for (int k = 0; k < 3; ++k) cycleWrapMode();
+    EXPECT_EQ(gWrapMode, "hard");
+    EXPECT_EQ(gLines, ragged);
+    EXPECT_EQ(flags(), hard);
+
+    // Undoing the soft switch is no edit either.
+    cycleWrapMode();
+    reconcileUndo();
+    doUndo();
+    cycleWrapMode();
+    cycleWrapMode();
+    EXPECT_EQ(gLines, ragged);
+
+    cycleWrapMode();
+    ASSERT_EQ(gLines[6], "last para of three lines");
+    gRow = 6;
+    gCol = 0;
+    pressKeys({"N", "e", "w", "space"});
+    cycleWrapMode();
+    cycleWrapMode();
+    Lines want(ragged.begin(), ragged.begin() + 9);
+    for (const char* line : {"New last para of", "three lines"}) want.emplace_back(line);
+    EXPECT_EQ(gLines, want);
+}
+
+// Through every switch the cursor stays on its character, in the paragraph it was in: through
+// the joins, the restored layout and a re-wrap that justifies.
+TEST_F(WrapModes, TheCursorStaysOnItsCharacter) {
+    const Lines doc = {"one two", "three four", "", "five six", "seven eight nine ten eleven"};
+    const Flags hard = {0, 1, 0, 0, 1};
+    // The next few characters from the cursor on, spaces left out: re-spacing changes those.
+    auto ahead = [](std::string_view line, i64 col) {
+        std::string out;
+        for (char ch : line.substr(static_cast<size_t>(col)))
+            if (ch != ' ' && out.size() < 4) out += ch;
+        return out;
+    };
+    struct Case {
+        i64 row, col;
+    } cases[] = {{0, 0}, {0, 3}, {0, 4}, {1, 6}, {1, 10}, {2, 0}, {3, 2}, {4, 12}};
+    gSoftWrapWarned = true;
+    for (const Case& c : cases) {
+        loadDocument(doc, hard, c.row, c.col);
+        gRightMargin = 12;
+        gJustify = true;
+        const std::string want = ahead(doc[static_cast<size_t>(c.row)], c.col);
+        for (const char* step :
+             {"soft", "off", "hard (kept)", "soft", "off", "hard (re-wrapped)"}) {
+            if (std::string_view(step) == "hard (re-wrapped)") forgetHardLayouts();
+            cycleWrapMode();
+            EXPECT_EQ(ahead(curLine(), gCol).substr(0, want.size()), want)
+                << step << " from " << c.row << ":" << c.col;
+        }
+    }
 }
 
 TEST_F(WrapModes, ReflowsKeepHardReturnsAndStartNoLineWithAFullStop) {
