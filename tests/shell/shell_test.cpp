@@ -197,6 +197,7 @@ TEST_F(ShellTest, RealKeyHandlerNeverEndsTheProgram) {
 
 TEST_F(ShellTest, ResizeSetsSizesAndShowsPopupOnlyForANewSize) {
     // The first report is the size the editor starts in: no popup.
+    gModel = initialModel();
     EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Resize, 120, 40)), Command::None);
     EXPECT_FALSE(gResizeShow.load());
     EXPECT_TRUE(startedTimers().empty());
