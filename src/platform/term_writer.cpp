@@ -14,9 +14,10 @@
 #include <cstring>
 #include <numbers>
 
-// Below this size a frame is one small write that a terminal takes in as one read, so it cannot
-// tear; the synchronized-output brackets would only add their sixteen bytes.
-static constexpr size_t kSyncMinBytes = 128;
+// Below this size a frame is one small write that a terminal takes in as one read (they read a
+// pseudo-terminal in blocks of 4 KB or more), so it cannot tear; the synchronized-output brackets
+// would only add their sixteen bytes to every cursor move and scrolled line.
+static constexpr size_t kSyncMinBytes = 1024;
 
 // Frames with at most this many glyphs to write are ordered to save attribute changes (a cursor
 // move touches two cells of different styles); bigger ones go in reading order.

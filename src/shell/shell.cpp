@@ -180,12 +180,18 @@ Command Update(Model& model, const Event& msg) {
         case Event::Kind::Wake:
             Form_Wake();
             return Command::None;
-        case Event::Kind::Resize:
+        case Event::Kind::Resize: {
+            // The size the terminal reports at start-up, or again unchanged (a multiplexer
+            // re-attaching), is no news to the user: the popup answers a window actually resized.
+            const bool known = model.Width > 0 && model.Height > 0;
+            const i64 oldW = model.Width, oldH = model.Height;
             model.Width = std::min<i64>(msg.x, kMaxFrameCols);
             model.Height = std::min<i64>(msg.y, kMaxFrameRows);
             formSize(model);
-            Terminal_Resize(model.Width, model.Height);
+            if (known && (model.Width != oldW || model.Height != oldH))
+                Terminal_Resize(model.Width, model.Height);
             return Command::None;
+        }
         case Event::Kind::Click:
             return onClick(model, msg);
         case Event::Kind::Motion:

@@ -196,7 +196,13 @@ TEST_F(ShellTest, RealKeyHandlerNeverEndsTheProgram) {
     }
 }
 
-TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
+TEST_F(ShellTest, ResizeSetsSizesAndShowsPopupOnlyForANewSize) {
+    // The first report is the size the editor starts in: no popup.
+    gModel = initialModel();
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Resize, 120, 40)), Command::None);
+    EXPECT_FALSE(gResizeShow.load());
+    EXPECT_TRUE(startedTimers().empty());
+
     EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Resize, 50, 15)), Command::None);
     EXPECT_EQ(gModel.Width, 50);
     EXPECT_EQ(gModel.formW, 50);
@@ -204,6 +210,10 @@ TEST_F(ShellTest, ResizeSetsSizesAndShowsPopup) {
     EXPECT_TRUE(gResizeShow.load());
     EXPECT_EQ(gResizeGen.load(), 1);
     EXPECT_EQ(startedTimers().size(), 1u);  // the popup's timer
+
+    // The same size again changes nothing the user could see.
+    EXPECT_EQ(Update(gModel, makeEvent(Event::Kind::Resize, 50, 15)), Command::None);
+    EXPECT_EQ(gResizeGen.load(), 1);
 }
 
 TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
