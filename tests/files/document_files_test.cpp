@@ -768,8 +768,8 @@ TEST_F(DocumentFiles, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
     });
     if (run.report.starts_with("skip:")) GTEST_SKIP() << run.report.substr(5);
     EXPECT_EQ(run.report, "Save FAILED: " + std::string(std::strerror(ENOSPC)) +
-                              "|20480|doc.txt other.txt ||Saved " + path +
-                              "|40960|doc.txt other.txt ||");
+                              "|20480|doc.txt other.txt |Saved " + path +
+                              "|40960|doc.txt other.txt |");
 }
 
 // A save killed half-way leaves ".NAME.qy-save-PID-N" behind; the next save of that document

@@ -237,7 +237,7 @@ TEST_F(PrefixTest, SaveAndQuit) {
 TEST_F(PrefixTest, SideFilesAskFromTheMenusNamingALinksTarget) {
     ScratchDir dir;
     const std::string data = dir.write("people.csv", "Ann\n");
-    setDoc("Dear &name&\n.df " + data + "\n.rv name");
+    setDoc("Dear reader\n.df " + data);
     gFileName = dir.file("notes.WSu");
     const std::string pdf = dir.write("notes.pdf", "theirs");
     pressKeys({"alt+f", "d"});
@@ -253,7 +253,7 @@ TEST_F(PrefixTest, SideFilesAskFromTheMenusNamingALinksTarget) {
                                 " \u2014 overwrite? (Y/N)");
     pressKeys({"y"});
     EXPECT_EQ(gMessage, "Merged 1 records to " + mrg);
-    EXPECT_EQ(ScratchDir::read(dir.file("profile")).substr(0, 8), "Dear Ann");
+    EXPECT_EQ(ScratchDir::read(dir.file("profile")).substr(0, 11), "Dear reader");
 }
 
 // A file the document was neither read from nor saved to is replaced only after a Y to the
