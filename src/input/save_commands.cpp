@@ -31,11 +31,12 @@ std::string overwriteQuestion(const std::string& path, const std::string& shown,
 }
 
 // Opens the question; `then` names what a yes does (see gOverwriteThen), `own` is the file as
-// this program last read or wrote it at `path`.
-static void askOverwrite(const char* then, const std::string& path, const FileId& own = {}) {
+// this program last read or wrote it at `path`, `lead` what the label says before the path.
+static void askOverwrite(const char* then, const std::string& path, const FileId& own = {},
+                         const std::string& lead = "") {
     gOverwriteThen = then;
     gOverwritePath = path;
-    openPrompt("overwrite", overwriteQuestion(path, path, own));
+    openPrompt("overwrite", overwriteQuestion(path, lead + path, own));
 }
 
 static void followSave(WriteOutcome saved, AfterSave after) {
@@ -77,8 +78,9 @@ void printPdfAsking() {
 
 void printAsking() {
     if (doPrint() == WriteOutcome::AskFirst) {
+        // The prompt covers the message: the question itself says why a copy is wanted.
         const std::string path = printCopyPath();
-        askOverwrite("prn", path, sideFileWritten(path));
+        askOverwrite("prn", path, sideFileWritten(path), gMessage + ": ");
     }
 }
 
@@ -150,7 +152,7 @@ void answerOverwrite(const std::string& key) {
     } else if (then == "pdf") {
         doPrintPdf(true);
     } else if (then == "prn") {
-        savePrintCopy("not printed", true);
+        savePrintCopy("", true);
     } else if (then == "merge") {
         doMailMerge(true);
     }

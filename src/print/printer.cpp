@@ -26,19 +26,19 @@ std::string printCopyPath() {
 
 WriteOutcome savePrintCopy(const std::string& failure, bool overwrite) {
     const std::string copy = printCopyPath();
-    const std::string failed = "Print failed (" + failure + "); ";
+    const std::string failed = failure.empty() ? "Print failed" : "Print failed (" + failure + ")";
     if (!overwrite && writeRisk(copy, sideFileWritten(copy)) != WriteRisk::None) {
-        gMessage = failed + "no copy saved yet";
+        gMessage = failed;
         return WriteOutcome::AskFirst;
     }
     applyDotCommands();
     const std::string body = joinLines(buildPaginated(false), "\r\n");
     if (const SysStatus st = replaceFile(copy, body); !st) {
-        gMessage = failed + "could not save " + copy + ": " + st.reason;
+        gMessage = failed + "; could not save " + copy + ": " + st.reason;
         return WriteOutcome::Failed;
     }
     noteSideFileWritten(copy);
-    gMessage = failed + "saved " + copy;
+    gMessage = failed + "; saved " + copy;
     return WriteOutcome::Written;
 }
 

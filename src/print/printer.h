@@ -15,9 +15,9 @@ ProcessResult osDefaultPrint(const std::string& body);
 // The Print command: the configured print command, or the default printer. When printing fails
 // the text goes to printCopyPath() through savePrintCopy, whose result it returns.
 WriteOutcome doPrint();
-// The ".prn" copy of a print that failed for `failure`. A file there that this run did not write
-// is replaced only when `overwrite` says the user agreed; otherwise nothing is written and the
-// result asks for the question.
+// The ".prn" copy of a print that failed for `failure` (which may be empty). A file there that this run did not write
+// is replaced only when `overwrite` says the user agreed; otherwise nothing is written, the
+// message says why the print failed and the result asks for the question.
 std::string printCopyPath();
 WriteOutcome savePrintCopy(const std::string& failure, bool overwrite = false);
 
