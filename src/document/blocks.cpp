@@ -453,7 +453,7 @@ WriteOutcome writeBlockToFile(const std::string& path, bool overwrite) {
         return WriteOutcome::Failed;
     }
     if (trimSpace(path).empty()) return WriteOutcome::Failed;
-    if (!overwrite && pathExists(path)) return WriteOutcome::AskFirst;
+    if (!overwrite && writeRisk(path) != WriteRisk::None) return WriteOutcome::AskFirst;
     std::string body;
     if (gColumnMode) {
         std::vector<std::string> rows = columnText();

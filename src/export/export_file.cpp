@@ -57,7 +57,7 @@ WriteOutcome exportFile(const std::string& path, bool overwrite) {
         gMessage = "Export needs a name ending in " + std::string(kKnownExtensions);
         return WriteOutcome::Failed;
     }
-    if (!overwrite && pathExists(path)) return WriteOutcome::AskFirst;
+    if (!overwrite && writeRisk(path) != WriteRisk::None) return WriteOutcome::AskFirst;
     std::string bytes;
     i64 dropped = 0;
     SysStatus st = exportBytes(format, bytes, dropped);

@@ -227,13 +227,18 @@ static SysStatus writeLines(int fd, std::string_view sep) {
     return writeAll(fd, buf);
 }
 
-// Replacing an existing file is asked first unless this document was read from it or saved to
-// it: a document whose file could not be opened, or one saved under a new name, would otherwise
-// wipe out whatever file already has that name. The name must be the document's own too, since
-// the number of a file that has gone can be given to another.
+FileId ownFileAt(const std::string& path) {
+    // The name must be the document's own too, since the number of a file that has gone can be
+    // given to another.
+    return path == gFileName ? gFileId : FileId{};
+}
+
+// Replacing a file is asked first unless it is the document's own file as it was read or last
+// saved: a document whose file could not be opened, or one saved under a new name, would
+// otherwise wipe out whatever file already has that name, a link would be written through to a
+// file the user never named, and a change another program made since would be lost.
 static bool saveNeedsQuestion(const std::string& path) {
-    const FileId target = fileIdOf(path);
-    return target != FileId{} && (target != gFileId || path != gFileName);
+    return writeRisk(path, ownFileAt(path)) != WriteRisk::None;
 }
 
 WriteOutcome saveFile(bool overwrite) {

@@ -32,6 +32,10 @@ void loadFile(const std::string& path);
 // otherwise nothing is written and the result asks for the question.
 WriteOutcome saveFile(bool overwrite = false);
 
+// The file the document was read from or last saved to when `path` is the document's name, as it
+// was then; zero otherwise. What a write to `path` is weighed against (see writeRisk).
+FileId ownFileAt(const std::string& path);
+
 // Save As: the same under a new name, which the document takes (with its line-end convention)
 // only when it is written or fails to be; asking leaves the name as it was.
 WriteOutcome saveFileAs(const std::string& path, bool overwrite = false);

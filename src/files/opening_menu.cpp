@@ -162,10 +162,15 @@ void doDeleteFile() {
 }
 
 void doChdir(const std::string& path) {
+    // A document read from or saved to a file keeps that file: its name, when relative, means
+    // the folder it was read in, and taken against the new folder the next save would write a
+    // new file there and leave the real one with the old text.
+    const std::string document = gFileId.exists() ? absolutePath(gFileName) : gFileName;
     if (!changeDirectory(path)) {
         gMessage = "Cannot change to " + path;
         return;
     }
+    gFileName = document;
     gOpenDir.assign(1, '.');
     gMessage = "Working directory: " + path;
 }

@@ -141,7 +141,9 @@ std::string rescueNotice(const std::string& path) {
             const std::string name = rescueName(stem, number);
             struct stat st {};
             if (lstat(name.c_str(), &st) != 0) break;
-            if (S_ISREG(st.st_mode) && newer(st.st_mtim, newest)) {
+            // Another user can leave a file of such a name in a shared folder; only the user's
+            // own are announced, so that a planted one never passes for lost work.
+            if (S_ISREG(st.st_mode) && st.st_uid == geteuid() && newer(st.st_mtim, newest)) {
                 newest = st.st_mtim;
                 found = name;
             }

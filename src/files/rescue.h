@@ -13,5 +13,6 @@
 const char* writeRescueFile();
 
 // For a document opened from `path`: "PATH.save holds unsaved text from an earlier session",
-// naming the newest emergency file that is newer than the document, or "" when there is none.
+// naming the newest emergency file of the user's own that is newer than the document, or "" when
+// there is none.
 std::string rescueNotice(const std::string& path);

@@ -52,7 +52,7 @@ static void unlessTaken(const std::string& name, const char* questionMode,
         return;
     }
     gOpTarget = name;
-    openPrompt(questionMode, name + " exists — overwrite? (Y/N)");
+    openPrompt(questionMode, overwriteQuestion(joinPath(gOpenDir, name), name));
 }
 
 static void answerFileOpOverwrite(const std::string& key, void (*fileOp)(const std::string&),

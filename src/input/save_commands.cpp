@@ -9,14 +9,34 @@
 #include "files/markdown_import.h"
 #include "files/opening_menu.h"
 #include "input/prompt.h"
+#include "print/mail_merge.h"
+#include "print/pdf_output.h"
+#include "print/print_text.h"
+#include "print/printer.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
 
-// Opens the question; `then` names what a yes does (see gOverwriteThen).
-static void askOverwrite(const char* then, const std::string& path) {
+std::string overwriteQuestion(const std::string& path, const std::string& shown,
+                              const FileId& own) {
+    switch (writeRisk(path, own)) {
+        case WriteRisk::Link:
+            return shown + " is a link to " + linkTargetShown(path) + " \u2014 overwrite? (Y/N)";
+        case WriteRisk::Changed:
+            return shown + " changed on disk since it was opened \u2014 overwrite? (Y/N)";
+        case WriteRisk::None:
+        case WriteRisk::Exists:
+            break;
+    }
+    return shown + " exists \u2014 overwrite? (Y/N)";
+}
+
+// Opens the question; `then` names what a yes does (see gOverwriteThen), `own` is the file as
+// this program last read or wrote it at `path`, `lead` what the label says before the path.
+static void askOverwrite(const char* then, const std::string& path, const FileId& own = {},
+                         const std::string& lead = "") {
     gOverwriteThen = then;
     gOverwritePath = path;
-    openPrompt("overwrite", path + " exists \u2014 overwrite? (Y/N)");
+    openPrompt("overwrite", overwriteQuestion(path, lead + path, own));
 }
 
 static void followSave(WriteOutcome saved, AfterSave after) {
@@ -31,7 +51,7 @@ void saveDocument(AfterSave after) {
         const char* then = after == AfterSave::Quit          ? "savequit"
                            : after == AfterSave::OpeningMenu ? "savemenu"
                                                              : "save";
-        askOverwrite(then, gFileName);
+        askOverwrite(then, gFileName, ownFileAt(gFileName));
         return;
     }
     followSave(saved, after);
@@ -47,6 +67,28 @@ void writeBlockAsking(const std::string& path) {
 
 void exportDocumentAsking(const std::string& path) {
     if (exportFile(path) == WriteOutcome::AskFirst) askOverwrite("export", path);
+}
+
+void printPdfAsking() {
+    if (doPrintPdf() == WriteOutcome::AskFirst) {
+        const std::string path = pdfPath();
+        askOverwrite("pdf", path, sideFileWritten(path));
+    }
+}
+
+void printAsking() {
+    if (doPrint() == WriteOutcome::AskFirst) {
+        // The prompt covers the message: the question itself says why a copy is wanted.
+        const std::string path = printCopyPath();
+        askOverwrite("prn", path, sideFileWritten(path), gMessage + ": ");
+    }
+}
+
+void mailMergeAsking() {
+    if (doMailMerge() == WriteOutcome::AskFirst) {
+        const std::string path = mergePath();
+        askOverwrite("merge", path, sideFileWritten(path));
+    }
 }
 
 // Opening another document over unsaved changes would drop them without a trace: ask first.
@@ -85,6 +127,9 @@ void answerOverwrite(const std::string& key) {
                    : then == "export" ? "Not exported"
                    : then == "open"   ? "Not opened"
                    : then == "import" ? "Not imported"
+                   : then == "pdf"    ? "PDF not written"
+                   : then == "prn"    ? "Print copy not saved"
+                   : then == "merge"  ? "Merge not written"
                                       : "Not saved";
         return;
     }
@@ -104,5 +149,11 @@ void answerOverwrite(const std::string& key) {
         importMarkdownFile(path);
     } else if (then == "export") {
         exportFile(path, true);
+    } else if (then == "pdf") {
+        doPrintPdf(true);
+    } else if (then == "prn") {
+        savePrintCopy("", true);
+    } else if (then == "merge") {
+        doMailMerge(true);
     }
 }

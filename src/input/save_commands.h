@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "platform/files.h"
+
 // What a save leads to once the document is safely written: nothing more (^K S, File > Save),
 // the end of the program (^K X, the exit question's Save) or the opening menu (^K D).
 enum class AfterSave { Stay, Quit, OpeningMenu };
@@ -22,6 +24,18 @@ void writeBlockAsking(const std::string& path);
 
 // File > Export with the typed name, asking first whenever a file of that name exists.
 void exportDocumentAsking(const std::string& path);
+
+// Print to PDF, Print and Mail Merge, asking first before the PDF, the copy of a failed print or
+// the merged letters replace a file this run did not write there.
+void printPdfAsking();
+void printAsking();
+void mailMergeAsking();
+
+// The overwrite question about writing `path` (named `shown` in it): "SHOWN exists — ...", "SHOWN
+// is a link to TARGET — ..." or "SHOWN changed on disk since it was opened — ...", weighed
+// against `own`, the file as this program last read or wrote it there.
+std::string overwriteQuestion(const std::string& path, const std::string& shown,
+                              const FileId& own = {});
 
 // File > Open/Switch and File > Import with the typed name: when the document holds unsaved
 // changes, asks first whether to drop them.

@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <vector>
@@ -106,17 +107,37 @@ SysStatus readWholeFile(const std::string& path, const RoomFor& room, size_t& le
     return result;
 }
 
-// Writes every byte, resuming after short writes and interrupted calls. 0 or an errno.
-static int writeAllBytes(int fd, std::string_view bytes) {
+// Writes left before injected failures begin; negative when none are injected.
+static long gWritesBeforeFailure = -1;
+
+void failWriteAfterForTesting(long writes) {
+    gWritesBeforeFailure = writes;
+}
+
+// One write(2), or pwrite(2) at `offset` when that is not negative; or the failure a test asked
+// for in its place.
+static ssize_t writeOnce(int fd, const char* data, size_t size, off_t offset) {
+    if (gWritesBeforeFailure == 0) {
+        errno = EIO;
+        return -1;
+    }
+    if (gWritesBeforeFailure > 0) --gWritesBeforeFailure;
+    return offset < 0 ? write(fd, data, size) : pwrite(fd, data, size, offset);
+}
+
+// Writes every byte, resuming after short writes and interrupted calls; at `offset` when that is
+// not negative. 0 or an errno.
+static int writeAllBytes(int fd, std::string_view bytes, off_t offset = -1) {
     constexpr size_t kMaxChunk = size_t{1} << 30;
     while (!bytes.empty()) {
-        ssize_t n = write(fd, bytes.data(), std::min(bytes.size(), kMaxChunk));
+        ssize_t n = writeOnce(fd, bytes.data(), std::min(bytes.size(), kMaxChunk), offset);
         if (n < 0) {
             if (errno == EINTR) continue;
             return errno;
         }
         if (n == 0) return EIO;
         bytes.remove_prefix(static_cast<size_t>(n));
+        if (offset >= 0) offset += n;
     }
     return 0;
 }
@@ -137,34 +158,6 @@ static std::string dirOf(const std::string& path) {
 static std::string baseOf(const std::string& path) {
     size_t slash = path.rfind('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// The file a save replaces: symbolic links are followed so that the link stays a link and its
-// target, even one that does not exist yet, receives the text. Returns 0 or an errno.
-static int resolveSaveTarget(std::string path, std::string& target) {
-    constexpr int kMaxLinkHops = 40;  // as the kernel's own limit, so a link cycle ends
-    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
-        struct stat st {};
-        if (lstat(path.c_str(), &st) != 0) {
-            if (errno != ENOENT) return errno;
-            target = path;
-            return 0;
-        }
-        if (!S_ISLNK(st.st_mode)) {
-            target = path;
-            return 0;
-        }
-        std::vector<char> buf(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1);
-        ssize_t n;
-        // A link can change length between lstat and readlink; a full buffer may be cut short.
-        while ((n = readlink(path.c_str(), buf.data(), buf.size())) ==
-               static_cast<ssize_t>(buf.size()))
-            buf.resize(buf.size() * 2);
-        if (n < 0) return errno;
-        std::string link(buf.data(), static_cast<size_t>(n));
-        path = link.starts_with('/') ? link : dirOf(path) + "/" + link;
-    }
-    return ELOOP;
 }
 
 // Temporary files are named ".NAME.qy-save-PID-N" beside the target; the name is cut so the
@@ -229,11 +222,12 @@ static bool keepOwnership(int fd, const struct stat& old) {
     return fstat(fd, &now) == 0 && now.st_uid == old.st_uid && now.st_gid == old.st_gid;
 }
 
-// Sets the permissions, fills the temporary file and makes it durable, then closes it.
-static SysStatus fillTemp(int fd, mode_t mode, const FileBodyWriter& writeBody) {
-    // Explicitly, because the umask has shaped the mode open() gave; after fchown, which clears
-    // set-id bits.
-    SysStatus st = SysStatus::fromErrno(fchmod(fd, mode) != 0 ? errno : 0);
+// Fills the temporary file and makes it durable, then closes it. An existing file's mode is set
+// explicitly, because the umask has shaped the mode open() gave, and after fchown, which clears
+// set-id bits; a new file keeps what open() and the umask made of 0666, as a plain write would.
+static SysStatus fillTemp(int fd, const mode_t* keptMode, const FileBodyWriter& writeBody) {
+    SysStatus st;
+    if (keptMode != nullptr && fchmod(fd, *keptMode) != 0) st = SysStatus::fromErrno(errno);
     if (st) st = writeBody(fd);
     if (st && fsync(fd) != 0) st = SysStatus::fromErrno(errno);
     if (close(fd) != 0 && st) st = SysStatus::fromErrno(errno);
@@ -250,84 +244,251 @@ static void syncDirectory(const std::string& dir) {
 }
 
 // Devices and FIFOs are written to rather than replaced: renaming over one would put a regular
-// file in its place.
-static SysStatus writeToDevice(const std::string& path, const FileBodyWriter& writeBody) {
-    int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return SysStatus::fromErrno(errno);
+// file in its place. Takes the descriptor and closes it.
+static SysStatus writeToOpenDevice(int fd, const FileBodyWriter& writeBody) {
     SysStatus st = writeBody(fd);
     if (close(fd) != 0 && st) st = SysStatus::fromErrno(errno);
     return st;
 }
 
-// A regular file rewritten where it is: truncated, written and flushed. Only for files that a
-// replacement would harm (hard links, another owner) or that sit in a folder taking no new names,
-// since a failure part-way leaves the file cut short.
+// --- Writing in place behind a copy -----------------------------------------------------------
+
+// How many numbered names (".save.1" ...) a copy of the new text tries before giving up on a
+// folder; the same names the emergency files take, so that opening the document points it out.
+static constexpr int kMaxCopyNumber = 999;
+
+// Writes the whole new text to a file of the user's own, mode 0600, never through a link:
+// "PATH.save" (".save.N" when taken) beside the file, else the same name in the home folder,
+// else in the folder for temporary files (files written in place are often in folders that take
+// no new file, and the user may have no home of their own). Returns the copy's descriptor, open
+// for reading, with its path; or -1 and the reason the first place refused.
+static int writeGuardCopy(const std::string& path, const FileBodyWriter& writeBody,
+                          std::string& copyPath, SysStatus& why) {
+    std::vector<std::string> stems{path};
+    const char* const folders[] = {std::getenv("HOME"), std::getenv("TMPDIR"), "/tmp"};
+    for (const char* folder : folders) {
+        if (folder != nullptr && *folder != '\0')
+            stems.push_back(std::string(folder) + "/" + baseOf(path));
+    }
+    why = SysStatus::fromErrno(EEXIST);
+    for (const std::string& stem : stems) {
+        for (int number = 0; number <= kMaxCopyNumber; ++number) {
+            copyPath = stem + ".save";
+            if (number > 0) copyPath += "." + std::to_string(number);
+            const int fd = open(copyPath.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            if (fd < 0 && errno == EEXIST) continue;
+            if (fd < 0) {
+                if (&stem == &stems.front()) why = SysStatus::fromErrno(errno);
+                break;
+            }
+            SysStatus st = writeBody(fd);
+            if (st && fsync(fd) != 0) st = SysStatus::fromErrno(errno);
+            if (st) return fd;
+            if (&stem == &stems.front() || why.err == EEXIST) why = st;
+            close(fd);
+            unlink(copyPath.c_str());
+            break;
+        }
+    }
+    copyPath.clear();
+    return -1;
+}
+
+// Copies the copy's `size` bytes over the start of the open file, cuts the file to that size and
+// makes it durable. 0 or an errno.
+static int overwriteFromCopy(int fd, int copyFd, off_t size) {
+    constexpr size_t kBlock = size_t{1} << 16;
+    std::vector<char> block(kBlock);
+    for (off_t at = 0; at < size;) {
+        const size_t want = static_cast<size_t>(std::min<off_t>(size - at, kBlock));
+        const ssize_t got = pread(copyFd, block.data(), want, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return got < 0 ? errno : EIO;
+        if (int err = writeAllBytes(fd, {block.data(), static_cast<size_t>(got)}, at); err != 0)
+            return err;
+        at += got;
+    }
+    if (ftruncate(fd, size) != 0) return errno;
+    return fsync(fd) != 0 ? errno : 0;
+}
+
+// Reserves `size` bytes for the open file without changing what it holds, so that a full disk
+// shows before the first old byte is overwritten. 0, or the errno of a refusal; a file system
+// that cannot reserve says nothing, and the copy alone guards the write.
+static int reserveSpace(int fd, off_t size) {
+#ifdef __linux__
+    if (size > 0 && fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) != 0) {
+        const int err = errno;
+        return err == EOPNOTSUPP || err == ENOSYS || err == EINVAL || err == ENODEV ? 0 : err;
+    }
+#else
+    (void)fd;
+    (void)size;
+#endif
+    return 0;
+}
+
+// A regular file rewritten where it is, for files a replacement would harm (hard links, another
+// owner, a link's target) or in folders that take no new name. Overwriting in place cannot be
+// undone half-way, so the complete new text is first made durable in a copy, and the new size
+// is reserved: at every instant either the file is whole or the copy holds all of the new text,
+// and a failure after the first overwritten byte names the copy. Takes the descriptor and closes
+// it.
+static SysStatus rewriteInPlace(const std::string& path, int fd, const FileBodyWriter& writeBody) {
+    std::string copyPath;
+    SysStatus why;
+    const int copyFd = writeGuardCopy(path, writeBody, copyPath, why);
+    if (copyFd < 0) {
+        close(fd);
+        return SysStatus{why.err, why.reason + "; no room for a safe copy, " + path +
+                                      " left unchanged"};
+    }
+    struct stat copy {};
+    int err = fstat(copyFd, &copy) != 0 ? errno : reserveSpace(fd, copy.st_size);
+    if (err != 0) {
+        // Nothing of the file was touched: the document still holds the text.
+        close(fd);
+        close(copyFd);
+        unlink(copyPath.c_str());
+        return SysStatus::fromErrno(err);
+    }
+    err = overwriteFromCopy(fd, copyFd, copy.st_size);
+    if (close(fd) != 0 && err == 0) err = errno;
+    if (err == 0) {
+        close(copyFd);
+        unlink(copyPath.c_str());
+        return SysStatus::ok();
+    }
+    // Newer than the half-written file, so that opening the document again points the copy out.
+    (void)futimens(copyFd, nullptr);
+    close(copyFd);
+    return SysStatus{err, std::strerror(err) + std::string("; the new text is in ") + copyPath};
+}
+
+// Opens the existing regular file for writing in place.
 static SysStatus rewriteInPlace(const std::string& path, const FileBodyWriter& writeBody) {
-    int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+    const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return SysStatus::fromErrno(errno);
-    SysStatus st = SysStatus::fromErrno(ftruncate(fd, 0) != 0 ? errno : 0);
-    if (st) st = writeBody(fd);
-    if (st && fsync(fd) != 0) st = SysStatus::fromErrno(errno);
-    if (close(fd) != 0 && st) st = SysStatus::fromErrno(errno);
-    return st;
+    return rewriteInPlace(path, fd, writeBody);
+}
+
+// A path that is a symbolic link is opened as a plain write opens it, so that the kernel's rules
+// on following links (fs.protected_symlinks in sticky folders) decide, and a dangling link makes
+// its target as a plain write would. Resolving the link here and replacing its target instead
+// would write where another user's link points, past those rules.
+static SysStatus writeThroughLink(const std::string& path, const FileBodyWriter& writeBody) {
+    // Non-blocking, so that a FIFO without a reader fails instead of stalling the event loop.
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
+    if (fd < 0) return SysStatus::fromErrno(errno);
+    struct stat st {};
+    if (fstat(fd, &st) != 0) {
+        const int err = errno;
+        close(fd);
+        return SysStatus::fromErrno(err);
+    }
+    if (S_ISREG(st.st_mode)) {
+        (void)fcntl(fd, F_SETFL, 0);
+        return rewriteInPlace(path, fd, writeBody);
+    }
+    return writeToOpenDevice(fd, writeBody);
 }
 
 // Failures of creating or renaming the temporary file that say nothing about the target itself:
 // the folder takes no new names or refuses this rename (a sticky folder, another user's file),
 // or the target is a mount point. Writing in place may still work then. A full disk is not among
-// them: rewriting in place would then destroy the old text too.
+// them: there the in-place write would fail as well, after the copy it makes first.
 static bool folderRefused(int err) {
     return err == EACCES || err == EPERM || err == EBUSY || err == EXDEV;
 }
 
 // Replaces the file at `path` so that, whatever fails, the file is either wholly old or wholly
-// new; where that cannot be done safely for an existing file, it is rewritten in place.
+// new; where a replacement would do what a plain write would not, it is written in place.
 SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
-    std::string target;
-    if (int err = resolveSaveTarget(path, target); err != 0) return SysStatus::fromErrno(err);
     struct stat old {};
-    const bool exists = stat(target.c_str(), &old) == 0;
+    const bool exists = lstat(path.c_str(), &old) == 0;
+    if (!exists && errno != ENOENT) return SysStatus::fromErrno(errno);
+    if (exists && S_ISLNK(old.st_mode)) return writeThroughLink(path, writeBody);
     const bool regular = exists && S_ISREG(old.st_mode);
-    if (exists && !regular && !S_ISDIR(old.st_mode)) return writeToDevice(target, writeBody);
-    removeStaleTemps(target);
+    if (exists && S_ISDIR(old.st_mode)) return SysStatus::fromErrno(EISDIR);
+    if (exists && !regular) {
+        const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+        return fd < 0 ? SysStatus::fromErrno(errno) : writeToOpenDevice(fd, writeBody);
+    }
+    removeStaleTemps(path);
     if (regular) {
         // What a plain write of the file would refuse (a read-only file, another user's file)
         // is refused here too, though the folder would let a new file take its place.
-        if (faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+        if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
             return SysStatus::fromErrno(errno);
         // A new file would leave the other names with the old text.
-        if (old.st_nlink > 1) return rewriteInPlace(target, writeBody);
+        if (old.st_nlink > 1) return rewriteInPlace(path, writeBody);
     }
 
     std::string tmpPath;
-    int fd = createTempBeside(target, regular ? (old.st_mode & 0777) : 0644, tmpPath);
+    int fd = createTempBeside(path, regular ? (old.st_mode & 0777) : 0666, tmpPath);
     if (fd < 0) {
         const int err = errno;
-        return regular && folderRefused(err) ? rewriteInPlace(target, writeBody)
+        return regular && folderRefused(err) ? rewriteInPlace(path, writeBody)
                                              : SysStatus::fromErrno(err);
     }
     if (regular && !keepOwnership(fd, old)) {
         close(fd);
         unlink(tmpPath.c_str());
-        return rewriteInPlace(target, writeBody);
+        return rewriteInPlace(path, writeBody);
     }
-    SysStatus st = fillTemp(fd, regular ? (old.st_mode & 07777) : 0644, writeBody);
+    const mode_t keptMode = old.st_mode & 07777;
+    SysStatus st = fillTemp(fd, regular ? &keptMode : nullptr, writeBody);
     if (!st) {
         unlink(tmpPath.c_str());
         return st;
     }
-    if (rename(tmpPath.c_str(), target.c_str()) != 0) {
+    if (rename(tmpPath.c_str(), path.c_str()) != 0) {
         const int err = errno;
         unlink(tmpPath.c_str());
-        return regular && folderRefused(err) ? rewriteInPlace(target, writeBody)
+        return regular && folderRefused(err) ? rewriteInPlace(path, writeBody)
                                              : SysStatus::fromErrno(err);
     }
-    syncDirectory(dirOf(target));
+    syncDirectory(dirOf(path));
     return st;
 }
 
 SysStatus replaceFile(const std::string& path, std::string_view bytes) {
     return replaceFile(path, [bytes](int fd) { return writeAll(fd, bytes); });
+}
+
+// --- Questions before writing -----------------------------------------------------------------
+
+WriteRisk writeRisk(const std::string& path, const FileId& own) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return WriteRisk::None;
+    const bool link = S_ISLNK(st.st_mode);
+    const FileId now = fileIdOf(path);
+    if (own.exists()) {
+        if (now == own) return WriteRisk::None;
+        if (!link || now.sameFile(own)) return WriteRisk::Changed;
+    }
+    return link ? WriteRisk::Link : WriteRisk::Exists;
+}
+
+std::string linkTargetShown(const std::string& path) {
+    constexpr int kMaxLinkHops = 40;  // as the kernel's own limit, so a link cycle ends
+    std::string at = absolutePath(path);
+    for (int hop = 0; hop < kMaxLinkHops; ++hop) {
+        struct stat st {};
+        if (lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+        std::vector<char> buf(static_cast<size_t>(std::max<off_t>(st.st_size, 255)) + 1);
+        const ssize_t n = readlink(at.c_str(), buf.data(), buf.size());
+        if (n < 0) break;
+        const std::string link(buf.data(), static_cast<size_t>(n));
+        at = link.starts_with('/') ? link : dirOf(at) + "/" + link;
+    }
+    const char* home = std::getenv("HOME");
+    const std::string_view homeDir = home == nullptr ? "" : home;
+    if (homeDir.size() > 1 && at.starts_with(homeDir) && at.size() > homeDir.size() &&
+        at[homeDir.size()] == '/')
+        return "~" + at.substr(homeDir.size());
+    return at;
 }
 
 // --- Locations ------------------------------------------------------------------------------
@@ -365,7 +526,9 @@ bool pathExists(const std::string& path) {
 FileId fileIdOf(const std::string& path) {
     struct stat st {};
     if (stat(path.c_str(), &st) != 0) return {};
-    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino)};
+    return {static_cast<unsigned long long>(st.st_dev), static_cast<unsigned long long>(st.st_ino),
+            static_cast<long long>(st.st_size),
+            static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec};
 }
 
 // --- Paths ------------------------------------------------------------------------------------

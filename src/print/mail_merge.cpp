@@ -132,16 +132,24 @@ std::vector<std::string> mergePrintLines() {
     return pages;
 }
 
-void doMailMerge() {
+std::string mergePath() {
+    return sideFileName(gFileName, ".mrg");
+}
+
+WriteOutcome doMailMerge(bool overwrite) {
     const std::vector<std::string> lines = mergePrintLines();
     if (lines.empty()) {
         gMessage = "MailMerge needs a readable .df data file (and records)";
-        return;
+        return WriteOutcome::Failed;
     }
-    const std::string path = sideFileName(gFileName, ".mrg");
+    const std::string path = mergePath();
+    if (!overwrite && writeRisk(path, sideFileWritten(path)) != WriteRisk::None)
+        return WriteOutcome::AskFirst;
     if (const SysStatus st = replaceFile(path, joinLines(lines, "\r\n")); !st) {
         gMessage = "Merge failed: " + st.reason;
-        return;
+        return WriteOutcome::Failed;
     }
+    noteSideFileWritten(path);
     gMessage = "Merged " + std::to_string(gMergeRecords) + " records to " + path;
+    return WriteOutcome::Written;
 }

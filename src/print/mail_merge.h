@@ -6,6 +6,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/files.h"
+
 using MergeVars = std::unordered_map<std::string, std::string>;
 
 // The fields of one record: split at commas outside double quotes, each trimmed.
@@ -16,5 +18,8 @@ std::string substVars(const std::string& line, const MergeVars& vars);
 std::vector<std::string> mergeExpand();
 // The merged text paginated for printing; empty when there was nothing to merge.
 std::vector<std::string> mergePrintLines();
-// The Mail Merge command: the merged pages written to a ".mrg" file beside the document.
-void doMailMerge();
+// The Mail Merge command: the merged pages written to mergePath(), a ".mrg" file beside the
+// document. A file there that this run did not write is replaced only when `overwrite` says the
+// user agreed; otherwise nothing is written and the result asks for the question.
+std::string mergePath();
+WriteOutcome doMailMerge(bool overwrite = false);

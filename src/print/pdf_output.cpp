@@ -97,11 +97,19 @@ std::string renderPdf(const std::string& path) {
     return pdf.output(path);
 }
 
-void doPrintPdf() {
-    const std::string path = absolutePath(sideFileName(gFileName, ".pdf"));
+std::string pdfPath() {
+    return absolutePath(sideFileName(gFileName, ".pdf"));
+}
+
+WriteOutcome doPrintPdf(bool overwrite) {
+    const std::string path = pdfPath();
+    if (!overwrite && writeRisk(path, sideFileWritten(path)) != WriteRisk::None)
+        return WriteOutcome::AskFirst;
     if (const std::string err = renderPdf(path); !err.empty()) {
         gMessage = "PDF failed: " + err;
-        return;
+        return WriteOutcome::Failed;
     }
+    noteSideFileWritten(path);
     gMessage = (osOpen(path).ok ? "Wrote and opened " : "Wrote ") + path;
+    return WriteOutcome::Written;
 }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "shell/globals.h"
 
@@ -19,5 +20,8 @@ double pdfFontSize();
 
 // Writes the document as a PDF to path; "" or the error.
 std::string renderPdf(const std::string& path);
-// The Print to PDF command.
-void doPrintPdf();
+// The Print to PDF command, writing pdfPath(). A file there that this run did not write is
+// replaced only when `overwrite` says the user agreed; otherwise nothing is written and the
+// result asks for the question.
+std::string pdfPath();
+WriteOutcome doPrintPdf(bool overwrite = false);

@@ -2,6 +2,7 @@
 #include "print/print_text.h"
 
 #include "document/buffer.h"
+#include "shell/globals.h"
 
 std::string stripMarkers(std::string_view s) {
     std::string out;
@@ -33,6 +34,15 @@ std::string sideFileName(const std::string& docName, const std::string& ext) {
     const size_t dot = docName.rfind('.');
     if (dot == std::string::npos || dot <= nameStart) return docName + ext;
     return docName.substr(0, dot) + ext;
+}
+
+FileId sideFileWritten(const std::string& path) {
+    const auto found = gSideFilesWritten.find(absolutePath(path));
+    return found == gSideFilesWritten.end() ? FileId{} : found->second;
+}
+
+void noteSideFileWritten(const std::string& path) {
+    gSideFilesWritten[absolutePath(path)] = fileIdOf(path);
 }
 
 std::string joinLines(const std::vector<std::string>& lines, std::string_view sep) {

@@ -20,7 +20,29 @@ ProcessResult osDefaultPrint(const std::string& body) {
     return runWithInput({"lp"}, body, kPrintTimeout);
 }
 
-void doPrint() {
+std::string printCopyPath() {
+    return sideFileName(gFileName, ".prn");
+}
+
+WriteOutcome savePrintCopy(const std::string& failure, bool overwrite) {
+    const std::string copy = printCopyPath();
+    const std::string failed = failure.empty() ? "Print failed" : "Print failed (" + failure + ")";
+    if (!overwrite && writeRisk(copy, sideFileWritten(copy)) != WriteRisk::None) {
+        gMessage = failed;
+        return WriteOutcome::AskFirst;
+    }
+    applyDotCommands();
+    const std::string body = joinLines(buildPaginated(false), "\r\n");
+    if (const SysStatus st = replaceFile(copy, body); !st) {
+        gMessage = failed + "; could not save " + copy + ": " + st.reason;
+        return WriteOutcome::Failed;
+    }
+    noteSideFileWritten(copy);
+    gMessage = failed + "; saved " + copy;
+    return WriteOutcome::Written;
+}
+
+WriteOutcome doPrint() {
     applyDotCommands();
     const std::string body = joinLines(buildPaginated(false), "\r\n");
     const size_t pages = paginate().size();
@@ -35,14 +57,9 @@ void doPrint() {
     }
     if (result.ok) {
         gMessage = "Printed " + std::to_string(pages) + " pages to " + destination;
-        return;
+        return WriteOutcome::Written;
     }
-    const std::string copy = sideFileName(gFileName, ".prn");
-    if (const SysStatus st = replaceFile(copy, body); !st) {
-        gMessage = "Print failed (" + result.error + "); could not save " + copy + ": " + st.reason;
-        return;
-    }
-    gMessage = "Print failed (" + result.error + "); saved " + copy;
+    return savePrintCopy(result.error);
 }
 
 // Any list of lines: the document's own or a printout's.

@@ -96,6 +96,7 @@ i64 gTopVis;
 std::string gFileName;
 bool gIsUnicode;
 FileId gFileId;
+std::unordered_map<std::string, FileId> gSideFilesWritten;
 std::string gOpenDir;
 std::vector<std::string> gOpenFiles;
 i64 gOpenSel;
@@ -246,6 +247,7 @@ void resetGlobals() {
     gOpenTop = 0;
     gOpFile.clear();
     gOpTarget.clear();
+    gSideFilesWritten.clear();
     gPageLength = 66;
     gMarginTop = 3;
     gMarginBottom = 8;

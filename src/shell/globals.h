@@ -88,7 +88,7 @@ extern std::string gPromptMode;              // the open prompt's mode ("" none)
 extern std::string gPromptLabel;             // the open prompt's label
 extern std::string gPromptText;              // the answer typed so far
 extern std::string gOverwritePath;           // the file the overwrite question is about
-extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas, block, export, open or import
+extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas, block, export, open, import, pdf, prn or merge
 extern i64 gMenuOpen;                        // open menu 0-7 (-1: none)
 extern i64 gMenuSel;                         // highlighted item of the open menu
 extern bool gMouseDown;                      // a left press in the text area is held
@@ -139,6 +139,10 @@ extern i64 gOpenSel;                         // selected entry
 extern i64 gOpenTop;                         // first entry on screen
 extern std::string gOpFile;                  // entry a pending rename, copy or delete works on
 extern std::string gOpTarget;                // new name a pending overwrite question is about
+
+// Side files (PDF, print copy, merge output) this run wrote, by absolute path, as they were after
+// the write: replacing one of them again needs no question.
+extern std::unordered_map<std::string, FileId> gSideFilesWritten;
 
 // --- Printing -------------------------------------------------------------------------------
 extern i64 gPageLength;            // lines per page

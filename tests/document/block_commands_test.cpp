@@ -542,12 +542,12 @@ TEST_F(WriteBlock, ReplacesFilesSafely) {
     mark(0, 0, 0, 3);
     gIsUnicode = true;
 
-    // A new file gets 0644 whatever the umask says.
+    // A new file gets what a plain write gives it: 0666 narrowed by the umask.
     mode_t oldMask = umask(077);
     std::string fresh = dir.file("fresh");
     writeBlockToFile(fresh);
     umask(oldMask);
-    EXPECT_EQ(modeOf(fresh), 0644u);
+    EXPECT_EQ(modeOf(fresh), 0600u);
 
     // An existing file keeps its permissions.
     std::string kept = dir.write("kept", "old");

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,9 +21,14 @@
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "export/export_file.h"
+#include "files/opening_menu.h"
+#include "input/save_commands.h"
 #include "platform/terminal.h"
 #include "support/child_run.h"
 #include "support/scratch_dir.h"
+#include "support/scratch_home.h"
+#include "support/working_dir.h"
 
 namespace {
 
@@ -338,22 +344,44 @@ TEST_F(DocumentFiles, SaveWritesTheLineEndsOfTheName) {
     }
 }
 
-TEST_F(DocumentFiles, SavedFilesGetTheirPermissions) {
-    std::string fresh = dir.file("fresh.txt");
-    std::string privateFile = dir.write("private.txt", "old");
-    chmod(privateFile.c_str(), 0600);
-    mode_t oldMask = umask(077);  // a strict umask must not make new documents private
-    setDoc("text");
-    for (const std::string& path : {fresh, privateFile}) {
-        gFileName = path;
-        saveFile(true);
-        EXPECT_EQ(gMessage, "Saved " + path);
+// New files take 0666 narrowed by the umask, as a plain write makes them, whichever command writes
+// them; an existing file keeps its mode. Written by nobody, so that root's powers hide nothing.
+TEST_F(DocumentFiles, NewFilesTakeTheUmaskAndOldOnesKeepTheirMode) {
+    if (std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+    const passwd* nobody = getpwnam("nobody");
+    chmod(dir.path().c_str(), 0755);
+    const std::string folder = dir.file("nobody");
+    fs::create_directory(folder);
+    ASSERT_EQ(chown(folder.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string kept = dir.write("nobody/kept.txt", "old");
+    ASSERT_EQ(chown(kept.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    chmod(kept.c_str(), 0640);
+    for (const mode_t mask : {022, 027, 077}) {
+        SCOPED_TRACE(mask);
+        const std::string stem = folder + "/m" + std::to_string(mask);
+        const ChildResult run = runInChild([&] {
+            if (std::string why = becomeNobody(); !why.empty()) return why;
+            umask(mask);
+            setDoc("text");
+            gBBRow = gBERow = 0;
+            gBBCol = 0;
+            gBECol = 4;
+            std::string report;
+            for (const std::string& path : {stem + ".txt", kept}) {
+                gFileName = path;
+                report += saveFile(true) == WriteOutcome::Written ? "" : gMessage;
+            }
+            report += writeBlockToFile(stem + "-block.txt") == WriteOutcome::Written ? "" : gMessage;
+            report += exportFile(stem + ".html") == WriteOutcome::Written ? "" : gMessage;
+            return report;
+        });
+        EXPECT_EQ(run.report, "");
+        for (const char* made : {".txt", "-block.txt", ".html"})
+            EXPECT_EQ(modeOf(stem + made), 0666u & ~mask) << made;
     }
-    umask(oldMask);
-    EXPECT_EQ(modeOf(fresh), 0644u);
-    EXPECT_EQ(modeOf(privateFile), 0600u);
-    EXPECT_EQ(ScratchDir::read(privateFile), "text");
-    EXPECT_EQ(names(), (std::set<std::string>{"fresh.txt", "private.txt"}));
+    EXPECT_EQ(modeOf(kept), 0640u);
+    EXPECT_EQ(ownerOf(kept), static_cast<long>(nobody->pw_uid));
+    EXPECT_EQ(ScratchDir::read(kept), "text");
 }
 
 TEST_F(DocumentFiles, SaveFollowsSymbolicLinks) {
@@ -378,6 +406,149 @@ TEST_F(DocumentFiles, SaveFollowsSymbolicLinks) {
     EXPECT_EQ(ScratchDir::read(dir.file("real/later.txt")), "new");
     EXPECT_EQ(names(), (std::set<std::string>{"real", "link.txt", "chain.txt", "dangling.txt"}));
     EXPECT_EQ(names("real"), (std::set<std::string>{"target.txt", "later.txt"}));
+}
+
+// Where the name is a link the document did not come through, the save asks first and names
+// where the link leads, also when it leads nowhere yet; nothing is created before the yes.
+TEST_F(DocumentFiles, LinksAreAskedAboutNamingWhereTheyLead) {
+    fs::create_directory(dir.file("secret"));
+    const std::string profile = dir.write("secret/profile", "mine");
+    const std::string report = dir.file("report.txt");
+    const std::string notes = dir.file("notes.txt");
+    fs::create_symlink("secret/keys", report);
+    fs::create_symlink(profile, notes);
+
+    loadFile(report);  // a new document: the link leads nowhere
+    setDoc("text");
+    gModified = true;
+    EXPECT_EQ(saveFile(), WriteOutcome::AskFirst);
+    EXPECT_EQ(overwriteQuestion(report, "report.txt", ownFileAt(report)),
+              "report.txt is a link to " + dir.file("secret/keys") + " \u2014 overwrite? (Y/N)");
+    EXPECT_EQ(saveFileAs(notes), WriteOutcome::AskFirst);
+    EXPECT_EQ(writeRisk(notes), WriteRisk::Link);
+    EXPECT_FALSE(fs::exists(dir.file("secret/keys")));
+    EXPECT_EQ(ScratchDir::read(profile), "mine");
+
+    // Read through the link, the file behind it is the document's own.
+    loadFile(notes);
+    setDoc("new");
+    EXPECT_EQ(saveFile(), WriteOutcome::Written);
+    EXPECT_TRUE(fs::is_symlink(notes));
+    EXPECT_EQ(ScratchDir::read(profile), "new");
+    EXPECT_EQ(names(), (std::set<std::string>{"secret", "report.txt", "notes.txt"}));
+
+    // The home folder is shown as "~".
+    ScratchHome home;
+    fs::create_symlink(home.file(".profile"), dir.file("plan.txt"));
+    EXPECT_EQ(linkTargetShown(dir.file("plan.txt")), "~/.profile");
+}
+
+// Sets a kernel switch for the life of the object and puts the old value back.
+class KernelSwitch {
+   public:
+    KernelSwitch(const char* path, const char* value) : path_(path) {
+        old_ = ScratchDir::read(path_);
+        std::ofstream(path_) << value;
+        set_ = ScratchDir::read(path_).starts_with(value);
+    }
+    ~KernelSwitch() {
+        if (!old_.empty()) std::ofstream(path_) << old_;
+    }
+    bool set() const { return set_; }
+
+   private:
+    std::string path_, old_;
+    bool set_ = false;
+};
+
+// A link another user left in a sticky shared folder is followed only where a plain open would
+// follow it: with the kernel's protection on, writing through it is refused even after a yes,
+// and the file it points at keeps its text.
+TEST_F(DocumentFiles, PlantedLinkInAStickyFolderIsRefusedAsAPlainOpenIs) {
+    if (std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+    KernelSwitch protect("/proc/sys/fs/protected_symlinks", "1");
+    if (!protect.set()) GTEST_SKIP() << "fs.protected_symlinks cannot be switched on here";
+    const passwd* nobody = getpwnam("nobody");
+    chmod(dir.path().c_str(), 0755);
+    const std::string shared = dir.file("shared");
+    const std::string own = dir.file("own");
+    fs::create_directory(shared);
+    fs::create_directory(own);
+    chmod(shared.c_str(), 01777);
+    ASSERT_EQ(chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string profile = dir.write("own/.profile", "mine");
+    ASSERT_EQ(chown(profile.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const std::string pdf = shared + "/notes.pdf";
+    const std::string dangling = shared + "/report3.txt";
+    fs::create_symlink(profile, pdf);
+    fs::create_symlink(own + "/authorized_keys", dangling);
+    // Planted by a third user, neither the folder's owner nor the one who writes.
+    for (const std::string& link : {pdf, dangling}) ASSERT_EQ(lchown(link.c_str(), 4242, 4242), 0);
+
+    const ChildResult run = runInChild([&] {
+        if (std::string why = becomeNobody(); !why.empty()) return why;
+        setDoc("text");
+        std::string report;
+        for (const std::string& path : {pdf, dangling}) {
+            gFileName = path;
+            report += saveFile() == WriteOutcome::AskFirst ? "asked, " : "not asked, ";
+            saveFile(true);
+            report += gMessage + "|";
+        }
+        return report;
+    });
+    const std::string refused = "asked, Save FAILED: " + std::string(std::strerror(EACCES)) + "|";
+    EXPECT_EQ(run.report, refused + refused);
+    EXPECT_EQ(ScratchDir::read(profile), "mine");
+    EXPECT_FALSE(fs::exists(own + "/authorized_keys"));
+}
+
+// Another program changed the document's file since it was read or saved (in place, or by
+// putting a new file in its place): the save asks first instead of wiping out that change.
+TEST_F(DocumentFiles, FileChangedOnDiskSinceItWasReadIsAskedAbout) {
+    const std::string path = dir.write("doc.txt", "old");
+    const auto inPlace = [&] {
+        std::ofstream(path, std::ios::in | std::ios::out | std::ios::trunc) << "theirs, longer";
+    };
+    const auto replaced = [&] {
+        dir.write("doc.tmp", "oth");
+        fs::rename(dir.file("doc.tmp"), path);
+    };
+    for (const auto& change : {std::function<void()>(inPlace), std::function<void()>(replaced)}) {
+        loadFile(path);
+        setDoc("mine");
+        gModified = true;
+        EXPECT_EQ(saveFile(), WriteOutcome::Written);  // unchanged: no question
+        const FileId before = fileIdOf(path);
+        change();
+        EXPECT_EQ(saveFile(), WriteOutcome::AskFirst);
+        EXPECT_TRUE(fs::exists(path));
+        EXPECT_NE(ScratchDir::read(path), "mine");
+        EXPECT_EQ(overwriteQuestion(path, "doc.txt", ownFileAt(path)),
+                  "doc.txt changed on disk since it was opened \u2014 overwrite? (Y/N)");
+        EXPECT_EQ(saveFile(true), WriteOutcome::Written);
+        EXPECT_EQ(ScratchDir::read(path), "mine");
+        EXPECT_NE(fileIdOf(path), before);
+        EXPECT_EQ(saveFile(), WriteOutcome::Written);  // saved: its own again
+    }
+}
+
+// A document read by a relative name keeps the file it was read from when the working folder
+// changes: the save goes there, not to a new file of that name in the new folder.
+TEST_F(DocumentFiles, DocumentKeepsItsFileAcrossAChangeOfFolder) {
+    WorkingDirGuard cwd;
+    fs::create_directory(dir.file("a"));
+    fs::create_directory(dir.file("b"));
+    dir.write("a/cw.txt", "old");
+    cwd.enter(dir.file("a"));
+    loadFile("cw.txt");
+    setDoc("new");
+    gModified = true;
+    doChdir(dir.file("b"));
+    EXPECT_EQ(saveFile(), WriteOutcome::Written);
+    EXPECT_EQ(gMessage, "Saved " + dir.file("a") + "/cw.txt");
+    EXPECT_EQ(ScratchDir::read(dir.file("a/cw.txt")), "new");
+    EXPECT_FALSE(fs::exists(dir.file("b/cw.txt")));
 }
 
 TEST_F(DocumentFiles, FailedSaveSaysWhyAndKeepsTheModifiedFlag) {
@@ -524,6 +695,81 @@ TEST_F(DocumentFiles, SaveKeepsHardLinks) {
     ASSERT_EQ(stat(path.c_str(), &st), 0);
     EXPECT_EQ(st.st_nlink, 2u);
     EXPECT_EQ(names(), (std::set<std::string>{"doc.txt", "other name.txt"}));
+}
+
+// A hard-linked file is written in place. Whichever write fails, either the old file is whole
+// or the whole new text is in a private copy that the message names.
+TEST_F(DocumentFiles, InPlaceSaveThatFailsAtAnyWriteLosesNeitherText) {
+    ScratchHome home;
+    const std::string oldBytes = repeat('o', 150000);
+    const std::string path = dir.write("doc.txt", oldBytes);
+    ASSERT_EQ(link(path.c_str(), dir.file("other.txt").c_str()), 0);
+    loadFile(path);
+    setDoc(repeat('n', 200000) + "\n" + repeat('m', 100));
+    const std::string saved = repeat('n', 200000) + "\r\n" + repeat('m', 100);
+    const std::string failed = "Save FAILED: " + std::string(std::strerror(EIO));
+    const std::string copyNamed = failed + "; the new text is in ";
+    bool keptOld = false, keptCopy = false, written = false;
+    for (long writes = 0; writes < 100 && !written; ++writes) {
+        SCOPED_TRACE(writes);
+        std::ofstream(path, std::ios::in | std::ios::out | std::ios::trunc) << oldBytes;
+        gModified = true;
+        failWriteAfterForTesting(writes);
+        written = saveFile(true) == WriteOutcome::Written;
+        failWriteAfterForTesting(-1);
+        if (written) break;
+        EXPECT_TRUE(gModified);
+        if (gMessage.starts_with(copyNamed)) {
+            keptCopy = true;
+            const std::string copy = gMessage.substr(copyNamed.size());
+            EXPECT_EQ(copy, path + ".save");
+            EXPECT_EQ(ScratchDir::read(copy), saved);
+            EXPECT_EQ(modeOf(copy), 0600u);
+            fs::remove(copy);
+        } else {
+            keptOld = true;
+            EXPECT_EQ(gMessage, failed + "; no room for a safe copy, " + path + " left unchanged");
+            EXPECT_EQ(ScratchDir::read(path), oldBytes);
+        }
+        EXPECT_EQ(names(), (std::set<std::string>{"doc.txt", "other.txt"}));
+        EXPECT_TRUE(fs::is_empty(home.path()));
+    }
+    EXPECT_TRUE(keptOld && keptCopy && written);
+    EXPECT_EQ(ScratchDir::read(dir.file("other.txt")), saved);
+    EXPECT_EQ(names(), (std::set<std::string>{"doc.txt", "other.txt"}));
+}
+
+// On a full disk the in-place save finds out before it overwrites anything: the new size is
+// reserved first. The copy goes to the home folder when the document's folder has no room.
+TEST_F(DocumentFiles, InPlaceSaveOnAFullDiskKeepsTheOldFile) {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a small file system needs root";
+    ScratchHome home;
+    fs::create_directory(dir.file("small"));
+    const std::string path = dir.file("small/doc.txt");
+    const ChildResult run = runInChild([&] {
+        if (std::string why = mountSmallTmpfs(dir.file("small"), 128 * 1024); !why.empty())
+            return "skip:" + why;
+        dir.write("small/doc.txt", repeat('o', 20 * 1024));
+        if (link(path.c_str(), dir.file("small/other.txt").c_str()) != 0) return std::string("link");
+        std::string report;
+        for (const int kb : {200, 40}) {
+            loadFile(path);
+            setDoc(repeat('n', kb * 1024));
+            gModified = true;
+            saveFile();
+            report += gMessage + "|" + std::to_string(ScratchDir::read(path).size()) + "|";
+            std::set<std::string> left;
+            for (const auto& e : fs::directory_iterator(dir.file("small")))
+                left.insert(e.path().filename());
+            for (const std::string& name : left) report += name + " ";
+            report += fs::is_empty(home.path()) ? "|" : "|home copy left|";
+        }
+        return report;
+    });
+    if (run.report.starts_with("skip:")) GTEST_SKIP() << run.report.substr(5);
+    EXPECT_EQ(run.report, "Save FAILED: " + std::string(std::strerror(ENOSPC)) +
+                              "|20480|doc.txt other.txt |Saved " + path +
+                              "|40960|doc.txt other.txt |");
 }
 
 // A save killed half-way leaves ".NAME.qy-save-PID-N" behind; the next save of that document

@@ -1,6 +1,7 @@
 #include "files/rescue.h"
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -101,6 +102,27 @@ TEST_F(Rescue, OpeningADocumentNamesANewerEmergencyFile) {
     loadFile(dir.file("draft.txt"));
     EXPECT_EQ(gMessage,
               home.file("draft.txt.save") + " holds unsaved text from an earlier session");
+}
+
+// In a shared folder another user can leave "plan.txt.save": the notice names only files of the
+// user's own, so a planted one never passes for lost work. Opened by nobody, planted by root.
+TEST_F(Rescue, OnlyTheUsersOwnEmergencyFilesAreAnnounced) {
+    if (std::string why = whyNoOtherUser(); !why.empty()) GTEST_SKIP() << why;
+    const passwd* nobody = getpwnam("nobody");
+    chmod(dir.path().c_str(), 01777);
+    const std::string doc = dir.write("plan.txt", "plan");
+    timespec past[2] = {{1000000000, 0}, {1000000000, 0}};
+    utimensat(AT_FDCWD, doc.c_str(), past, 0);
+    dir.write("plan.txt.save", "planted");
+    const std::string own = dir.write("plan.txt.save.1", "unsaved");
+    ASSERT_EQ(chown(own.c_str(), nobody->pw_uid, nobody->pw_gid), 0);
+    const ChildResult run = runInChild([&] {
+        if (std::string why = becomeNobody(); !why.empty()) return why;
+        const std::string withOwn = rescueNotice(doc);
+        unlink(own.c_str());
+        return withOwn + "|" + rescueNotice(doc);
+    });
+    EXPECT_EQ(run.report, own + " holds unsaved text from an earlier session|");
 }
 
 // A fatal signal writes the emergency file before the program dies of it; the shell's hook does

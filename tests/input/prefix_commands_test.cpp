@@ -1,6 +1,7 @@
 #include "input/prefix_commands.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -229,6 +230,30 @@ TEST_F(PrefixTest, SaveAndQuit) {
     gFileName = dir.file("x.txt");
     pressKeys({"ctrl+k", "x"});
     EXPECT_TRUE(quitRequested);
+}
+
+// The PDF and the merge output ask from the menus before they replace a file this run did not
+// write, and a link is named with where it leads.
+TEST_F(PrefixTest, SideFilesAskFromTheMenusNamingALinksTarget) {
+    ScratchDir dir;
+    const std::string data = dir.write("people.csv", "Ann\n");
+    setDoc("Dear reader\n.df " + data);
+    gFileName = dir.file("notes.WSu");
+    const std::string pdf = dir.write("notes.pdf", "theirs");
+    pressKeys({"alt+f", "d"});
+    EXPECT_EQ(gPromptLabel, pdf + " exists \u2014 overwrite? (Y/N)");
+    pressKeys({"n"});
+    EXPECT_EQ(gMessage, "PDF not written");
+    EXPECT_EQ(ScratchDir::read(pdf), "theirs");
+
+    const std::string mrg = dir.file("notes.mrg");
+    ASSERT_EQ(symlink(dir.file("profile").c_str(), mrg.c_str()), 0);
+    pressKeys({"alt+u", "g"});
+    EXPECT_EQ(gPromptLabel, mrg + " is a link to " + dir.file("profile") +
+                                " \u2014 overwrite? (Y/N)");
+    pressKeys({"y"});
+    EXPECT_EQ(gMessage, "Merged 1 records to " + mrg);
+    EXPECT_EQ(ScratchDir::read(dir.file("profile")).substr(0, 11), "Dear reader");
 }
 
 // A file the document was neither read from nor saved to is replaced only after a Y to the

@@ -3,12 +3,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <functional>
+
+#include "print/mail_merge.h"
+#include "print/pdf_output.h"
 #include "print/print_text.h"
 #include "support/document_support.h"
 #include "support/print_support.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 class Printer : public PrintFixture {};
@@ -71,6 +77,42 @@ TEST_F(Printer, FailedPrintLeavesACopyBesideTheDocument) {
     EXPECT_EQ(gMessage,
               "Print failed (cannot start lp: No such file or directory); could not save " +
                   dir.file("missing/letter.prn") + ": No such file or directory");
+}
+
+// PDF, print copy and merge output replace a file of their name only when this run wrote it: a
+// stranger's file, a link and a file someone changed since are asked about first.
+TEST_F(Printer, SideFilesReplaceOnlyWhatThisRunWrote) {
+    struct Case {
+        const char* ext;
+        std::function<WriteOutcome(bool)> write;
+    };
+    const Case cases[] = {
+        {".pdf", [](bool overwrite) { return doPrintPdf(overwrite); }},
+        {".prn", [](bool overwrite) { return savePrintCopy("offline", overwrite); }},
+        {".mrg", [](bool overwrite) { return doMailMerge(overwrite); }},
+    };
+    const std::string data = dir.write("people.csv", "Ann\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ext);
+        resetGlobals();
+        loadDocument({"Dear &name&", ".df " + data, ".rv name"});
+        gFileName = dir.file(std::string("notes") + c.ext + ".WSu");
+        const std::string side = sideFileName(gFileName, c.ext);
+        dir.write(std::string("notes") + c.ext + c.ext, "a stranger's");
+        EXPECT_EQ(c.write(false), WriteOutcome::AskFirst);
+        EXPECT_EQ(ScratchDir::read(side), "a stranger's");
+        EXPECT_EQ(c.write(true), WriteOutcome::Written);
+        EXPECT_EQ(c.write(false), WriteOutcome::Written);  // its own now
+        dir.write(std::string("notes") + c.ext + c.ext, "changed");
+        EXPECT_EQ(c.write(false), WriteOutcome::AskFirst);
+        EXPECT_EQ(ScratchDir::read(side), "changed");
+
+        fs::remove(side);
+        fs::create_symlink(dir.file("profile"), side);
+        EXPECT_EQ(c.write(false), WriteOutcome::AskFirst);
+        EXPECT_FALSE(fs::exists(dir.file("profile")));
+        fs::remove(side);
+    }
 }
 
 TEST_F(Printer, StandardOutputIsPaginatedUnlessNonDocument) {
