@@ -174,8 +174,8 @@ static std::string pageLineText(std::string_view s, i64& dropped) {
 }
 
 static bool isPageWordOrMark(std::string_view word) {
-    static constexpr std::string_view kDangling[] = {"page", "Page", "PAGE", "p.", "-", "\u2013",
-                                                     "\u2014", "|", ":", "/", ","};
+    static constexpr std::string_view kDangling[] = {"page",   "Page", "PAGE", "p.", "-", "\u2013",
+                                                     "\u2014", "|",    ":",    "/",  ","};
     for (const std::string_view w : kDangling)
         if (word == w) return true;
     return false;
@@ -183,7 +183,7 @@ static bool isPageWordOrMark(std::string_view word) {
 
 std::string withoutPageNumber(const std::string& text) {
     std::vector<std::string> parts;
-    for (size_t start = 0;; ) {
+    for (size_t start = 0;;) {
         const size_t tab = text.find('\t', start);
         std::string part = text.substr(start, tab - start);
         if (part.find('#') != std::string::npos) {

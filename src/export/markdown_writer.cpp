@@ -177,7 +177,8 @@ static void appendBlock(std::string& out, const std::string& block) {
 // that stand apart on paper are set apart by a dash.
 static std::string pageLineMarkdown(const std::string& text) {
     std::string line = withoutPageNumber(text);
-    for (size_t tab; (tab = line.find('\t')) != std::string::npos;) line.replace(tab, 1, " \u2014 ");
+    for (size_t tab; (tab = line.find('\t')) != std::string::npos;)
+        line.replace(tab, 1, " \u2014 ");
     return line.empty() ? line : markdownParagraph({{line, 0}}, false);
 }
 

@@ -178,7 +178,8 @@ static std::string paragraphStyleXml(const char* name, const std::string& paragr
                                      const std::string& tabStops = "") {
     return "<style:style" + xmlAttr("style:name", name) +
            " style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
-           "style:class=\"extra\"><style:paragraph-properties" + paragraphProps +
+           "style:class=\"extra\"><style:paragraph-properties" +
+           paragraphProps +
            (tabStops.empty() ? "/>" : ">" + tabStops + "</style:paragraph-properties>") +
            textProps + "</style:style>";
 }
@@ -193,8 +194,7 @@ static std::string pageLineTabStops(const std::string& text, const PageGeometry&
     if (tabs > 1)
         out += "<style:tab-stop" + xmlAttr("style:position", inches(width / 2)) +
                " style:type=\"center\"/>";
-    out += "<style:tab-stop" + xmlAttr("style:position", inches(width)) +
-           " style:type=\"right\"/>";
+    out += "<style:tab-stop" + xmlAttr("style:position", inches(width)) + " style:type=\"right\"/>";
     return out + "</style:tab-stops>";
 }
 

@@ -94,8 +94,8 @@ struct PdfWriter::State {
     std::string bytes;  // the PDF as cairo writes it
     cairo_surface_t* surface = nullptr;
     cairo_t* cr = nullptr;
-    std::string error;  // the first error of any operation
-    std::vector<Font> fonts;  // [0] the main font once set
+    std::string error;                         // the first error of any operation
+    std::vector<Font> fonts;                   // [0] the main font once set
     std::unordered_map<char32_t, int> fontOf;  // -1: no installed font has it
     int pages = 0;
     double monoAdvance = 0.6;  // of the main font, per point of size
@@ -210,8 +210,7 @@ void PdfWriter::setMonoFont(const std::string& fontPath) {
     FcPattern* query =
         FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(fontPath.c_str()), 0, nullptr, &count);
     FcCharSet* charset = nullptr;
-    if (query == nullptr ||
-        FcPatternGetCharSet(query, FC_CHARSET, 0, &charset) != FcResultMatch) {
+    if (query == nullptr || FcPatternGetCharSet(query, FC_CHARSET, 0, &charset) != FcResultMatch) {
         if (query != nullptr) FcPatternDestroy(query);
         s_->fail("cannot read the font " + fontPath);
         return;
@@ -279,8 +278,8 @@ static std::string encodeUtf8(char32_t cp) {
     return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
-int PdfWriter::text(double x, double baseline, double colWidth, std::string_view utf8,
-                    PdfFace face, double size) {
+int PdfWriter::text(double x, double baseline, double colWidth, std::string_view utf8, PdfFace face,
+                    double size) {
     s_->startDrawing();
     if (s_->fonts.empty()) {
         s_->fail("no font to draw the text with");

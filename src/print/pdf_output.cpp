@@ -5,12 +5,13 @@
 // raised and lowered small text); every face keeps the columns of the plain printout.
 #include "print/pdf_output.h"
 
+#include <sys/stat.h>
 #include <utf8proc.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <sys/stat.h>
+#include <utility>
 
 #include "platform/files.h"
 #include "platform/pdf.h"
@@ -73,17 +74,15 @@ enum StyleBit : unsigned {
     kItalic = 64,
 };
 
+constexpr std::pair<unsigned char, unsigned> kStyleBits[] = {
+    {0x02, kBold}, {0x04, kDouble}, {0x13, kUnderline}, {0x14, kSuper},
+    {0x16, kSub},  {0x18, kStrike}, {0x19, kItalic},
+};
+
 unsigned styleBitOf(unsigned char b) {
-    switch (b) {
-        case 0x02: return kBold;
-        case 0x04: return kDouble;
-        case 0x13: return kUnderline;
-        case 0x14: return kSuper;
-        case 0x16: return kSub;
-        case 0x18: return kStrike;
-        case 0x19: return kItalic;
-        default: return 0;
-    }
+    for (const auto& [control, bit] : kStyleBits)
+        if (control == b) return bit;
+    return 0;
 }
 
 struct LineDraw {
@@ -98,10 +97,10 @@ struct LineDraw {
 // is drawn as it is, its bad bytes as placeholders.
 static std::string composed(std::string_view line) {
     utf8proc_uint8_t* out = nullptr;
-    const utf8proc_ssize_t n = utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(line.data()),
-                                            static_cast<utf8proc_ssize_t>(line.size()), &out,
-                                            static_cast<utf8proc_option_t>(UTF8PROC_STABLE |
-                                                                           UTF8PROC_COMPOSE));
+    const utf8proc_ssize_t n =
+        utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(line.data()),
+                     static_cast<utf8proc_ssize_t>(line.size()), &out,
+                     static_cast<utf8proc_option_t>(UTF8PROC_STABLE | UTF8PROC_COMPOSE));
     if (n < 0) return std::string(line);
     std::string text(reinterpret_cast<const char*>(out), static_cast<size_t>(n));
     std::free(out);

@@ -129,7 +129,9 @@ TEST_F(MailMerge, ValuesPrintAsTextNeverAsCommands) {
 }
 
 TEST_F(MailMerge, ControlBytesInValuesNeverStyleTheLetter) {
-    const std::string data = dir.write("d.csv", "\"\x02" "Bold\x02 \x19it\",\"\x1b[2J\"\n");
+    const std::string data = dir.write("d.csv",
+                                       "\"\x02"
+                                       "Bold\x02 \x19it\",\"\x1b[2J\"\n");
     loadDocument({".df " + data, ".rv a, b", "&a&|&b&", ".op"});
     EXPECT_EQ(mergeExpand(), (Lines{"Bold it|[2J", ".op"}));
 }

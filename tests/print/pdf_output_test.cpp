@@ -223,10 +223,10 @@ TEST_F(PdfOutput, LongPagesNeverPrintLinesOverEachOther) {
 
 TEST_F(PdfOutput, EveryCharacterIsDrawnOnItsColumns) {
     loadDocument({".op",
-                  "a\tb",                    // a tab reaches the next tab stop
-                  "caf\x65\xcc\x81 ok",        // a combining accent joins its letter
-                  "\xe6\x9d\x8e\xe9\x9b\xb7 is two wide", // from a fallback font, two columns each
-                  "x\xf4\x8f\xbf\xbdy"});      // no installed font has it: one placeholder
+                  "a\tb",                                  // a tab reaches the next tab stop
+                  "caf\x65\xcc\x81 ok",                    // a combining accent joins its letter
+                  "\xe6\x9d\x8e\xe9\x9b\xb7 is two wide",  // from a fallback font, two columns each
+                  "x\xf4\x8f\xbf\xbdy"});  // no installed font has it: one placeholder
     const std::string path = dir.file("glyphs.pdf");
     ASSERT_EQ(renderPdf(path), "");
     EXPECT_EQ(pdfWarnings(path), "");
@@ -240,9 +240,10 @@ TEST_F(PdfOutput, EveryCharacterIsDrawnOnItsColumns) {
 }
 
 TEST_F(PdfOutput, AMergedLetterInChineseKeepsItsNames) {
-    const std::string data = dir.write("d.csv", "\xe6\x9d\x8e\xe9\x9b\xb7,\xe5\x8c\x97\xe4\xba\xac\n");
-    loadDocument({".df " + data, ".rv name, city", ".op", "\xe4\xba\xb2\xe7\x88\xb1\xe7\x9a\x84&name&\xef\xbc\x9a",
-                  "&city&"});
+    const std::string data =
+        dir.write("d.csv", "\xe6\x9d\x8e\xe9\x9b\xb7,\xe5\x8c\x97\xe4\xba\xac\n");
+    loadDocument({".df " + data, ".rv name, city", ".op",
+                  "\xe4\xba\xb2\xe7\x88\xb1\xe7\x9a\x84&name&\xef\xbc\x9a", "&city&"});
     std::vector<std::string> merged = mergeExpand();
     loadDocument(merged);
     const std::string path = dir.file("cjk.pdf");
