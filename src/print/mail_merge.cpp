@@ -170,21 +170,32 @@ static void addTextLines(const std::string& text, std::vector<std::string>& out)
     }
 }
 
-// One copy of the form with one record's values.
+static bool isPageLine(std::string_view line) {
+    return startsWith(line, ".he ") || startsWith(line, ".fo ");
+}
+
+// The argument of a dot line with the values in, on one line.
+static std::string oneLineValues(const std::string& text, const MergeVars& vars) {
+    std::string out = substVars(text, vars);
+    std::replace(out.begin(), out.end(), '\n', ' ');
+    return out;
+}
+
+// One copy of the form with one record's values; `vars` ends with all of them. With
+// `pageLinesLater` the header and footer keep their variables, for the caller to fill in once
+// the page numbers are in: a "#" in a value is text, not a page number.
 static std::vector<std::string> recordCopy(const std::vector<std::string>& form,
-                                           const MergeVars& noValues, const CsvRecord& fields) {
+                                           const CsvRecord& fields, bool pageLinesLater,
+                                           MergeVars& vars) {
     std::vector<std::string> out;
     out.reserve(form.size());
-    MergeVars vars = noValues;
     for (const std::string& line : form) {
         if (startsWith(line, ".rv ")) {
             assignVars(std::string_view(line).substr(4), fields, vars);
         } else if (startsWith(line, ".df ")) {
             continue;
-        } else if (takesValues(line)) {
-            std::string arg = substVars(line.substr(4), vars);
-            std::replace(arg.begin(), arg.end(), '\n', ' ');
-            out.push_back(line.substr(0, 4) + arg);
+        } else if (takesValues(line) && !(pageLinesLater && isPageLine(line))) {
+            out.push_back(line.substr(0, 4) + oneLineValues(line.substr(4), vars));
         } else if (isDotCmd(line)) {
             out.push_back(line);
         } else {
@@ -209,7 +220,8 @@ static std::string dataFilePath() {
 
 // Calls `use` with each record's copy of the form, in order; false when there is nothing to
 // merge. The copies are made one at a time, so a long data file is never held merged whole.
-static bool forEachCopy(const std::function<void(std::vector<std::string>&&, bool last)>& use) {
+using CopyUser = std::function<void(std::vector<std::string>&&, const MergeVars&, bool last)>;
+static bool forEachCopy(bool pageLinesLater, const CopyUser& use) {
     gMergeRecords = 0;
     const std::string path = dataFilePath();
     std::string data;
@@ -226,14 +238,17 @@ static bool forEachCopy(const std::function<void(std::vector<std::string>&&, boo
         if (startsWith(line, ".rv "))
             for (std::string& name : varNames(line.substr(4))) noValues[std::move(name)];
     }
-    for (size_t k = 0; k < records.size(); ++k)
-        use(recordCopy(form, noValues, records[k]), k + 1 == records.size());
+    for (size_t k = 0; k < records.size(); ++k) {
+        MergeVars vars = noValues;
+        std::vector<std::string> copy = recordCopy(form, records[k], pageLinesLater, vars);
+        use(std::move(copy), vars, k + 1 == records.size());
+    }
     return true;
 }
 
 std::vector<std::string> mergeExpand() {
     std::vector<std::string> out;
-    forEachCopy([&out](std::vector<std::string>&& copy, bool last) {
+    forEachCopy(false, [&out](std::vector<std::string>&& copy, const MergeVars&, bool last) {
         for (std::string& line : copy) out.push_back(std::move(line));
         if (!last) out.emplace_back(".pa");
     });
@@ -242,13 +257,26 @@ std::vector<std::string> mergeExpand() {
 
 std::vector<std::string> mergePrintLines() {
     std::vector<std::string> pages;
-    forEachCopy([&pages](std::vector<std::string>&& copy, bool last) {
-        withStandInLines(std::move(copy), [&pages] {
+    const auto copyPages = [&pages](std::vector<std::string>&& copy, const MergeVars& vars,
+                                    bool last) {
+        withStandInLines(std::move(copy), [&pages, &vars] {
             applyDotCommands();
-            for (std::string& line : buildPaginated(false)) pages.push_back(std::move(line));
+            std::vector<std::string> built = buildPaginated(false);
+            // Each page starts with its header line and ends with its footer line.
+            for (size_t start = 0; start < built.size();) {
+                size_t end = start;
+                while (end < built.size() && built[end] != "\f") ++end;
+                if (end > start && !gHeader.empty())
+                    built[start] = oneLineValues(built[start], vars);
+                if (end > start && !gFooter.empty())
+                    built[end - 1] = oneLineValues(built[end - 1], vars);
+                start = end + 1;
+            }
+            for (std::string& line : built) pages.push_back(std::move(line));
         });
         if (!last) pages.emplace_back("\f");
-    });
+    };
+    forEachCopy(true, copyPages);
     applyDotCommands();
     return pages;
 }

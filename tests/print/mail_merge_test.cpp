@@ -62,7 +62,7 @@ TEST_F(MailMerge, TwoRecordsBecomeTwoPagesInTheMergeFile) {
 }
 
 TEST_F(MailMerge, TheDocumentAndItsSettingsComeBackAfterTheMerge) {
-    const std::string data = dir.write("d.csv", "Ann\nBob\n");
+    const std::string data = dir.write("d.csv", "Ann\nBob #2\n");
     const Lines doc = {".df " + data, ".rv who", ".he To &who&", ".rm 50", "text"};
     loadDocument(doc);
     const Lines pages = mergePrintLines();
@@ -70,7 +70,8 @@ TEST_F(MailMerge, TheDocumentAndItsSettingsComeBackAfterTheMerge) {
     // Each record's pages carry that record's header.
     ASSERT_EQ(std::count(pages.begin(), pages.end(), "\f"), 1);
     EXPECT_EQ(pages[0], "To Ann");
-    EXPECT_EQ(*(std::find(pages.begin(), pages.end(), "\f") + 1), "To Bob");
+    // A "#" in a value is text, not the page number.
+    EXPECT_EQ(*(std::find(pages.begin(), pages.end(), "\f") + 1), "To Bob #2");
     EXPECT_EQ(gLines, doc);
     EXPECT_EQ(gHeader, "To &who&");
     EXPECT_EQ(gRightMargin, 50);
