@@ -1,6 +1,7 @@
-// The PDF's text path: a line narrowed for the built-in font and drawn into a page, at a font
-// size the page length chooses (the input's first two bytes). Narrowed text holds one byte per
-// character; the size stays between 6 and 12 points for every page length.
+// The PDF's text path: arbitrary bytes (invalid UTF-8, controls, print controls, wide and
+// combining characters) drawn into a page at a font size the page length chooses (the input's
+// first two bytes). The size stays between 6 and 12 points and rows never come closer than it,
+// for every page length; the writer takes every byte without failing.
 #include <cstdint>
 
 #include "document/buffer.h"
@@ -16,21 +17,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gPageLength = static_cast<i64>(static_cast<int16_t>(data[0] | data[1] << 8));
     const double fontSize = pdfFontSize();
     FUZZ_CHECK(fontSize >= 6 && fontSize <= 12, "a font size outside 6-12 points");
-    FUZZ_CHECK(pdfLineHeight() > 0, "a line height of nothing");
+    FUZZ_CHECK(pdfLineHeight() >= fontSize, "rows closer than the font size");
 
+    static const std::string font = monoFontFile().empty() ? systemMonospaceFont() : monoFontFile();
     const std::string_view text = bytesOf(data + 2, size - 2);
-    const std::string narrow = toLatin(text);
-    i64 chars = 0;
-    for (i64 pos = 0; pos < byteLen(text); pos = nextRuneStart(text, pos)) ++chars;
-    FUZZ_CHECK(byteLen(narrow) == chars, "narrowed text is not one byte per character");
-
     PdfWriter pdf;
-    pdf.setMargins(54, 54, 54);
-    pdf.setAutoPageBreak(true, 36);
-    pdf.setFont("Courier", fontSize);
-    pdf.addPage();
-    pdf.cell(0, pdfLineHeight(), narrow);
-    pdf.ln(pdfLineHeight());
-    pdf.cell(0, pdfLineHeight(), stripMarkers(narrow));
+    pdf.setMonoFont(font);
+    const double colWidth = pdf.columnWidth(fontSize);
+    pdf.text(54, 60, colWidth, text, PdfFace::Bold, fontSize);
+    pdf.text(54, 80, colWidth, stripMarkers(text), PdfFace::Regular, fontSize);
     return 0;
 }

@@ -9,7 +9,7 @@ packages=(
   libgtest-dev         # unit tests
   libbenchmark-dev     # benchmarks
   libvterm-dev         # terminal emulator for end-to-end tests
-  libhpdf-dev          # PDF writer for Print to PDF
+  libcairo2-dev        # PDF writer for Print to PDF (fonts subset, text kept)
   fonts-dejavu-core    # a monospace Unicode font for PDF output
   poppler-utils        # pdftotext and pdfinfo, to check written PDFs in tests
   libcurl4-openssl-dev # downloading dictionaries and thesaurus files given as addresses

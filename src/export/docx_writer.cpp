@@ -85,10 +85,11 @@ static std::string documentXml(const ExportDoc& doc, bool header, bool footer) {
     out += "<w:body>\n";
     for (const ExportParagraph& p : doc.paragraphs) {
         out += "<w:p>";
-        if (p.pageBreakBefore || p.keepWithNext) {
+        if (p.pageBreakBefore || p.keepWithNext || p.centred) {
             out += "<w:pPr>";
             if (p.keepWithNext) out += "<w:keepNext/>";
             if (p.pageBreakBefore) out += "<w:pageBreakBefore/>";
+            if (p.centred) out += "<w:jc w:val=\"center\"/>";
             out += "</w:pPr>";
         }
         for (const TextRun& run : p.runs) appendRun(out, run.text, run.attrs);
@@ -103,11 +104,22 @@ static std::string documentXml(const ExportDoc& doc, bool header, bool footer) {
 // --- The other parts ------------------------------------------------------------------------
 
 // A header or footer part: one paragraph, every "#" a PAGE field.
+// Parts of a header or footer held apart by tabs: two go to the left and right edges, three to
+// the left, the middle and the right.
+static std::string pageLineTabs(const std::string& text, i64 width) {
+    const auto tabs = std::count(text.begin(), text.end(), '\t');
+    if (tabs == 0) return "";
+    std::string out = "<w:tabs>";
+    if (tabs > 1) out += "<w:tab w:val=\"center\"" + xmlAttr("w:pos", width / 2) + "/>";
+    out += "<w:tab w:val=\"right\"" + xmlAttr("w:pos", width) + "/>";
+    return out + "</w:tabs>";
+}
+
 static std::string pagePart(const char* element, const std::string& text, const char* style,
-                            bool centred) {
+                            bool centred, i64 width) {
     std::string out = rootOpen(element);
     out += std::string("<w:p><w:pPr><w:pStyle w:val=\"") + style + "\"/>" +
-           (centred ? "<w:jc w:val=\"center\"/>" : "") + "</w:pPr>";
+           pageLineTabs(text, width) + (centred ? "<w:jc w:val=\"center\"/>" : "") + "</w:pPr>";
     size_t start = 0;
     for (size_t hash; (hash = text.find('#', start)) != std::string::npos; start = hash + 1) {
         appendRun(out, std::string_view(text).substr(start, hash - start), 0);
@@ -212,6 +224,8 @@ static std::string relationshipsXml(const std::string& body) {
 }
 
 std::vector<ZipEntry> docxParts(const ExportDoc& doc) {
+    const PageGeometry g = pageGeometry(doc);
+    const i64 width = g.width - g.marginLeft - g.marginRight;
     const bool header = !doc.header.empty();
     const bool footer = !doc.footer.empty() || doc.pageNumberFooter;
     std::string rels = relationship("rIdStyles", "styles", "styles.xml") +
@@ -231,11 +245,11 @@ std::vector<ZipEntry> docxParts(const ExportDoc& doc) {
     };
     if (header)
         parts.push_back(
-            {"word/header1.xml", pagePart("w:hdr", doc.header, "Header", false), false});
+            {"word/header1.xml", pagePart("w:hdr", doc.header, "Header", false, width), false});
     if (footer) {
         const std::string text = doc.footer.empty() ? "#" : doc.footer;
-        parts.push_back(
-            {"word/footer1.xml", pagePart("w:ftr", text, "Footer", doc.footer.empty()), false});
+        parts.push_back({"word/footer1.xml",
+                         pagePart("w:ftr", text, "Footer", doc.footer.empty(), width), false});
     }
     return parts;
 }

@@ -5,11 +5,13 @@
 #include "export/export_model.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
 
 #include "document/buffer.h"
 #include "document/dot_lines.h"
 #include "export/xml_text.h"
+#include "platform/numbers.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
 #include "wrap/hard_wrap.h"
@@ -156,7 +158,76 @@ static std::string plainText(std::string_view s, i64& dropped) {
     return out;
 }
 
+// A header or footer: runs of two or more spaces keep parts apart (a name at the left, a word
+// at the right), so they become tabs the formats align; single spaces stay.
+static std::string pageLineText(std::string_view s, i64& dropped) {
+    std::string out;
+    for (size_t start = 0; start < s.size();) {
+        size_t gap = s.find("  ", start);
+        if (gap == std::string_view::npos) gap = s.size();
+        const std::string part = plainText(s.substr(start, gap - start), dropped);
+        if (!part.empty()) out += (out.empty() ? "" : "\t") + part;
+        start = s.find_first_not_of(' ', gap);
+        if (start == std::string_view::npos) break;
+    }
+    return out;
+}
+
+static bool isPageWordOrMark(std::string_view word) {
+    static constexpr std::string_view kDangling[] = {"page",   "Page", "PAGE", "p.", "-", "\u2013",
+                                                     "\u2014", "|",    ":",    "/",  ","};
+    for (const std::string_view w : kDangling)
+        if (word == w) return true;
+    return false;
+}
+
+std::string withoutPageNumber(const std::string& text) {
+    std::vector<std::string> parts;
+    for (size_t start = 0;;) {
+        const size_t tab = text.find('\t', start);
+        std::string part = text.substr(start, tab - start);
+        if (part.find('#') != std::string::npos) {
+            std::vector<std::string> words;
+            for (size_t w = 0; w < part.size();) {
+                const size_t end = std::min(part.find(' ', w), part.size());
+                std::string word = part.substr(w, end - w);
+                w = end + 1;
+                const size_t hash = word.find('#');
+                if (hash != std::string::npos) {
+                    word.erase(hash, 1);
+                    while (!words.empty() && isPageWordOrMark(words.back())) words.pop_back();
+                    if (word.empty() || isPageWordOrMark(word)) continue;
+                }
+                if (!word.empty()) words.push_back(word);
+            }
+            while (!words.empty() && isPageWordOrMark(words.back())) words.pop_back();
+            part.clear();
+            for (const std::string& w : words) part += (part.empty() ? "" : " ") + w;
+        }
+        if (!part.empty()) parts.push_back(part);
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    std::string out;
+    for (const std::string& p : parts) out += (out.empty() ? "" : "\t") + p;
+    return out;
+}
+
 // --- Paragraphs -----------------------------------------------------------------------------
+
+// A one-line paragraph whose leading spaces put it in the middle between the margins, as the
+// centring command leaves it (within a column either way: the text's width may be odd).
+static bool centredLine(std::string_view line) {
+    const size_t lead = line.find_first_not_of(' ');
+    if (lead == std::string_view::npos || static_cast<i64>(lead) <= gLeftMargin) return false;
+    const std::string_view text = trimSpace(line);
+    const i64 room = gRightMargin - gLeftMargin;
+    for (const i64 chars : {runeIndexOf(text, byteLen(text)), dispWidth(text)}) {
+        const i64 pad = std::max<i64>((room - chars) / 2 + gLeftMargin, 0);
+        if (std::abs(static_cast<i64>(lead) - pad) <= 1) return true;
+    }
+    return false;
+}
 
 namespace {
 
@@ -172,6 +243,7 @@ struct ParagraphWalk {
         if (pending.empty()) return;
         ExportParagraph p;
         p.runs = paragraphRuns(pending, false, doc.droppedChars);
+        p.centred = pending.size() == 1 && centredLine(pending.front());
         pending.clear();
         if (p.runs.empty()) return;  // only print controls or spaces
         push(std::move(p));
@@ -251,8 +323,8 @@ ExportDoc buildExportDoc() {
     } else {
         applyDotCommands();
         readDocumentParagraphs(doc);
-        doc.header = plainText(gHeader, doc.droppedChars);
-        doc.footer = plainText(gFooter, doc.droppedChars);
+        doc.header = pageLineText(gHeader, doc.droppedChars);
+        doc.footer = pageLineText(gFooter, doc.droppedChars);
         doc.pageNumberFooter = doc.footer.empty() && gPageNumbering;
         doc.marginTop = gMarginTop;
         doc.marginBottom = gMarginBottom;

@@ -30,6 +30,7 @@ struct ExportParagraph {
     std::vector<i64> notes;  // footnotes whose marks follow the text, indices into footnotes
     bool pageBreakBefore = false;
     bool keepWithNext = false;
+    bool centred = false;  // one line its indentation centres between the margins
 };
 
 struct ExportDoc {
@@ -37,7 +38,9 @@ struct ExportDoc {
     bool plain = false;  // non-document mode: a paragraph per line, its spaces kept
     std::vector<ExportParagraph> paragraphs;
     std::vector<std::string> footnotes;
-    std::string header;  // "#" stands for the page number; "" for none
+    // "#" stands for the page number, a tab for a run of spaces that holds parts apart; "" for
+    // none.
+    std::string header;
     std::string footer;
     bool pageNumberFooter = false;  // a centred page number, where there is no footer
     // Columns of the page as the document lays it out, ten to the inch; lines six to the inch.
@@ -59,6 +62,10 @@ ExportDoc buildExportDoc();
 // Characters the formats cannot hold are left out and counted in `dropped`.
 std::vector<TextRun> paragraphRuns(const std::vector<std::string_view>& lines, bool plain,
                                    i64& dropped);
+
+// A header or footer for formats without pages: the page number left out, with the word
+// "page" that introduced it and the punctuation left dangling; parts apart stay tabs.
+std::string withoutPageNumber(const std::string& text);
 
 // Page measures in twentieths of a point (1440 to the inch), as the office formats take them.
 struct PageGeometry {

@@ -28,12 +28,12 @@ static std::string noteNumber(i64 note) {
 
 static void appendParagraph(std::string& out, const ExportParagraph& p, bool plain) {
     out += "<p";
-    if (p.pageBreakBefore || p.keepWithNext) {
-        out += " class=\"";
-        if (p.pageBreakBefore) out += "new-page";
-        if (p.pageBreakBefore && p.keepWithNext) out += ' ';
-        if (p.keepWithNext) out += "keep";
-        out += '"';
+    if (p.pageBreakBefore || p.keepWithNext || p.centred) {
+        std::string classes;
+        if (p.pageBreakBefore) classes += " new-page";
+        if (p.keepWithNext) classes += " keep";
+        if (p.centred) classes += " centred";
+        out += " class=\"" + classes.substr(1) + '"';
     }
     out += '>';
     appendRuns(out, p.runs);
@@ -44,6 +44,20 @@ static void appendParagraph(std::string& out, const ExportParagraph& p, bool pla
     }
     if (plain && p.runs.empty() && p.notes.empty()) out += "<br>";
     out += "</p>\n";
+}
+
+// A header or footer: parts held apart by tabs spread over the width, as on the printed page.
+static std::string pageLineHtml(const std::string& text) {
+    std::string out = "<p class=\"parts\">";
+    for (size_t start = 0;;) {
+        const size_t tab = text.find('\t', start);
+        // The space between the parts keeps them words apart for readers without the style.
+        if (start > 0) out += ' ';
+        out += "<span>" + escapeMarkup(text.substr(start, tab - start)) + "</span>";
+        if (tab == std::string::npos) break;
+        start = tab + 1;
+    }
+    return out + "</p>";
 }
 
 // Measures in characters, held to what a screen can show.
@@ -59,6 +73,8 @@ static std::string styleSheet(const ExportDoc& doc) {
            "; margin-top: 0; margin-bottom: " + (doc.plain ? "0" : "1em") + "; }\n";
     if (doc.plain) css += "main p { white-space: pre-wrap; font-family: monospace; }\n";
     css += "header, footer, .footnotes { font-size: 0.9em; color: #444; }\n";
+    css += ".parts { display: flex; justify-content: space-between; }\n";
+    css += "p.centred { text-align: center; }\n";
     css += ".new-page { break-before: page; }\n";
     css += ".keep { break-after: avoid-page; }\n";
     css += "sup.note a { text-decoration: none; }\n";
@@ -77,7 +93,8 @@ std::string htmlDocument(const ExportDoc& doc) {
     out += "<meta name=\"generator\" content=\"Quillory\">\n";
     out += "<title>" + escapeMarkup(doc.title) + "</title>\n";
     out += "<style>\n" + styleSheet(doc) + "</style>\n</head>\n<body>\n";
-    if (!doc.header.empty()) out += "<header><p>" + escapeMarkup(doc.header) + "</p></header>\n";
+    if (const std::string header = withoutPageNumber(doc.header); !header.empty())
+        out += "<header>" + pageLineHtml(header) + "</header>\n";
     out += "<main>\n";
     for (const ExportParagraph& p : doc.paragraphs) appendParagraph(out, p, doc.plain);
     out += "</main>\n";
@@ -90,7 +107,8 @@ std::string htmlDocument(const ExportDoc& doc) {
         }
         out += "</ol>\n</section>\n";
     }
-    if (!doc.footer.empty()) out += "<footer><p>" + escapeMarkup(doc.footer) + "</p></footer>\n";
+    if (const std::string footer = withoutPageNumber(doc.footer); !footer.empty())
+        out += "<footer>" + pageLineHtml(footer) + "</footer>\n";
     out += "</body>\n</html>\n";
     return out;
 }

@@ -173,10 +173,20 @@ static void appendBlock(std::string& out, const std::string& block) {
     out += "\n";
 }
 
+// A header or footer: Markdown has no pages, so no page number, and no columns, so the parts
+// that stand apart on paper are set apart by a dash.
+static std::string pageLineMarkdown(const std::string& text) {
+    std::string line = withoutPageNumber(text);
+    for (size_t tab; (tab = line.find('\t')) != std::string::npos;)
+        line.replace(tab, 1, " \u2014 ");
+    return line.empty() ? line : markdownParagraph({{line, 0}}, false);
+}
+
 std::string markdownDocument(const ExportDoc& doc) {
     std::string out;
     out.reserve(doc.paragraphs.size() * 80 + 256);
-    if (!doc.header.empty()) appendBlock(out, markdownParagraph({{doc.header, 0}}, false));
+    if (const std::string header = pageLineMarkdown(doc.header); !header.empty())
+        appendBlock(out, header);
     for (const ExportParagraph& p : doc.paragraphs) {
         if (p.pageBreakBefore) appendBlock(out, "* * *");
         std::string block = markdownParagraph(p.runs, doc.plain);
@@ -185,7 +195,8 @@ std::string markdownDocument(const ExportDoc& doc) {
         if (block.empty()) block = "&#32;";
         appendBlock(out, block);
     }
-    if (!doc.footer.empty()) appendBlock(out, markdownParagraph({{doc.footer, 0}}, false));
+    if (const std::string footer = pageLineMarkdown(doc.footer); !footer.empty())
+        appendBlock(out, footer);
     for (size_t k = 0; k < doc.footnotes.size(); ++k) {
         std::string def = "[^" + std::to_string(k + 1) + "]: ";
         appendText(def, doc.footnotes[k], false);

@@ -85,9 +85,10 @@ static void appendNote(std::string& out, const ExportDoc& doc, i64 note) {
     out += "</text:p></text:note-body></text:note>";
 }
 
-static const char* paragraphStyle(const ExportParagraph& p) {
-    if (p.pageBreakBefore) return p.keepWithNext ? "QBreakKeep" : "QBreak";
-    return p.keepWithNext ? "QKeep" : "Standard";
+static std::string paragraphStyle(const ExportParagraph& p) {
+    if (!p.pageBreakBefore && !p.keepWithNext && !p.centred) return "Standard";
+    return std::string("Q") + (p.pageBreakBefore ? "Break" : "") + (p.keepWithNext ? "Keep" : "") +
+           (p.centred ? "Centre" : "");
 }
 
 // --- content.xml ----------------------------------------------------------------------------
@@ -118,16 +119,17 @@ static std::string automaticStyles(const ExportDoc& doc) {
         for (const TextRun& run : p.runs)
             if (run.attrs != 0) used.insert(run.attrs);
     std::string out = "<office:automatic-styles>";
-    static const char* const kParagraphStyles[][2] = {
-        {"QBreak", " fo:break-before=\"page\""},
-        {"QKeep", " fo:keep-with-next=\"always\""},
-        {"QBreakKeep", " fo:break-before=\"page\" fo:keep-with-next=\"always\""},
-    };
-    for (const auto& [name, props] : kParagraphStyles)
-        out += std::string("<style:style style:name=\"") + name +
+    for (int k = 1; k < 8; ++k) {
+        const ExportParagraph p{{}, {}, (k & 1) != 0, (k & 2) != 0, (k & 4) != 0};
+        std::string props;
+        if (p.pageBreakBefore) props += " fo:break-before=\"page\"";
+        if (p.keepWithNext) props += " fo:keep-with-next=\"always\"";
+        if (p.centred) props += " fo:text-align=\"center\"";
+        out += "<style:style style:name=\"" + paragraphStyle(p) +
                "\" style:family=\"paragraph\" style:parent-style-name=\"Standard\">"
                "<style:paragraph-properties" +
                props + "/></style:style>";
+    }
     for (const unsigned attrs : used)
         out += "<style:style style:name=\"" + textStyleName(attrs) + "\" style:family=\"text\">" +
                textProperties(attrs) + "</style:style>";
@@ -172,11 +174,28 @@ static std::string pageLine(const std::string& text, const char* style) {
 // A paragraph style below Standard; the page's edges and the notes have no indents or spacing
 // of the text's own.
 static std::string paragraphStyleXml(const char* name, const std::string& paragraphProps,
-                                     const std::string& textProps = "") {
+                                     const std::string& textProps = "",
+                                     const std::string& tabStops = "") {
     return "<style:style" + xmlAttr("style:name", name) +
            " style:family=\"paragraph\" style:parent-style-name=\"Standard\" "
            "style:class=\"extra\"><style:paragraph-properties" +
-           paragraphProps + "/>" + textProps + "</style:style>";
+           paragraphProps +
+           (tabStops.empty() ? "/>" : ">" + tabStops + "</style:paragraph-properties>") +
+           textProps + "</style:style>";
+}
+
+// Parts of a header or footer held apart by tabs: two go to the left and right edges, three to
+// the left, the middle and the right.
+static std::string pageLineTabStops(const std::string& text, const PageGeometry& g) {
+    const auto tabs = std::count(text.begin(), text.end(), '\t');
+    if (tabs == 0) return "";
+    const i64 width = g.width - g.marginLeft - g.marginRight;
+    std::string out = "<style:tab-stops>";
+    if (tabs > 1)
+        out += "<style:tab-stop" + xmlAttr("style:position", inches(width / 2)) +
+               " style:type=\"center\"/>";
+    out += "<style:tab-stop" + xmlAttr("style:position", inches(width)) + " style:type=\"right\"/>";
+    return out + "</style:tab-stops>";
 }
 
 static std::string stylesXml(const ExportDoc& doc) {
@@ -198,9 +217,10 @@ static std::string stylesXml(const ExportDoc& doc) {
     const std::string edge =
         " fo:margin-left=\"0in\" fo:margin-right=\"0in\" fo:margin-top=\"0in\" "
         "fo:margin-bottom=\"0in\" fo:line-height=\"100%\"";
-    out += paragraphStyleXml("Header", edge);
+    out += paragraphStyleXml("Header", edge, "", pageLineTabStops(doc.header, g));
     out += paragraphStyleXml("Footer",
-                             edge + (doc.pageNumberFooter ? " fo:text-align=\"center\"" : ""));
+                             edge + (doc.pageNumberFooter ? " fo:text-align=\"center\"" : ""), "",
+                             pageLineTabStops(doc.footer, g));
     out += paragraphStyleXml("Footnote", edge, "<style:text-properties fo:font-size=\"10pt\"/>");
     out += "</office:styles>";
     out +=

@@ -1,227 +1,390 @@
-// The PDF writer over libharu. libharu measures from the bottom of the page; this writer keeps
-// the position from the top, as the callers think of lines, and turns it round when it draws.
+// The PDF writer over cairo, with fonts found through fontconfig. cairo subsets the fonts and
+// writes each glyph's text into the file, so viewers copy and search what was typed. The main
+// font is asked first for every character; one that it lacks is looked up once among the
+// installed fonts, and the answer is kept for the rest of the document.
 #include "platform/pdf.h"
 
-#include <hpdf.h>
+#include <cairo-ft.h>
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <utf8proc.h>
 
 #include <algorithm>
-#include <cstdint>
-#include <cstdio>
-#include <cstring>
-#include <map>
-#include <string_view>
+#include <array>
+#include <cmath>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/files.h"
-#include "platform/styled.h"
-#include "platform/text.h"
+
+// fontconfig loses a few bytes of its own while it parses its configuration once per process;
+// sanitizer builds should not stop at a library's one-off leak.
+extern "C" const char* __lsan_default_suppressions();
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libfontconfig.so\n";
+}
+
+int pdfColumns(char32_t cp) {
+    if (cp < 0x20 || (cp >= 0x7f && cp < 0xa0)) return 1;
+    const int width = utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp));
+    return width >= 2 ? 2 : width;
+}
+
+namespace {
+
+constexpr size_t kFaces = 4;
+constexpr char32_t kPlaceholder = 0xFFFD;
+
+struct Font {
+    std::array<cairo_font_face_t*, kFaces> faces{};
+    FcCharSet* charset = nullptr;
+    bool mono = false;  // the main font: its advance is the column width
+};
+
+cairo_font_face_t* faceFromFile(const std::string& file, int index, unsigned synthesize) {
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString(pattern, FC_FILE, reinterpret_cast<const FcChar8*>(file.c_str()));
+    FcPatternAddInteger(pattern, FC_INDEX, index);
+    cairo_font_face_t* face = cairo_ft_font_face_create_for_pattern(pattern);
+    FcPatternDestroy(pattern);
+    if (synthesize != 0) cairo_ft_font_face_set_synthesize(face, synthesize);
+    return face;
+}
+
+std::string patternString(FcPattern* pattern, const char* key) {
+    FcChar8* value = nullptr;
+    if (FcPatternGetString(pattern, key, 0, &value) != FcResultMatch || value == nullptr) return "";
+    return reinterpret_cast<const char*>(value);
+}
+
+int patternInt(FcPattern* pattern, const char* key, int otherwise) {
+    int value = otherwise;
+    FcPatternGetInteger(pattern, key, 0, &value);
+    return value;
+}
+
+// The installed file of `family` in a bold or oblique style; "" when the family has none and the
+// style has to be made from the regular face.
+std::pair<std::string, int> styledFile(const std::string& family, bool bold, bool oblique) {
+    FcPattern* want = FcPatternCreate();
+    FcPatternAddString(want, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+    FcPatternAddInteger(want, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(want, FC_SLANT, oblique ? FC_SLANT_OBLIQUE : FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* got = FcFontMatch(nullptr, want, &result);
+    FcPatternDestroy(want);
+    std::pair<std::string, int> found;
+    if (got != nullptr) {
+        const bool sameFamily = patternString(got, FC_FAMILY) == family;
+        const bool isBold = patternInt(got, FC_WEIGHT, FC_WEIGHT_REGULAR) >= FC_WEIGHT_BOLD;
+        const bool isSlanted = patternInt(got, FC_SLANT, FC_SLANT_ROMAN) != FC_SLANT_ROMAN;
+        if (sameFamily && isBold == bold && isSlanted == oblique)
+            found = {patternString(got, FC_FILE), patternInt(got, FC_INDEX, 0)};
+        FcPatternDestroy(got);
+    }
+    return found;
+}
+
+}  // namespace
 
 struct PdfWriter::State {
-    HPDF_Doc doc = nullptr;
-    HPDF_Page page = nullptr;
-    std::string error;  // the first error of any operation
-    std::map<std::string, HPDF_Font> fonts;
-    std::map<std::string, bool> unicodeFamily;
-    HPDF_Font font = nullptr;
-    bool fontIsUnicode = false;
-    double fontSize = 12;
-    double left = 28.35, top = 28.35, right = 28.35;
-    bool autoBreak = true;
-    double bottom = 56.7;
-    double x = 0, y = 0;
+    std::string bytes;  // the PDF as cairo writes it
+    cairo_surface_t* surface = nullptr;
+    cairo_t* cr = nullptr;
+    std::string error;                         // the first error of any operation
+    std::vector<Font> fonts;                   // [0] the main font once set
+    std::unordered_map<char32_t, int> fontOf;  // -1: no installed font has it
     int pages = 0;
+    double monoAdvance = 0.6;  // of the main font, per point of size
 
     void fail(const std::string& why) {
         if (error.empty()) error = why;
     }
-    bool failed() const { return !error.empty(); }
+
+    ~State() {
+        if (cr != nullptr) cairo_destroy(cr);
+        if (surface != nullptr) cairo_surface_destroy(surface);
+        for (Font& font : fonts) {
+            for (cairo_font_face_t* face : font.faces)
+                if (face != nullptr) cairo_font_face_destroy(face);
+            if (font.charset != nullptr) FcCharSetDestroy(font.charset);
+        }
+    }
+
+    // A font file with its four faces; the styled ones made from it unless given.
+    int addFont(const std::string& file, int index, FcCharSet* charset,
+                const std::array<std::pair<std::string, int>, kFaces>& styled = {}) {
+        Font font;
+        font.charset = FcCharSetCopy(charset);
+        const unsigned synth[kFaces] = {0, CAIRO_FT_SYNTHESIZE_BOLD, CAIRO_FT_SYNTHESIZE_OBLIQUE,
+                                        CAIRO_FT_SYNTHESIZE_BOLD | CAIRO_FT_SYNTHESIZE_OBLIQUE};
+        for (size_t f = 0; f < kFaces; ++f)
+            font.faces[f] = styled[f].first.empty()
+                                ? faceFromFile(file, index, synth[f])
+                                : faceFromFile(styled[f].first, styled[f].second, 0);
+        fonts.push_back(font);
+        return static_cast<int>(fonts.size()) - 1;
+    }
+
+    // The font that draws cp: the main one when it can, else an installed one, else -1.
+    int fontFor(char32_t cp) {
+        if (!fonts.empty() && FcCharSetHasChar(fonts[0].charset, cp)) return 0;
+        if (const auto it = fontOf.find(cp); it != fontOf.end()) return it->second;
+        int chosen = -1;
+        for (size_t k = 1; k < fonts.size() && chosen < 0; ++k)
+            if (FcCharSetHasChar(fonts[k].charset, cp)) chosen = static_cast<int>(k);
+        if (chosen < 0) chosen = searchInstalled(cp);
+        fontOf[cp] = chosen;
+        return chosen;
+    }
+
+    int searchInstalled(char32_t cp) {
+        FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
+        FcCharSet* needed = FcCharSetCreate();
+        FcCharSetAddChar(needed, cp);
+        FcPatternAddCharSet(want, FC_CHARSET, needed);
+        FcCharSetDestroy(needed);
+        FcConfigSubstitute(nullptr, want, FcMatchPattern);
+        FcDefaultSubstitute(want);
+        FcResult result = FcResultNoMatch;
+        FcFontSet* sorted = FcFontSort(nullptr, want, FcFalse, nullptr, &result);
+        FcPatternDestroy(want);
+        int chosen = -1;
+        for (int i = 0; sorted != nullptr && i < sorted->nfont && chosen < 0; ++i) {
+            FcPattern* candidate = sorted->fonts[i];
+            FcCharSet* charset = nullptr;
+            FcBool color = FcFalse, scalable = FcFalse;
+            FcPatternGetBool(candidate, FC_COLOR, 0, &color);
+            FcPatternGetBool(candidate, FC_SCALABLE, 0, &scalable);
+            // Colour (bitmap) emoji fonts do not survive into a PDF as text.
+            if (color || !scalable) continue;
+            if (FcPatternGetCharSet(candidate, FC_CHARSET, 0, &charset) != FcResultMatch ||
+                !FcCharSetHasChar(charset, cp))
+                continue;
+            const std::string file = patternString(candidate, FC_FILE);
+            if (!file.empty()) chosen = addFont(file, patternInt(candidate, FC_INDEX, 0), charset);
+        }
+        if (sorted != nullptr) FcFontSetDestroy(sorted);
+        return chosen;
+    }
+
+    void startDrawing() {
+        if (pages == 0) pages = 1;
+    }
 };
 
-static void onHaruError(HPDF_STATUS code, HPDF_STATUS detail, void* data) {
-    auto* s = static_cast<PdfWriter::State*>(data);
-    char text[64];
-    std::snprintf(text, sizeof text, "PDF library error 0x%04X (detail %u)",
-                  static_cast<unsigned>(code), static_cast<unsigned>(detail));
-    s->fail(text);
+static cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned int length) {
+    static_cast<std::string*>(closure)->append(reinterpret_cast<const char*>(data), length);
+    return CAIRO_STATUS_SUCCESS;
+}
+
+std::string systemMonospaceFont() {
+    FcInit();
+    FcPattern* want = FcNameParse(reinterpret_cast<const FcChar8*>("monospace"));
+    FcConfigSubstitute(nullptr, want, FcMatchPattern);
+    FcDefaultSubstitute(want);
+    FcResult result = FcResultNoMatch;
+    FcPattern* got = FcFontMatch(nullptr, want, &result);
+    FcPatternDestroy(want);
+    if (got == nullptr) return "";
+    std::string file = patternString(got, FC_FILE);
+    FcPatternDestroy(got);
+    return file;
 }
 
 PdfWriter::PdfWriter() : s_(std::make_unique<State>()) {
-    s_->doc = HPDF_New(onHaruError, s_.get());
-    if (s_->doc == nullptr) {
-        s_->fail("cannot create the PDF document");
+    FcInit();
+    s_->surface =
+        cairo_pdf_surface_create_for_stream(appendBytes, &s_->bytes, kPageWidth, kPageHeight);
+    s_->cr = cairo_create(s_->surface);
+    if (cairo_status(s_->cr) != CAIRO_STATUS_SUCCESS) s_->fail("cannot create the PDF document");
+}
+
+PdfWriter::~PdfWriter() = default;
+
+void PdfWriter::setMonoFont(const std::string& fontPath) {
+    int count = 0;
+    FcPattern* query =
+        FcFreeTypeQuery(reinterpret_cast<const FcChar8*>(fontPath.c_str()), 0, nullptr, &count);
+    FcCharSet* charset = nullptr;
+    if (query == nullptr || FcPatternGetCharSet(query, FC_CHARSET, 0, &charset) != FcResultMatch) {
+        if (query != nullptr) FcPatternDestroy(query);
+        s_->fail("cannot read the font " + fontPath);
         return;
     }
-    HPDF_SetCompressionMode(s_->doc, HPDF_COMP_ALL);
-}
+    const std::string family = patternString(query, FC_FAMILY);
+    std::array<std::pair<std::string, int>, kFaces> styled{};
+    styled[1] = styledFile(family, true, false);
+    styled[2] = styledFile(family, false, true);
+    styled[3] = styledFile(family, true, true);
+    s_->fonts.clear();
+    s_->addFont(fontPath, 0, charset, styled);
+    s_->fonts[0].mono = true;
+    FcPatternDestroy(query);
 
-PdfWriter::~PdfWriter() {
-    if (s_->doc != nullptr) HPDF_Free(s_->doc);
-}
-
-// Big-endian fields of a font file.
-static uint32_t readU32(std::string_view b, size_t at) {
-    if (at + 4 > b.size()) return 0;
-    return (uint32_t{static_cast<unsigned char>(b[at])} << 24) |
-           (uint32_t{static_cast<unsigned char>(b[at + 1])} << 16) |
-           (uint32_t{static_cast<unsigned char>(b[at + 2])} << 8) |
-           uint32_t{static_cast<unsigned char>(b[at + 3])};
-}
-
-// libharu trusts the font's table directory and crashes on a broken one, so the directory is
-// checked first: a TrueType outline font (or the first face of a collection) whose tables all lie
-// inside the file, with every table libharu reads present.
-static bool looksLikeTrueType(std::string_view b) {
-    size_t face = 0;
-    if (b.substr(0, 4) == "ttcf") face = readU32(b, 12);
-    if (readU32(b, face) != 0x00010000 && b.substr(face, 4) != "true") return false;
-    if (face + 12 > b.size()) return false;
-    const size_t tables =
-        (static_cast<unsigned char>(b[face + 4]) << 8) | static_cast<unsigned char>(b[face + 5]);
-    std::vector<std::string_view> names;
-    for (size_t i = 0; i < tables; ++i) {
-        const size_t entry = face + 12 + 16 * i;
-        if (entry + 16 > b.size()) return false;
-        const uint64_t offset = readU32(b, entry + 8), length = readU32(b, entry + 12);
-        if (offset + length > b.size()) return false;
-        names.push_back(b.substr(entry, 4));
+    cairo_set_font_face(s_->cr, s_->fonts[0].faces[0]);
+    cairo_set_font_size(s_->cr, 1000);
+    cairo_text_extents_t m{};
+    cairo_text_extents(s_->cr, "M", &m);
+    if (cairo_status(s_->cr) != CAIRO_STATUS_SUCCESS || m.x_advance <= 0) {
+        s_->fail("cannot read the font " + fontPath);
+        return;
     }
-    for (std::string_view need :
-         {"cmap", "glyf", "head", "hhea", "hmtx", "loca", "maxp", "name", "post", "OS/2"}) {
-        if (std::find(names.begin(), names.end(), need) == names.end()) return false;
-    }
-    return true;
+    s_->monoAdvance = m.x_advance / 1000;
 }
 
-void PdfWriter::addUnicodeFont(const std::string& family, const std::string& fontPath) {
-    if (s_->failed()) return;
-    std::string bytes;
-    if (const SysStatus st = readWholeFile(fontPath, bytes); !st)
-        return s_->fail("cannot read the font " + fontPath + ": " + st.reason);
-    if (!looksLikeTrueType(bytes)) return s_->fail("not a TrueType font: " + fontPath);
-    HPDF_UseUTFEncodings(s_->doc);
-    const bool collection =
-        fontPath.size() > 4 && fontPath.compare(fontPath.size() - 4, 4, ".ttc") == 0;
-    const char* name = collection
-                           ? HPDF_LoadTTFontFromFile2(s_->doc, fontPath.c_str(), 0, HPDF_TRUE)
-                           : HPDF_LoadTTFontFromFile(s_->doc, fontPath.c_str(), HPDF_TRUE);
-    if (name == nullptr) return s_->fail("cannot load the font " + fontPath);
-    HPDF_Font font = HPDF_GetFont(s_->doc, name, "UTF-8");
-    if (font == nullptr) return s_->fail("cannot use the font " + fontPath);
-    s_->fonts[family] = font;
-    s_->unicodeFamily[family] = true;
-}
-
-void PdfWriter::setMargins(double left, double top, double right) {
-    s_->left = left;
-    s_->top = top;
-    s_->right = right;
-}
-
-void PdfWriter::setAutoPageBreak(bool on, double bottomMargin) {
-    s_->autoBreak = on;
-    s_->bottom = bottomMargin;
-}
-
-void PdfWriter::setFont(const std::string& family, double size) {
-    if (s_->failed()) return;
-    auto it = s_->fonts.find(family);
-    if (it == s_->fonts.end()) {
-        if (family != "Courier") return s_->fail("unknown font family " + family);
-        HPDF_Font courier = HPDF_GetFont(s_->doc, "Courier", nullptr);
-        if (courier == nullptr) return s_->fail("cannot use the font Courier");
-        it = s_->fonts.emplace(family, courier).first;
-    }
-    s_->font = it->second;
-    s_->fontIsUnicode = s_->unicodeFamily.count(family) > 0;
-    s_->fontSize = size;
+double PdfWriter::columnWidth(double size) const {
+    return s_->monoAdvance * size;
 }
 
 void PdfWriter::addPage() {
-    if (s_->failed()) return;
-    s_->page = HPDF_AddPage(s_->doc);
-    if (s_->page == nullptr) return s_->fail("cannot add a page");
-    HPDF_Page_SetWidth(s_->page, kPageWidth);
-    HPDF_Page_SetHeight(s_->page, kPageHeight);
+    if (s_->pages > 0) cairo_show_page(s_->cr);
     ++s_->pages;
-    s_->x = s_->left;
-    s_->y = s_->top;
 }
 
-void PdfWriter::setX(double x) {
-    s_->x = x;
+namespace {
+
+// One batch of characters drawn with one font and face.
+struct GlyphRun {
+    std::string utf8;
+    std::vector<cairo_glyph_t> glyphs;
+    std::vector<cairo_text_cluster_t> clusters;
+    int font = -2;
+};
+
+}  // namespace
+
+// The glyph of cp in a face, 0 when the face has none.
+static unsigned long glyphIndex(cairo_t* cr, const std::string& utf8) {
+    cairo_scaled_font_t* scaled = cairo_get_scaled_font(cr);
+    cairo_glyph_t* glyphs = nullptr;
+    int count = 0;
+    unsigned long index = 0;
+    if (cairo_scaled_font_text_to_glyphs(scaled, 0, 0, utf8.data(), static_cast<int>(utf8.size()),
+                                         &glyphs, &count, nullptr, nullptr,
+                                         nullptr) == CAIRO_STATUS_SUCCESS &&
+        count > 0)
+        index = glyphs[0].index;
+    cairo_glyph_free(glyphs);
+    return index;
 }
 
-// Text for a UTF-8 font: every sequence that is not well-formed UTF-8 becomes U+FFFD, so the
-// font's encoder only ever sees whole characters.
-static std::string wellFormedUtf8(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    forEachCell(text, [&out](std::string_view ch) {
-        if (decodeUtf8Char(ch) >= 0)
-            out += ch;
-        else
-            out += "\xEF\xBF\xBD";
-    });
-    return out;
+static std::string encodeUtf8(char32_t cp) {
+    utf8proc_uint8_t buf[4];
+    const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), buf);
+    return std::string(reinterpret_cast<const char*>(buf), static_cast<size_t>(n));
 }
 
-void PdfWriter::cell(double w, double h, const std::string& text) {
-    if (s_->failed()) return;
-    if (s_->page == nullptr) return s_->fail("no page to write on");
-    // The tolerance keeps a page that is filled exactly, line heights summed in floating
-    // point, from breaking one line early.
-    if (s_->autoBreak && s_->y + h > kPageHeight - s_->bottom + 1e-6) {
-        const double x = s_->x;
-        addPage();
-        if (s_->failed()) return;
-        s_->x = x;
+int PdfWriter::text(double x, double baseline, double colWidth, std::string_view utf8, PdfFace face,
+                    double size) {
+    s_->startDrawing();
+    if (s_->fonts.empty()) {
+        s_->fail("no font to draw the text with");
+        return 0;
     }
-    if (w == 0) w = kPageWidth - s_->right - s_->x;
-    if (!text.empty() && s_->font != nullptr) {
-        const std::string shown = s_->fontIsUnicode ? wellFormedUtf8(text) : text;
-        // The baseline sits a little below the middle of the cell, as in a typed line.
-        const double baseline = s_->y + 0.5 * h + 0.3 * s_->fontSize;
-        HPDF_Page_BeginText(s_->page);
-        HPDF_Page_SetFontAndSize(s_->page, s_->font, static_cast<HPDF_REAL>(s_->fontSize));
-        HPDF_Page_TextOut(s_->page, static_cast<HPDF_REAL>(s_->x),
-                          static_cast<HPDF_REAL>(kPageHeight - baseline), shown.c_str());
-        HPDF_Page_EndText(s_->page);
+    cairo_t* cr = s_->cr;
+    const auto faceIndex = static_cast<size_t>(face);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    GlyphRun run;
+    const auto flush = [&] {
+        if (run.glyphs.empty()) return;
+        cairo_show_text_glyphs(cr, run.utf8.data(), static_cast<int>(run.utf8.size()),
+                               run.glyphs.data(), static_cast<int>(run.glyphs.size()),
+                               run.clusters.data(), static_cast<int>(run.clusters.size()),
+                               static_cast<cairo_text_cluster_flags_t>(0));
+        run = GlyphRun{};
+    };
+    int col = 0;
+    for (size_t pos = 0; pos < utf8.size();) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t n =
+            utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + pos),
+                             static_cast<utf8proc_ssize_t>(utf8.size() - pos), &cp);
+        const size_t len = n > 0 ? static_cast<size_t>(n) : 1;
+        pos += len;
+        char32_t ch = n > 0 ? static_cast<char32_t>(cp) : kPlaceholder;
+        const int cols = pdfColumns(ch);
+        if (ch < 0x20 || (ch >= 0x7f && ch < 0xa0)) ch = kPlaceholder;
+        int font = s_->fontFor(ch);
+        if (font < 0) {
+            ch = kPlaceholder;
+            font = s_->fontFor(ch);
+        }
+        if (font < 0) {
+            ch = '?';
+            font = 0;
+        }
+        if (ch == ' ') {
+            col += cols;
+            continue;
+        }
+        if (font != run.font) {
+            flush();
+            run.font = font;
+            cairo_set_font_face(cr, s_->fonts[static_cast<size_t>(font)].faces[faceIndex]);
+            cairo_set_font_size(cr, size);
+        }
+        const std::string bytes = encodeUtf8(ch);
+        const unsigned long glyph = glyphIndex(cr, bytes);
+        double gx = x + col * colWidth;
+        const bool fallback = !s_->fonts[static_cast<size_t>(font)].mono && cols > 0;
+        if (fallback) {
+            // A fallback glyph is widened or narrowed a little to fill its columns, so that
+            // readers see no gap between two wide characters, and sits in their middle.
+            cairo_glyph_t g{glyph, 0, 0};
+            cairo_text_extents_t ext{};
+            cairo_set_font_size(cr, size);
+            cairo_glyph_extents(cr, &g, 1, &ext);
+            const double fill = ext.x_advance > 0 ? cols * colWidth / ext.x_advance : 1;
+            const double stretch = std::clamp(fill, 0.8, 1.25);
+            gx += (cols * colWidth - ext.x_advance * stretch) / 2;
+            flush();
+            run.font = font;
+            cairo_matrix_t m;
+            cairo_matrix_init_scale(&m, size * stretch, size);
+            cairo_set_font_matrix(cr, &m);
+        }
+        run.glyphs.push_back({glyph, gx, baseline});
+        run.clusters.push_back({static_cast<int>(bytes.size()), 1});
+        run.utf8 += bytes;
+        col += cols;
+        if (fallback) {
+            flush();
+            cairo_set_font_size(cr, size);
+            run.font = font;
+        }
     }
-    s_->x += w;
+    flush();
+    return col;
 }
 
-void PdfWriter::ln(double h) {
-    s_->x = s_->left;
-    s_->y += h;
+void PdfWriter::rule(double x0, double x1, double y, double thickness) {
+    s_->startDrawing();
+    cairo_set_source_rgb(s_->cr, 0, 0, 0);
+    cairo_set_line_width(s_->cr, thickness);
+    cairo_move_to(s_->cr, x0, y);
+    cairo_line_to(s_->cr, x1, y);
+    cairo_stroke(s_->cr);
 }
 
 std::string PdfWriter::output(const std::string& path) {
-    if (s_->failed()) return s_->error;
-    if (s_->pages == 0) addPage();
-    if (HPDF_SaveToStream(s_->doc) != HPDF_OK) {
-        s_->fail("cannot lay out the PDF file");
+    if (!s_->error.empty()) return s_->error;
+    s_->startDrawing();
+    cairo_destroy(s_->cr);
+    s_->cr = nullptr;
+    cairo_surface_finish(s_->surface);
+    if (cairo_surface_status(s_->surface) != CAIRO_STATUS_SUCCESS) {
+        s_->fail(std::string("cannot lay out the PDF file: ") +
+                 cairo_status_to_string(cairo_surface_status(s_->surface)));
         return s_->error;
     }
-    std::string bytes(HPDF_GetStreamSize(s_->doc), '\0');
-    HPDF_UINT32 size = static_cast<HPDF_UINT32>(bytes.size());
-    HPDF_ResetStream(s_->doc);
-    const HPDF_STATUS read =
-        HPDF_ReadFromStream(s_->doc, reinterpret_cast<HPDF_BYTE*>(bytes.data()), &size);
-    if (read != HPDF_OK && read != HPDF_STREAM_EOF) {
-        s_->fail("cannot lay out the PDF file");
-        return s_->error;
-    }
-    bytes.resize(size);
-    if (const SysStatus st = replaceFile(path, bytes); !st) s_->fail(st.reason);
+    if (const SysStatus st = replaceFile(path, s_->bytes); !st) s_->fail(st.reason);
     return s_->error;
 }
 
-double PdfWriter::x() const {
-    return s_->x;
-}
-double PdfWriter::y() const {
-    return s_->y;
-}
 int PdfWriter::pageCount() const {
     return s_->pages;
 }

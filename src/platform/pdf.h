@@ -1,11 +1,21 @@
-// A PDF writer with the few operations the print output needs: a US Letter portrait document in
-// points, a Unicode TrueType font or the built-in Courier, text placed as left-aligned cells
-// line by line with automatic page breaks, and the file written whole. Errors are kept, not
-// thrown: the first one is what output() reports.
+// A PDF writer for monospaced pages: US Letter portrait in points, measured from the top-left
+// corner. Text is placed character by character on a grid of columns, so every face and every
+// fallback font keeps the columns aligned; characters the main font lacks are drawn from an
+// installed font that has them, and the file carries each character's text for copying and
+// searching. Errors are kept, not thrown: the first one is what output() reports.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <string_view>
+
+enum class PdfFace { Regular, Bold, Oblique, BoldOblique };
+
+// The file of the installed font fontconfig gives for "monospace"; "" when there is none.
+std::string systemMonospaceFont();
+
+// Columns a character takes on the grid: 0 for a combining mark, 2 for a wide (CJK) character.
+int pdfColumns(char32_t cp);
 
 class PdfWriter {
    public:
@@ -14,33 +24,27 @@ class PdfWriter {
     PdfWriter(const PdfWriter&) = delete;
     PdfWriter& operator=(const PdfWriter&) = delete;
 
-    // Registers a TrueType font file (.ttf, or the first face of a .ttc) for UTF-8 text under
-    // `family`.
-    void addUnicodeFont(const std::string& family, const std::string& fontPath);
-    void setMargins(double left, double top, double right);
-    // With `on`, a cell that would pass pageHeight - bottomMargin starts a new page first.
-    void setAutoPageBreak(bool on, double bottomMargin);
-    // A registered family, or "Courier" (built in; its text should be ASCII).
-    void setFont(const std::string& family, double size);
-    // A new page; the position goes to the left and top margins.
+    // The monospaced font of the text, from a TrueType file; its bold and oblique faces are the
+    // installed faces of the same family, made from the regular one where there are none.
+    void setMonoFont(const std::string& fontPath);
+    // The width of a column for a font size: the advance of the monospaced font.
+    double columnWidth(double size) const;
+    // A new page; the first drawing starts one by itself.
     void addPage();
-    void setX(double x);
-    // Text in a cell of width w (0: up to the right margin) and height h, left-aligned, no border
-    // or fill; the position moves to the cell's right edge.
-    void cell(double w, double h, const std::string& text);
-    // Back to the left margin and h down.
-    void ln(double h);
+    // Draws valid UTF-8 text, one character per grid cell of `colWidth` from x, on the baseline
+    // y. Returns the columns taken.
+    int text(double x, double baseline, double colWidth, std::string_view utf8, PdfFace face,
+             double size);
+    // A horizontal rule (underline, strike-through) from x0 to x1 at y.
+    void rule(double x0, double x1, double y, double thickness);
     // Writes the document to `path` through a crash-safe replace. "" or the first error.
     std::string output(const std::string& path);
-
-    double x() const;
-    double y() const;  // from the top of the page
     int pageCount() const;
 
     static constexpr double kPageWidth = 612;
     static constexpr double kPageHeight = 792;
 
-    struct State;  // libharu's handles and the writer's position
+    struct State;  // cairo's surface and the fonts
 
    private:
     std::unique_ptr<State> s_;

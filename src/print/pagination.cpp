@@ -209,8 +209,11 @@ static void addContents(PageBuild& page, const References& refs) {
         addBodyLine(page, refLine(entry, std::to_string(number)));
 }
 
+// Set while the PDF's pages are built: it draws the emphasis the controls mark.
+static bool keepPrintControls = false;
+
 static void addTextLine(PageBuild& page, std::string_view line) {
-    std::string text = stripMarkers(line);
+    std::string text = keepPrintControls ? std::string(line) : stripMarkers(line);
     if (softWrapOn()) {
         for (std::string& row : wrapLineText(text, printWrapWidth()))
             addBodyLine(page, std::move(row));
@@ -282,6 +285,13 @@ std::vector<std::string> buildPaginated(bool forScreen) {
         for (std::string& line : out)
             if (line != "\f") line.insert(0, pad);
     }
+    return out;
+}
+
+std::vector<std::string> buildPaginatedStyled() {
+    keepPrintControls = true;
+    std::vector<std::string> out = buildPaginated(false);
+    keepPrintControls = false;
     return out;
 }
 

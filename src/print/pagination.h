@@ -13,6 +13,8 @@ std::vector<i64> paginate();
 // The output lines of the whole document. Pages are separated by a drawn rule naming the next
 // page (forScreen) or by a line holding only a form feed. Callers apply the dot commands first.
 std::vector<std::string> buildPaginated(bool forScreen);
+// The printed pages with the print controls kept in the text lines, for output that draws them.
+std::vector<std::string> buildPaginatedStyled();
 
 std::string subPageNum(const std::string& text, i64 page);
 std::string centerText(const std::string& text, i64 width);

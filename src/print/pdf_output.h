@@ -9,12 +9,14 @@
 #include "platform/process.h"
 #include "shell/globals.h"
 
-// The first font file of the candidates that exists, or "" (the built-in Courier is used then).
+// The first font file of the candidates that exists, or "" (fontconfig's monospace font is used
+// then).
 std::string monoFontFile();
 // Tests choose the candidates; an empty list brings back the system's.
 void setPdfFontCandidatesForTest(std::vector<std::string> paths);
 
-// Line height and font size in points for the current page length.
+// Line height and font size in points for the current page length; the line height is never
+// below the smallest font size, and a page longer than a sheet holds goes on to the next sheet.
 double pdfLineHeight();
 double pdfFontSize();
 

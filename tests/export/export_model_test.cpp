@@ -154,3 +154,41 @@ TEST_F(ExportModel, PageGeometryFollowsMarginsAndPageLength) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ExportModel, CentredLinesAndThePartsOfHeaderAndFooter) {
+    // Centred between margins 0 and 65 the way the centring command leaves it, and not.
+    const std::pair<std::string, bool> lines[] = {
+        {std::string(28, ' ') + "Mu nu xi.", true},
+        {std::string(27, ' ') + "Mu nu xi!!", true},
+        {std::string(4, ' ') + "Mu nu xi.", false},
+        {"Mu nu xi.", false},
+    };
+    for (const auto& [line, centred] : lines) {
+        loadDocument({line});
+        const ExportDoc doc = buildExportDoc();
+        ASSERT_EQ(doc.paragraphs.size(), 1u) << line;
+        EXPECT_EQ(doc.paragraphs[0].centred, centred) << line;
+    }
+    // A centred-looking line that is part of a longer paragraph is not a centred line.
+    loadDocument({std::string(28, ' ') + "Mu nu xi.", "and more text"}, {false, true});
+    EXPECT_FALSE(buildExportDoc().paragraphs.at(0).centred);
+
+    loadDocument({".he Northwind Ltd.        Confidential", ".fo  Page #  of  2 ", "x"});
+    const ExportDoc doc = buildExportDoc();
+    EXPECT_EQ(doc.header, "Northwind Ltd.\tConfidential");
+    EXPECT_EQ(doc.footer, "Page #\tof\t2");
+
+    const std::pair<const char*, const char*> pageless[] = {
+        {"Spring report - page #", "Spring report"},
+        {"Page # of the report", "of the report"},
+        {"Northwind\t#", "Northwind"},
+        {"#\tConfidential", "Confidential"},
+        {"- # -", ""},
+        {"No number here", "No number here"},
+    };
+    for (const auto& [text, want] : pageless) EXPECT_EQ(withoutPageNumber(text), want) << text;
+}
+
+}  // namespace

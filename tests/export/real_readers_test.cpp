@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -45,18 +46,20 @@ Words wordsOf(const std::string& text) {
 const Words kBody = wordsOf(
     "Alpha beta gamma delta epsilon Zeta eta theta iota kappa Mu nu xi Omicron pi rho sigma");
 const Words kNote = wordsOf("Lambda footnote text");
-const Words kHeader = wordsOf("Quarterly Report");
-const Words kFooter = wordsOf("Page of the report");
+const Words kHeader = wordsOf("Quarterly Report Confidential");
+// Formats without pages leave out the page number with the word that introduces it.
+const Words kFooter = wordsOf("of the report");
 
 class RealReaders : public ::testing::Test {
    protected:
     void SetUp() override {
         resetGlobals();
-        // Two pages, a header and a footer with the page number, bold, italic and a footnote.
-        loadDocument({".he Quarterly Report", ".fo Page # of the report",
+        // Two pages, a header of two parts and a footer with the page number, bold, italic, a
+        // footnote and a line centred by its indentation.
+        loadDocument({".he Quarterly Report          Confidential", ".fo Page # of the report",
                       withControls("Alpha beta {gamma delta{ epsilon."),
                       withControls("Zeta }eta theta} iota kappa."), ".fn Lambda footnote text.", "",
-                      "Mu nu xi.", ".pa", "Omicron pi rho sigma."},
+                      std::string(28, ' ') + "Mu nu xi.", ".pa", "Omicron pi rho sigma."},
                      {});
     }
 
@@ -129,6 +132,18 @@ TEST_F(RealReaders, LibreOfficeLaysOutHeaderOnEveryPageAndTheFootnote) {
             EXPECT_EQ(text.find("Lambda footnote text.") != std::string::npos, page == 1)
                 << name << page << text;
         }
+        // The centred line sits in the middle of the page; the header's parts at its edges.
+        const std::string boxes = run("pdftotext -bbox -f 1 -l 1 '" + pdf + "' -");
+        const auto box = [&boxes](const std::string& word) {
+            const std::regex re("xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\"[^>]*>" +
+                                word + "<");
+            std::smatch m;
+            if (!std::regex_search(boxes, m, re)) return std::pair<double, double>{-1000, -1000};
+            return std::pair<double, double>{std::stod(m[1]), std::stod(m[2])};
+        };
+        EXPECT_NEAR((box("Mu").first + box("xi.").second) / 2, 612.0 / 2, 6) << name;
+        EXPECT_NEAR(box("Quarterly").first, 72, 6) << name;
+        EXPECT_NEAR(box("Confidential").second, 612 - 72, 6) << name;
     }
 }
 

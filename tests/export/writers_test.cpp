@@ -85,7 +85,8 @@ TEST_F(ExportWriters, HostileTextStaysTextInEveryFormat) {
     doc.title = "</title><script>";
 
     const std::string html = htmlDocument(doc);
-    EXPECT_EQ(count(html, "<p>"), texts.size() + 1);  // and the header's
+    EXPECT_EQ(count(html, "<p>"), texts.size());
+    EXPECT_EQ(count(html, "<p class=\"parts\">"), 1u);  // the header's
     EXPECT_EQ(count(html, "<script"), 0u);
     EXPECT_EQ(count(html, "<b>"), 0u);
     EXPECT_NE(html.find("&lt;script&gt;alert(&quot;x&quot;)&lt;/script&gt; &amp; &#39;q&#39; "
