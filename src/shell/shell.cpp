@@ -23,6 +23,7 @@
 #include "platform/text.h"
 #include "screen/editor_screen.h"
 #include "shell/requests.h"
+#include "tools/downloads.h"
 #include "shell/startup.h"
 
 Model gModel;
@@ -122,6 +123,7 @@ Model initialModel() {
 }
 
 void Form_Wake() {
+    pollDownload();
     const i64 dir = gAutoScroll.load();
     if (dir != 0) scrollView(dir);
 }
