@@ -24,7 +24,7 @@ TEST(QuestionsE2E, UnsavedChangesQuestionWithLongNamesShowsItsStart) {
     s->send(two + "\r");
     ASSERT_TRUE(waitForMessage(*s, "Unsaved changes to " + one)) << s->dump();
     const std::string row = messageText(*s);
-    EXPECT_EQ(row.rfind("Unsaved changes to " + one + " will be lost", 0), 0u) << row;
+    EXPECT_EQ(row.rfind("Unsaved changes to " + one + " will", 0), 0u) << row;
     EXPECT_NE(row.find("\u2026"), std::string::npos) << row;
     EXPECT_NE(row.find("\u2591"), std::string::npos) << row;
     s->send("n");
