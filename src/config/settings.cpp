@@ -208,8 +208,8 @@ std::string mergeConfig(std::string_view fileText, std::string_view before) {
     const auto was = settingPairs(before);
     std::vector<std::pair<std::string, std::string>> changed;
     for (const auto& [key, value] : settingPairs(serializeConfig())) {
-        const auto old = std::find_if(was.begin(), was.end(),
-                                      [&](const auto& p) { return p.first == key; });
+        const auto old =
+            std::find_if(was.begin(), was.end(), [&](const auto& p) { return p.first == key; });
         if (old == was.end() || old->second != value) changed.emplace_back(key, value);
     }
     std::string out;

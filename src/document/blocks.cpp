@@ -422,9 +422,9 @@ static bool timesTen(Wide& v, int times) {
 
 // Currency signs a cell may carry before or after its number.
 static bool stripCurrency(std::string_view& text) {
-    static constexpr std::string_view kSigns[] = {"$", "\u20AC", "\u00A3", "\u00A5", "\u20B9",
-                                                  "\u20A9", "\u20BD", "\u00A2", "\u20AA",
-                                                  "\u20BA", "\u20B4", "\u20A6", "\u0E3F"};
+    static constexpr std::string_view kSigns[] = {"$",      "\u20AC", "\u00A3", "\u00A5", "\u20B9",
+                                                  "\u20A9", "\u20BD", "\u00A2", "\u20AA", "\u20BA",
+                                                  "\u20B4", "\u20A6", "\u0E3F"};
     for (std::string_view sign : kSigns) {
         if (text.starts_with(sign)) {
             text = trimSpace(text.substr(sign.size()));
@@ -598,18 +598,17 @@ void blockMath() {
         fits = fits && timesTen(d.units, decimals - d.decimals) &&
                !__builtin_add_overflow(sum, d.units, &sum);
     const i64 count = static_cast<i64>(cells.size());
-    const std::string skippedNote =
-        skipped == 0 ? ""
-                     : "   Skipped: " + std::to_string(skipped) +
-                           (skipped == 1 ? " line" : " lines") + " without a number";
+    const std::string skippedNote = skipped == 0 ? ""
+                                                 : "   Skipped: " + std::to_string(skipped) +
+                                                       (skipped == 1 ? " line" : " lines") +
+                                                       " without a number";
     if (!fits) {
         gMessage = "Sum too large to add exactly   Count: " + std::to_string(count) + skippedNote;
         return;
     }
-    const std::string average =
-        count == 0 ? "0" : averageText(sum, count, decimals, grouped);
-    gMessage = "Sum: " + decimalText(sum, decimals, grouped) + "   Count: " +
-               std::to_string(count) + "   Average: " + average + skippedNote;
+    const std::string average = count == 0 ? "0" : averageText(sum, count, decimals, grouped);
+    gMessage = "Sum: " + decimalText(sum, decimals, grouped) +
+               "   Count: " + std::to_string(count) + "   Average: " + average + skippedNote;
 }
 
 // --- Writing a block to a file --------------------------------------------------------------

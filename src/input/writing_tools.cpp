@@ -23,8 +23,8 @@ static i64 choiceDigit(const std::string& key) {
 void startSpell() {
     // A dictionary at an address is fetched first, without holding up the editor; the check
     // starts by itself once it has arrived.
-    if (!gDictLoaded && startDownload("dictionary", uncachedAddresses(dictionarySources()),
-                                      [] { startSpell(); }))
+    if (!gDictLoaded &&
+        startDownload("dictionary", uncachedAddresses(dictionarySources()), [] { startSpell(); }))
         return;
     loadDictionary();
     if (gDictCount == 0) {

@@ -272,8 +272,8 @@ static ProcessResult runCollecting(const std::vector<std::string>& argv, bool wi
     Pipe out;
     if (const int err = openPipe(out); err != 0) return startFailure(argv, err);
     pid_t pid = -1;
-    const int err = spawnChild(
-        argv, ChildFds{-1, out.write, withErrors ? out.write : -1, ownSession}, pid);
+    const int err =
+        spawnChild(argv, ChildFds{-1, out.write, withErrors ? out.write : -1, ownSession}, pid);
     closeFd(out.write);
     if (err != 0) {
         closeFd(out.read);

@@ -107,7 +107,9 @@ std::string promptLine(const std::string& label, const std::string& answer, i64 
     }
     line += kMark;
     const i64 cells = textCellWidth(line);
-    if (cells > width) return std::string(headCells(line, width)) + std::string(static_cast<size_t>(width - textCellWidth(headCells(line, width))), ' ');
+    if (cells > width)
+        return std::string(headCells(line, width)) +
+               std::string(static_cast<size_t>(width - textCellWidth(headCells(line, width))), ' ');
     line.append(static_cast<size_t>(width - cells), ' ');
     return line;
 }

@@ -23,8 +23,8 @@
 #include "platform/text.h"
 #include "screen/editor_screen.h"
 #include "shell/requests.h"
-#include "tools/downloads.h"
 #include "shell/startup.h"
+#include "tools/downloads.h"
 
 Model gModel;
 

@@ -285,8 +285,7 @@ void calcClear() {
 }
 
 void calcInsertResult() {
-    if (!gCalcResult.empty() && gCalcResult.rfind("Error", 0) != 0)
-        insertTextAtCursor(gCalcResult);
+    if (!gCalcResult.empty() && gCalcResult.rfind("Error", 0) != 0) insertTextAtCursor(gCalcResult);
     gCalcOpen = false;
     gMessage = "Result inserted";
 }

@@ -25,7 +25,6 @@ std::string cacheDir() {
     return homeFilePath(".quillory-cache");
 }
 
-
 static DataFetcher gFetcher;
 
 void setDataFetcher(DataFetcher fetcher) {
@@ -223,7 +222,8 @@ std::vector<std::string> genSuggestions(const std::string& word) {
         found.push_back(cand);
     };
     static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
-    for (size_t i = 0; i < n && found.size() < kMaxSuggestions; ++i) consider(w.substr(0, i) + w.substr(i + 1));
+    for (size_t i = 0; i < n && found.size() < kMaxSuggestions; ++i)
+        consider(w.substr(0, i) + w.substr(i + 1));
     for (size_t i = 0; i + 1 < n && found.size() < kMaxSuggestions; ++i) {
         std::string cand = w;
         std::swap(cand[i], cand[i + 1]);
@@ -266,7 +266,6 @@ SysStatus addToPersonalDict(const std::string& word) {
 }
 
 // --- Loading --------------------------------------------------------------------------------
-
 
 static void forEachLine(std::string_view text, const std::function<void(std::string_view)>& fn) {
     size_t pos = 0;
@@ -312,8 +311,8 @@ void loadDictionary() {
     const std::string dicPath = resolveDataPath(gDictPath);
     bool engine = false;
     if (endsWithNoCase(gDictPath, ".dic"))
-        engine = loadHunspell(
-            dicPath, resolveDataPath(gDictPath.substr(0, gDictPath.size() - 4) + ".aff"));
+        engine = loadHunspell(dicPath,
+                              resolveDataPath(gDictPath.substr(0, gDictPath.size() - 4) + ".aff"));
     std::string text;
     if (!engine && readWholeFile(dicPath, text)) {
         forEachLine(text, [&](std::string_view raw) {

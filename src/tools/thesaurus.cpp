@@ -180,7 +180,8 @@ static void buildThesList(const std::vector<ThesMeaning>& meanings) {
         const ThesMeaning& m = meanings[k];
         row(std::to_string(k + 1) + ". " + (m.pos.empty() ? "" : m.pos + " ") +
                 joined(std::vector<std::string>(
-                    m.synonyms.begin(), m.synonyms.begin() + std::min<ptrdiff_t>(3, m.synonyms.size()))),
+                    m.synonyms.begin(),
+                    m.synonyms.begin() + std::min<ptrdiff_t>(3, m.synonyms.size()))),
             -1);
         for (const std::string& syn : m.synonyms) {
             row("   " + withCaseOf(gThesWord, syn), static_cast<i64>(gThesSyn.size()));

@@ -97,9 +97,12 @@ TEST_F(SettingsTest, BadLinesAreSkippedAndTheRestApplies) {
     EXPECT_TRUE(gJustify);
 
     // The help level is brought to one of its four values as it is read.
-    for (const auto& [text, level] : std::vector<std::pair<std::string, i64>>{
-             {"9223372036854775807", 3}, {"99999999999999999999", 3}, {"-2", 2}, {"6", 2},
-             {"-9223372036854775808", 0}}) {
+    for (const auto& [text, level] :
+         std::vector<std::pair<std::string, i64>>{{"9223372036854775807", 3},
+                                                  {"99999999999999999999", 3},
+                                                  {"-2", 2},
+                                                  {"6", 2},
+                                                  {"-9223372036854775808", 0}}) {
         EXPECT_TRUE(applyConfigText("helplevel = " + text).empty()) << text;
         EXPECT_EQ(gHelpLevel, level) << text;
     }

@@ -18,7 +18,9 @@ TEST(QuestionsE2E, UnsavedChangesQuestionWithLongNamesShowsItsStart) {
     const std::string two = "chapter-two-of-the-long-novel-nobody-finishes.WSu";
     auto s = openEditor(one, "first draft\n");
     s->send("x");
-    s->send("\x1b" "f");
+    s->send(
+        "\x1b"
+        "f");
     s->send("o");
     ASSERT_TRUE(waitForMessage(*s, "Open file:")) << s->dump();
     s->send(two + "\r");
@@ -36,7 +38,8 @@ TEST(WritingToolsE2E, SilentDictionaryServerKeepsTheEditorDrawingAndEscLetsGo) {
     LocalHttpServer server;
     server.route("/never.dic", {200, "", "", true});
     auto s = std::make_unique<TerminalSession>(80, 24);
-    std::ofstream(s->homeDir() / ".quillory") << "dictionary = " << server.url("/never.dic") << "\n";
+    std::ofstream(s->homeDir() / ".quillory")
+        << "dictionary = " << server.url("/never.dic") << "\n";
     s->writeFile("notes.WSu", "teh cat\n");
     s->start(quilloryArgv({"notes.WSu"}));
     ASSERT_TRUE(waitForStatus(*s, "notes.WSu")) << s->dump();

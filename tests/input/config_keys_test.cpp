@@ -79,9 +79,9 @@ TEST_F(ConfigScreenTest, PromptAnswersAreCheckedLikeTheFile) {
         Form_Key("enter");
         EXPECT_EQ(*c.setting, c.expected) << c.label << c.answer;
         const std::string name(c.label, std::strlen(c.label) - 2);
-        EXPECT_EQ(gMessage, c.refused ? name + ": '" + c.answer +
-                                            "' is not a value it takes; kept as it was"
-                                      : "")
+        EXPECT_EQ(
+            gMessage,
+            c.refused ? name + ": '" + c.answer + "' is not a value it takes; kept as it was" : "")
             << c.label << c.answer;
     }
     gMessage.clear();

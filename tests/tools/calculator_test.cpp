@@ -59,8 +59,8 @@ TEST_F(CalculatorTest, PercentIsAPercentage) {
         const char* expr;
         double value;
     } cases[] = {
-        {"200*15%", 30},  {"15%", 0.15},  {"200+15%", 230},   {"200-15%", 170},
-        {"(100+100)%", 2}, {"50%*4", 2},   {"1000/10%", 10000},
+        {"200*15%", 30},   {"15%", 0.15}, {"200+15%", 230},    {"200-15%", 170},
+        {"(100+100)%", 2}, {"50%*4", 2},  {"1000/10%", 10000},
     };
     for (const auto& c : cases) {
         const CalcOutcome out = calcEvaluate(c.expr);
@@ -162,8 +162,7 @@ TEST_F(CalculatorTest, AnErrorStaysOnTheTapeAndTheInputCanBeMended) {
     type("3");
     Form_Key("enter");
     EXPECT_EQ(gCalcResult, "5");
-    EXPECT_EQ(gCalcTape,
-              (std::vector<std::string>{"2++  Error: unexpected end at 4", "2++3 = 5"}));
+    EXPECT_EQ(gCalcTape, (std::vector<std::string>{"2++  Error: unexpected end at 4", "2++3 = 5"}));
     type("/0");
     Form_Key("enter");
     Form_Key("I");  // an error is never put into the text

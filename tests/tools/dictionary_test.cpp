@@ -167,7 +167,7 @@ TEST_F(DictionaryTest, CacheFilesBelongToTheWholeAddress) {
         return r;
     });
     const std::string addresses[] = {"https://example.org/en/words", "https://example.org/fr/words",
-                                     "https://example.org/dir/", "https://example.org",
+                                     "https://example.org/dir/",     "https://example.org",
                                      "http://example.org?q=/a/../x", "https://example.org/a/.."};
     std::vector<std::string> files;
     for (const std::string& url : addresses) {

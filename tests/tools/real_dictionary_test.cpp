@@ -8,13 +8,13 @@
 #include <cstdlib>
 
 #include "document/buffer.h"
+#include "input/keys.h"
+#include "input/writing_tools.h"
 #include "platform/files.h"
 #include "support/scratch_home.h"
 #include "tools/dictionary.h"
 #include "tools/spell_check.h"
 #include "tools/thesaurus.h"
-#include "input/keys.h"
-#include "input/writing_tools.h"
 
 namespace {
 
@@ -121,10 +121,10 @@ TEST(RealDictionary, HeldOutPageMatchesTheHunspellCommand) {
                 ++oursRight;
     }
 
-    const std::string dict = std::string(kHunspellDic).substr(0, std::string(kHunspellDic).size() - 4);
+    const std::string dict =
+        std::string(kHunspellDic).substr(0, std::string(kHunspellDic).size() - 4);
     std::vector<std::string> theirs;
-    for (const std::string& line :
-         splitLines(runCommand("hunspell -l -d " + dict + " < " + file)))
+    for (const std::string& line : splitLines(runCommand("hunspell -l -d " + dict + " < " + file)))
         if (!line.empty()) theirs.push_back(line);
     EXPECT_EQ(ours, theirs);
 
@@ -166,7 +166,8 @@ TEST(RealDictionary, MythesThesaurusLoads) {
     EXPECT_EQ(happy[0].pos, "(adj)");
     bool opposite = false;
     for (const ThesMeaning& m : happy) {
-        for (const std::string& syn : m.synonyms) EXPECT_EQ(syn.find('('), std::string::npos) << syn;
+        for (const std::string& syn : m.synonyms)
+            EXPECT_EQ(syn.find('('), std::string::npos) << syn;
         opposite = opposite || std::find(m.opposites.begin(), m.opposites.end(), "unhappy") !=
                                    m.opposites.end();
     }

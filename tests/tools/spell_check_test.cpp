@@ -124,12 +124,18 @@ TEST_F(SpellCheckTest, ReplacementsTakeTheCaseOfTheWord) {
     const struct {
         const char *model, *word, *result;
     } cases[] = {
-        {"happy", "joyful", "joyful"},   {"Happy", "joyful", "Joyful"},
-        {"HAPPY", "joyful", "JOYFUL"},   {"HAPPY", "Joyful", "JOYFUL"},
-        {"Teh", "the", "The"},           {"teh", "Paris", "Paris"},
-        {"I", "me", "Me"},               {"ÉCOLE", "école", "ÉCOLE"},
-        {"ünter", "über", "über"},       {"Ünter", "über", "Über"},
-        {"hAPPY", "joyful", "joyful"},   {"", "x", "x"},
+        {"happy", "joyful", "joyful"},
+        {"Happy", "joyful", "Joyful"},
+        {"HAPPY", "joyful", "JOYFUL"},
+        {"HAPPY", "Joyful", "JOYFUL"},
+        {"Teh", "the", "The"},
+        {"teh", "Paris", "Paris"},
+        {"I", "me", "Me"},
+        {"ÉCOLE", "école", "ÉCOLE"},
+        {"ünter", "über", "über"},
+        {"Ünter", "über", "Über"},
+        {"hAPPY", "joyful", "joyful"},
+        {"", "x", "x"},
     };
     for (const auto& c : cases) EXPECT_EQ(withCaseOf(c.model, c.word), c.result) << c.model;
 }

@@ -6,11 +6,11 @@
 #include "document/buffer.h"
 #include "input/keys.h"
 #include "input/mouse.h"
-#include "screen/editor_screen.h"
 #include "input/writing_tools.h"
+#include "screen/editor_screen.h"
 #include "support/document_support.h"
-#include "support/screen_support.h"
 #include "support/scratch_home.h"
+#include "support/screen_support.h"
 
 namespace {
 
@@ -110,7 +110,8 @@ TEST_F(ThesaurusTest, ListReachesEverySynonymAndNeverInsertsAnOpposite) {
     const Screen s = qy_Render(40, 12);  // a list too long for the screen: scrolled to the choice
     EXPECT_GT(gThesTop, 0);
     bool shown = false;
-    for (const StyledRow& row : s) shown = shown || textOf(row).find("LIGHT UP") != std::string::npos;
+    for (const StyledRow& row : s)
+        shown = shown || textOf(row).find("LIGHT UP") != std::string::npos;
     EXPECT_TRUE(shown);
     Form_Key("up");
     Form_Key("enter");
