@@ -13,10 +13,14 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetGlobals();
     const std::string expr(bytesOf(data, size));
-    const double value = calcEvaluate(expr);
+    const CalcOutcome first = calcEvaluate(expr);
     FUZZ_CHECK(gCalcPos >= 0 && gCalcPos <= static_cast<i64>(expr.size()),
                "the parser left its text");
-    FUZZ_CHECK(std::isnan(value) || calcEvaluate(expr) == value, "the same text, another value");
+    FUZZ_CHECK(first.ok ? std::isfinite(first.value) : first.error.rfind("Error: ", 0) == 0,
+               "neither a number nor an error");
+    const CalcOutcome again = calcEvaluate(expr);
+    FUZZ_CHECK(again.ok == first.ok && again.value == first.value && again.error == first.error,
+               "the same text, another answer");
 
     setDoc("total: ");
     gCol = 7;
@@ -38,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 openCalculator();
                 break;
             default:
-                if (std::string_view("0123456789+-*/().% ").find(c) != std::string_view::npos)
+                if (std::string_view("0123456789+-*/().%eE ").find(c) != std::string_view::npos)
                     calcType(c);
         }
         FUZZ_CHECK(gCalcTape.size() <= 6, "the tape grew past six calculations");

@@ -83,10 +83,17 @@ static const NumberSetting kNumberSettings[] = {
     {"tabwidth", &gTabWidth, 1, kMaxMargin},
     {"startcols", &gStartCols, 1, kNoCeiling},
     {"startrows", &gStartRows, 1, kNoCeiling},
-    {"helplevel", &gHelpLevel, INT64_MIN, kNoCeiling},
 };
 
 bool applySetting(const std::string& key, const std::string& value) {
+    if (key == "helplevel") {
+        // Any whole number is taken and brought to one of the four levels, so that no later
+        // step from it can overflow.
+        i64 level = 0;
+        if (!readCount(value, INT64_MIN, kNoCeiling, level)) return false;
+        gHelpLevel = (level % 4 + 4) % 4;
+        return true;
+    }
     for (const NumberSetting& ns : kNumberSettings) {
         if (key == ns.key) return readCount(value, ns.least, ns.ceiling, *ns.target);
     }
@@ -111,26 +118,46 @@ bool applySetting(const std::string& key, const std::string& value) {
     return false;
 }
 
-std::vector<i64> applyConfigText(std::string_view text) {
-    std::vector<i64> skipped;
-    i64 lineNo = 0;
+namespace {
+// One line of the file: a comment or blank, a "key = value" pair, or something else.
+struct ConfigLine {
+    enum Kind { Blank, Pair, Malformed } kind = Blank;
+    std::string key;  // lower case
+    std::string value;
+};
+}  // namespace
+
+static ConfigLine parseConfigLine(std::string_view raw) {
+    const std::string_view line = trimSpace(raw);
+    if (line.empty() || line[0] == '#') return {};
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos || eq == 0) return {ConfigLine::Malformed, "", ""};
+    return {ConfigLine::Pair, utf8Lower(trimSpace(line.substr(0, eq))),
+            std::string(trimSpace(line.substr(eq + 1)))};
+}
+
+// Calls fn(line, text) for each line of text, without its LF.
+template <typename Fn>
+static void forEachConfigLine(std::string_view text, Fn fn) {
     size_t pos = 0;
     while (pos <= text.size()) {
         size_t end = text.find('\n', pos);
         if (end == std::string_view::npos) end = text.size();
-        const std::string_view line = trimSpace(text.substr(pos, end - pos));
+        fn(text.substr(pos, end - pos));
         pos = end + 1;
-        ++lineNo;
-        if (line.empty() || line[0] == '#') continue;
-        const size_t eq = line.find('=');
-        if (eq == std::string_view::npos || eq == 0) {
-            skipped.push_back(lineNo);
-            continue;
-        }
-        const std::string key = utf8Lower(trimSpace(line.substr(0, eq)));
-        const std::string value(trimSpace(line.substr(eq + 1)));
-        if (!applySetting(key, value)) skipped.push_back(lineNo);
     }
+}
+
+std::vector<i64> applyConfigText(std::string_view text) {
+    std::vector<i64> skipped;
+    i64 lineNo = 0;
+    forEachConfigLine(text, [&](std::string_view raw) {
+        ++lineNo;
+        const ConfigLine line = parseConfigLine(raw);
+        if (line.kind == ConfigLine::Malformed ||
+            (line.kind == ConfigLine::Pair && !applySetting(line.key, line.value)))
+            skipped.push_back(lineNo);
+    });
     return skipped;
 }
 
@@ -156,23 +183,81 @@ void loadConfig() {
     if (skipped.size() == 1) {
         gMessage = path + ": line " + std::to_string(skipped[0]) + " skipped (" +
                    lineOf(text, skipped[0]) + ")";
-        return;
+    } else {
+        gMessage = path + ": lines ";
+        for (size_t k = 0; k < skipped.size(); ++k) {
+            if (k > 0) gMessage += ", ";
+            gMessage += std::to_string(skipped[k]);
+        }
+        gMessage += " skipped";
     }
-    gMessage = path + ": lines ";
-    for (size_t k = 0; k < skipped.size(); ++k) {
-        if (k > 0) gMessage += ", ";
-        gMessage += std::to_string(skipped[k]);
+    gCfgSkipped = gMessage;
+}
+
+// The settings as "key = value" pairs, in the order serializeConfig writes them.
+static std::vector<std::pair<std::string, std::string>> settingPairs(std::string_view text) {
+    std::vector<std::pair<std::string, std::string>> pairs;
+    forEachConfigLine(text, [&](std::string_view raw) {
+        const ConfigLine line = parseConfigLine(raw);
+        if (line.kind == ConfigLine::Pair) pairs.emplace_back(line.key, line.value);
+    });
+    return pairs;
+}
+
+std::string mergeConfig(std::string_view fileText, std::string_view before) {
+    const auto was = settingPairs(before);
+    std::vector<std::pair<std::string, std::string>> changed;
+    for (const auto& [key, value] : settingPairs(serializeConfig())) {
+        const auto old =
+            std::find_if(was.begin(), was.end(), [&](const auto& p) { return p.first == key; });
+        if (old == was.end() || old->second != value) changed.emplace_back(key, value);
     }
-    gMessage += " skipped";
+    std::string out;
+    std::vector<bool> written(changed.size(), false);
+    bool first = true;
+    forEachConfigLine(fileText, [&](std::string_view raw) {
+        if (!first) out += '\n';
+        first = false;
+        const ConfigLine line = parseConfigLine(raw);
+        for (size_t k = 0; line.kind == ConfigLine::Pair && k < changed.size(); ++k) {
+            if (changed[k].first != line.key) continue;
+            out += changed[k].first + " = " + changed[k].second;
+            if (raw.ends_with('\r')) out += '\r';
+            written[k] = true;
+            return;
+        }
+        out += raw;
+    });
+    for (size_t k = 0; k < changed.size(); ++k) {
+        if (written[k]) continue;
+        if (!out.empty() && out.back() != '\n') out += '\n';
+        out += changed[k].first + " = " + changed[k].second + "\n";
+    }
+    return out;
 }
 
 void saveConfig() {
     const std::string path = configPath();
-    const SysStatus st = replaceFile(path, serializeConfig());
+    std::string text;
+    const SysStatus read = readWholeFile(path, text);
+    if (!read && read.err != ENOENT) {
+        // Writing the settings alone would drop whatever the file holds that cannot be read now.
+        gMessage = "Config save failed: cannot read " + path + ": " + read.reason;
+        return;
+    }
+    const std::string body = read ? mergeConfig(text, gCfgSnapshot) : serializeConfig();
+    const SysStatus st = replaceFile(path, body);
     if (!st)
         gMessage = "Config save failed: " + st.reason;
     else
         gMessage = "Configuration saved to " + path;
+}
+
+bool applyScreenSetting(const std::string& key, const std::string& label,
+                        const std::string& answer) {
+    if (applySetting(key, std::string(trimSpace(answer)))) return true;
+    gMessage = label + ": '" + answer + "' is not a value it takes; kept as it was";
+    return false;
 }
 
 // --- The screen's state -----------------------------------------------------------------------

@@ -399,20 +399,164 @@ static void moveColumnBlock(i64 destR, ByteOffset destC) {
 
 // --- Block math -----------------------------------------------------------------------------
 
-static bool startsLikeNumber(char ch) {
-    return (ch >= '0' && ch <= '9') || ch == '-' || ch == '+' || ch == '.';
+// Sums are kept in decimal, as integers of the smallest unit the cells show, so that money adds
+// up to the cent; a double would turn 1,000,000.00 + 25.30 into 1.0000253e+06.
+namespace {
+using Wide = __int128;
+struct DecimalCell {
+    Wide units = 0;        // the value times 10^decimals
+    int decimals = 0;      // digits after the point
+    bool grouped = false;  // written with thousands separators
+};
+}  // namespace
+
+// Beyond this many decimals the cell is not money or a count but a measurement the sum would
+// only pretend to keep exactly.
+static constexpr int kMaxDecimals = 18;
+
+static bool timesTen(Wide& v, int times) {
+    for (int i = 0; i < times; ++i)
+        if (__builtin_mul_overflow(v, 10, &v)) return false;
+    return true;
+}
+
+// Currency signs a cell may carry before or after its number.
+static bool stripCurrency(std::string_view& text) {
+    static constexpr std::string_view kSigns[] = {"$",      "\u20AC", "\u00A3", "\u00A5", "\u20B9",
+                                                  "\u20A9", "\u20BD", "\u00A2", "\u20AA", "\u20BA",
+                                                  "\u20B4", "\u20A6", "\u0E3F"};
+    for (std::string_view sign : kSigns) {
+        if (text.starts_with(sign)) {
+            text = trimSpace(text.substr(sign.size()));
+            return true;
+        }
+        if (text.ends_with(sign)) {
+            text = trimSpace(text.substr(0, text.size() - sign.size()));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Digits with an optional point and exponent; commas only as thousands separators between
+// groups of three, so "1,2" (a decimal comma) is not mistaken for twelve.
+static bool readDecimal(std::string_view text, DecimalCell& cell) {
+    size_t pos = 0;
+    Wide units = 0;
+    int digits = 0, decimals = 0, group = -1;
+    bool point = false;
+    for (; pos < text.size(); ++pos) {
+        const char ch = text[pos];
+        if (ch >= '0' && ch <= '9') {
+            if (!timesTen(units, 1) || __builtin_add_overflow(units, ch - '0', &units))
+                return false;
+            ++digits;
+            if (point) {
+                ++decimals;
+            } else if (group >= 0 && ++group > 3) {
+                return false;
+            }
+        } else if (ch == ',') {
+            if (point || digits == 0 || (group < 0 ? digits > 3 : group != 3)) return false;
+            cell.grouped = true;
+            group = 0;
+        } else if (ch == '.' && !point) {
+            if (group >= 0 && group != 3) return false;
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (digits == 0 || (!point && group >= 0 && group != 3)) return false;
+    if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+        std::string_view exp = text.substr(pos + 1);
+        const bool negative = exp.starts_with('-');
+        if (exp.starts_with('-') || exp.starts_with('+')) exp.remove_prefix(1);
+        if (exp.empty() || exp.size() > 2) return false;
+        int e = 0;
+        for (char ch : exp) {
+            if (ch < '0' || ch > '9') return false;
+            e = e * 10 + (ch - '0');
+        }
+        if (negative) {
+            decimals += e;
+        } else if (e > decimals) {
+            if (!timesTen(units, e - decimals)) return false;
+            decimals = 0;
+        } else {
+            decimals -= e;
+        }
+        pos = text.size();
+    }
+    if (pos != text.size() || decimals > kMaxDecimals) return false;
+    cell.units = units;
+    cell.decimals = decimals;
+    return true;
+}
+
+// A cell is one number: a sign, an accounting negative in parentheses, a currency sign before
+// or after. Anything else in the cell means it is not a number, and it is skipped rather than
+// read as a guess.
+static bool readCell(std::string_view cell, DecimalCell& out) {
+    std::string_view text = trimSpace(cell);
+    bool negative = false;
+    if (text.size() >= 2 && text.front() == '(' && text.back() == ')') {
+        negative = true;
+        text = trimSpace(text.substr(1, text.size() - 2));
+    }
+    stripCurrency(text);
+    if (!text.empty() && (text[0] == '-' || text[0] == '+')) {
+        if (negative) return false;
+        negative = text[0] == '-';
+        text = trimSpace(text.substr(1));
+        stripCurrency(text);
+    }
+    if (!readDecimal(text, out)) return false;
+    if (negative) out.units = -out.units;
+    return true;
+}
+
+static std::string decimalText(Wide units, int decimals, bool grouped) {
+    const bool negative = units < 0;
+    std::string digits;
+    for (Wide v = negative ? -units : units; v > 0; v /= 10)
+        digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
+    if (static_cast<int>(digits.size()) <= decimals)
+        digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
+    std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
+    if (grouped)
+        for (size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
+    std::string text = negative ? "-" + whole : whole;
+    if (decimals > 0) text += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
+    return text;
 }
 
 bool parseNumeric(std::string_view cell, double& value) {
     value = 0;
-    std::string_view text = trimSpace(cell);
-    if (text.starts_with('$')) text = trimSpace(text.substr(1));
-    std::string number;
-    std::copy_if(text.begin(), text.end(), std::back_inserter(number),
-                 [](char ch) { return ch != ','; });
-    if (number.empty() || !startsLikeNumber(number[0])) return false;
-    value = Val(number);
+    DecimalCell d;
+    if (!readCell(cell, d)) return false;
+    value = Val(decimalText(d.units, d.decimals, false));
     return true;
+}
+
+// The average to a few more decimals than the cells, rounded half away from zero; its trailing
+// zeros go, but never below the cells' own decimals.
+static std::string averageText(Wide sum, i64 count, int decimals, bool grouped) {
+    static constexpr int kExtra = 4;
+    Wide scaled = sum;
+    int shown = decimals + kExtra;
+    if (!timesTen(scaled, kExtra + 1)) {
+        scaled = sum;
+        shown = decimals;
+        if (!timesTen(scaled, 1)) return decimalText(sum / count, decimals, grouped);
+    }
+    Wide q = scaled / count;
+    q = (q + (q < 0 ? -5 : 5)) / 10;
+    while (shown > decimals && q % 10 == 0) {
+        q /= 10;
+        --shown;
+    }
+    return decimalText(q, shown, grouped);
 }
 
 void blockMath() {
@@ -420,13 +564,15 @@ void blockMath() {
         gMessage = "Mark a block first (^KB begin, ^KK end)";
         return;
     }
-    i64 count = 0;
-    double sum = 0;
+    std::vector<DecimalCell> cells;
+    i64 skipped = 0;
     auto addCell = [&](std::string_view cell) {
-        double value = 0;
-        if (!parseNumeric(cell, value)) return;
-        ++count;
-        sum += value;
+        if (trimSpace(cell).empty()) return;
+        DecimalCell d;
+        if (readCell(cell, d))
+            cells.push_back(d);
+        else
+            ++skipped;
     };
     if (gColumnMode) {
         for (const std::string& row : columnText()) addCell(row);
@@ -440,9 +586,29 @@ void blockMath() {
             rest.remove_prefix(nl + 1);
         }
     }
-    double average = count == 0 ? 0 : sum / static_cast<double>(count);
-    gMessage = "Sum: " + formatG(sum) + "   Count: " + std::to_string(count) +
-               "   Average: " + formatG(average);
+    int decimals = 0;
+    bool grouped = false;
+    for (const DecimalCell& d : cells) {
+        decimals = std::max(decimals, d.decimals);
+        grouped = grouped || d.grouped;
+    }
+    Wide sum = 0;
+    bool fits = true;
+    for (DecimalCell& d : cells)
+        fits = fits && timesTen(d.units, decimals - d.decimals) &&
+               !__builtin_add_overflow(sum, d.units, &sum);
+    const i64 count = static_cast<i64>(cells.size());
+    const std::string skippedNote = skipped == 0 ? ""
+                                                 : "   Skipped: " + std::to_string(skipped) +
+                                                       (skipped == 1 ? " line" : " lines") +
+                                                       " without a number";
+    if (!fits) {
+        gMessage = "Sum too large to add exactly   Count: " + std::to_string(count) + skippedNote;
+        return;
+    }
+    const std::string average = count == 0 ? "0" : averageText(sum, count, decimals, grouped);
+    gMessage = "Sum: " + decimalText(sum, decimals, grouped) +
+               "   Count: " + std::to_string(count) + "   Average: " + average + skippedNote;
 }
 
 // --- Writing a block to a file --------------------------------------------------------------

@@ -23,6 +23,7 @@
 #include "shell/globals.h"
 #include "shell/requests.h"
 #include "tools/calculator.h"
+#include "tools/downloads.h"
 #include "wrap/hard_wrap.h"
 
 // --- Macros -----------------------------------------------------------------------------------
@@ -173,6 +174,11 @@ void Form_Key(const std::string& key) {
     if (gMacroRecording && !gMacroPlaying) gMacroKeys.push_back(key);
     gMessage.clear();
 
+    // Esc belongs to a download under way before anything else; every other key works as ever.
+    if (key == "esc" && downloadRunning()) {
+        cancelDownload();
+        return;
+    }
     if (!gDialog.empty()) {
         handleDialogKey(key);
         return;

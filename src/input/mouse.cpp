@@ -21,6 +21,7 @@
 #include "input/dialog_keys.h"
 #include "input/keys.h"
 #include "input/menus.h"
+#include "input/writing_tools.h"
 #include "screen/text_runs.h"
 
 static constexpr auto kDoubleClickTime = std::chrono::milliseconds(400);
@@ -133,6 +134,8 @@ void qy_Click(i64 x, i64 y) {
         }
         const std::vector<std::string> items = menuItems(gMenuOpen);
         doMenuItem(gMenuOpen, itemField(items[static_cast<size_t>(item)], 0), macroToggle);
+    } else if (thesClick(x, y)) {
+        return;  // the thesaurus list took it
     } else if (gPrefix.empty() && gPromptMode.empty() && inTextArea(y)) {
         setCursorFromCanvas(x, y);
         gMessage.clear();
@@ -223,6 +226,8 @@ static void wheel(i64 dir) {
     } else if (gMode == "open") {
         if (!gOpenFiles.empty())
             gOpenSel = std::clamp<i64>(gOpenSel + dir, 0, static_cast<i64>(gOpenFiles.size()) - 1);
+    } else if (gMode == "edit" && gPromptMode == "thes") {
+        thesWheel(dir);
     } else if (gMode == "edit" && gDialog.empty() && gPromptMode.empty() && gMenuOpen < 0) {
         scrollView(dir);
     }

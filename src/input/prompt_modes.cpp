@@ -32,11 +32,11 @@ static void openIfAnswered(const std::string& answer, void (*action)(const std::
     if (!answer.empty()) action(answer);
 }
 
-// The configuration screen's number prompts: an answer below `least` keeps the setting, one
-// above `ceiling` counts as the ceiling. Silent: the screen shows the value.
-static void setConfigCount(i64& setting, const std::string& answer, i64 least, i64 ceiling) {
-    const i64 n = answerNumber(answer);
-    if (n >= least) setting = std::min(n, ceiling);
+// The configuration screen's prompts read their answers as the file's lines are read. An empty
+// answer keeps the setting without a word: it is how a prompt is left alone.
+static void setFromScreen(const char* key, const char* label, const std::string& answer) {
+    if (trimSpace(answer).empty()) return;
+    applyScreenSetting(key, label, answer);
 }
 
 static bool answeredYes(const std::string& key) {
@@ -178,20 +178,14 @@ static const PromptMode kPromptModes[] = {
     {"spell", nullptr, handleSpellKey},
     {"thes", nullptr, handleThesKey},
     {"spellrepl", [](const std::string& a) { replaceSpellWord(a); }},
-    {"cfg_lm", [](const std::string& a) { setConfigCount(gLeftMargin, a, 0, kMaxMargin); }},
-    {"cfg_rm", [](const std::string& a) { setConfigCount(gRightMargin, a, 1, kMaxMargin); }},
-    {"cfg_pl", [](const std::string& a) { setConfigCount(gPageLength, a, 1, INT64_MAX); }},
-    {"cfg_tw", [](const std::string& a) { setConfigCount(gTabWidth, a, 1, kMaxMargin); }},
-    {"cfg_sc", [](const std::string& a) { setConfigCount(gStartCols, a, 1, INT64_MAX); }},
-    {"cfg_sr", [](const std::string& a) { setConfigCount(gStartRows, a, 1, INT64_MAX); }},
-    {"cfg_dict",
-     [](const std::string& a) {
-         if (!a.empty()) gDictPath = a;
-     }},
-    {"cfg_thes",
-     [](const std::string& a) {
-         if (!a.empty()) gThesPath = a;
-     }},
+    {"cfg_lm", [](const std::string& a) { setFromScreen("leftmargin", "Left margin", a); }},
+    {"cfg_rm", [](const std::string& a) { setFromScreen("rightmargin", "Right margin", a); }},
+    {"cfg_pl", [](const std::string& a) { setFromScreen("pagelength", "Page length", a); }},
+    {"cfg_tw", [](const std::string& a) { setFromScreen("tabwidth", "Tab width", a); }},
+    {"cfg_sc", [](const std::string& a) { setFromScreen("startcols", "Startup columns", a); }},
+    {"cfg_sr", [](const std::string& a) { setFromScreen("startrows", "Startup rows", a); }},
+    {"cfg_dict", [](const std::string& a) { setFromScreen("dictionary", "Dictionary", a); }},
+    {"cfg_thes", [](const std::string& a) { setFromScreen("thesaurus", "Thesaurus", a); }},
     {"cfg_printcmd", [](const std::string& a) { gPrintCommand = a; }},
     {"linespacing",
      [](const std::string& a) {

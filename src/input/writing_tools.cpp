@@ -1,12 +1,14 @@
 // Key handling for the spell check, thesaurus and calculator: which key means which choice.
 #include "input/writing_tools.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "input/prompt.h"
 #include "platform/text.h"
 #include "tools/calculator.h"
 #include "tools/dictionary.h"
+#include "tools/downloads.h"
 #include "tools/spell_check.h"
 #include "tools/thesaurus.h"
 
@@ -19,12 +21,20 @@ static i64 choiceDigit(const std::string& key) {
 // --- Spell check ----------------------------------------------------------------------------
 
 void startSpell() {
+    // A dictionary at an address is fetched first, without holding up the editor; the check
+    // starts by itself once it has arrived.
+    if (!gDictLoaded &&
+        startDownload("dictionary", uncachedAddresses(dictionarySources()), [] { startSpell(); }))
+        return;
     loadDictionary();
     if (gDictCount == 0) {
         gMessage = "No dictionary found (set 'dictionary' in the config)";
         return;
     }
-    spellFrom(gRow, gCol);
+    // A check started inside a word starts with that word, so that a replacement takes the
+    // whole of it.
+    const WordSpan here = wordAtCursor();
+    spellFrom(gRow, here.found ? here.start : gCol);
 }
 
 void spellFrom(i64 r, i64 c) {
@@ -46,7 +56,13 @@ void handleSpellKey(const std::string& key) {
     if (k == "i") {
         spellFrom(gRow, gSpellEnd);
     } else if (k == "a") {
-        addToPersonalDict(gSpellWord);
+        if (const SysStatus added = addToPersonalDict(gSpellWord); !added) {
+            // The walk stops so that the message is seen: the word is known for this run only.
+            closePrompt();
+            gMessage = "Cannot add '" + gSpellWord + "' to " + personalDictPath() + ": " +
+                       added.reason + " (known until you quit)";
+            return;
+        }
         spellFrom(gRow, gSpellEnd);
     } else if (k == "r") {
         openPrompt("spellrepl", spellReplaceLabel());
@@ -64,6 +80,9 @@ void replaceSpellWord(const std::string& repl) {
 // --- Thesaurus ------------------------------------------------------------------------------
 
 void startThesaurus() {
+    if (!gThesLoaded &&
+        startDownload("thesaurus", uncachedAddresses({gThesPath}), [] { startThesaurus(); }))
+        return;
     if (lookupThesaurusAtCursor()) openPrompt("thes", thesPromptLabel());
 }
 
@@ -73,7 +92,40 @@ void handleThesKey(const std::string& key) {
         gMessage.clear();
         return;
     }
-    if (applySynonym(choiceDigit(key))) closePrompt();
+    const i64 page = std::max<i64>(gThesBoxRows - 1, 1);
+    if (key == "up" || key == "ctrl+e") {
+        moveThesChoice(-1);
+    } else if (key == "down" || key == "ctrl+x") {
+        moveThesChoice(1);
+    } else if (key == "pgup" || key == "ctrl+r") {
+        moveThesChoice(-page);
+    } else if (key == "pgdown" || key == "ctrl+c") {
+        moveThesChoice(page);
+    } else if (key == "home") {
+        moveThesChoice(-static_cast<i64>(gThesSyn.size()));
+    } else if (key == "end") {
+        moveThesChoice(static_cast<i64>(gThesSyn.size()));
+    } else if (key == "enter") {
+        if (applySynonym(gThesSel + 1)) closePrompt();
+    } else if (const i64 d = choiceDigit(key); d > 0 && applySynonym(d)) {
+        closePrompt();
+    }
+}
+
+bool thesClick(i64 x, i64 y) {
+    if (gPromptMode != "thes" || gThesBoxY < 0) return false;
+    if (y < gThesBoxY || y >= gThesBoxY + gThesBoxRows || x < gThesBoxX ||
+        x >= gThesBoxX + gThesBoxW)
+        return false;
+    const i64 row = gThesTop + (y - gThesBoxY);
+    if (row < 0 || row >= static_cast<i64>(gThesRowSyn.size())) return true;
+    const i64 syn = gThesRowSyn[static_cast<size_t>(row)];
+    if (syn >= 0 && applySynonym(syn + 1)) closePrompt();
+    return true;
+}
+
+void thesWheel(i64 dir) {
+    moveThesChoice(dir);
 }
 
 // --- Calculator -----------------------------------------------------------------------------
@@ -93,7 +145,7 @@ void handleCalcWidget(const std::string& key) {
     } else if (key == "space") {
         calcType(' ');
     } else if (key.size() == 1 &&
-               std::string_view("0123456789+-*/().%").find(key[0]) != std::string_view::npos) {
+               std::string_view("0123456789+-*/().%eE").find(key[0]) != std::string_view::npos) {
         calcType(key[0]);
     }
 }

@@ -16,6 +16,11 @@ void replaceSpellWord(const std::string& repl);
 // --- Thesaurus ------------------------------------------------------------------------------
 void startThesaurus();
 void handleThesKey(const std::string& key);
+// A click at content cell (x, y) on the thesaurus list puts in the synonym of that row; true when
+// the click fell on the list.
+bool thesClick(i64 x, i64 y);
+// The mouse wheel over the open list moves the choice.
+void thesWheel(i64 dir);
 
 // --- Calculator -----------------------------------------------------------------------------
 void handleCalcWidget(const std::string& key);

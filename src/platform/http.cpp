@@ -25,6 +25,13 @@ std::size_t appendBody(char* data, std::size_t size, std::size_t count, void* us
     return n;
 }
 
+int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
+    const HttpLimits* limits = static_cast<const HttpLimits*>(user);
+    if (limits->cancel != nullptr && limits->cancel->load()) return 1;  // abort the transfer
+    if (limits->progress) limits->progress(static_cast<std::size_t>(received));
+    return 0;
+}
+
 }  // namespace
 
 HttpResult httpGet(const std::string& url, const HttpLimits& limits) {
@@ -53,6 +60,11 @@ HttpResult httpGet(const std::string& url, const HttpLimits& limits) {
     curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
     curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
     curl_easy_setopt(curl, CURLOPT_USERAGENT, "quillory");
+    if (limits.cancel != nullptr || limits.progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<HttpLimits*>(&limits));
+    }
 
     const CURLcode code = curl_easy_perform(curl);
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
@@ -64,7 +76,9 @@ HttpResult httpGet(const std::string& url, const HttpLimits& limits) {
         return result;
     }
     result.body.clear();
-    if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED)
+    if (code == CURLE_ABORTED_BY_CALLBACK)
+        result.error = "cancelled";
+    else if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED)
         result.error = "download larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
     else
         result.error = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(code);

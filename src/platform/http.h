@@ -2,13 +2,20 @@
 // sends without end can neither hang the editor nor fill the disk.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
+#include <functional>
 #include <string>
 
 struct HttpLimits {
     long connectTimeoutMs = 10'000;         // giving up on a server that does not accept
     long totalTimeoutMs = 120'000;          // the whole transfer, redirects included
     std::size_t maxBodyBytes = 256u << 20;  // a larger body fails the fetch
+    // For a fetch on a worker thread: another thread sets `cancel` to abandon the transfer (it
+    // ends within about a second, even while the server says nothing), and `progress` is called
+    // on the fetching thread with the bytes received so far, at least once a second.
+    const std::atomic<bool>* cancel = nullptr;
+    std::function<void(std::size_t received)> progress;
 };
 
 struct HttpResult {

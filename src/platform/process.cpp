@@ -26,6 +26,9 @@ struct ChildFds {
     int in = -1;
     int out = -1;
     int err = -1;
+    // A session of its own: no controlling terminal, so a command can neither draw into the
+    // editor's screen through /dev/tty nor wait there for input that never comes.
+    bool ownSession = false;
 };
 
 struct Pipe {
@@ -86,8 +89,9 @@ static int spawnChild(const std::vector<std::string>& argv, const ChildFds& fds,
     sigdelset(&everySignal, SIGSTOP);
     posix_spawnattr_setsigdefault(&attr, &everySignal);
     posix_spawnattr_setpgroup(&attr, 0);
-    posix_spawnattr_setflags(
-        &attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    // A new session is a new process group as well, led by the child.
+    const short group = fds.ownSession ? POSIX_SPAWN_SETSID : POSIX_SPAWN_SETPGROUP;
+    posix_spawnattr_setflags(&attr, group | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -263,11 +267,13 @@ ProcessResult runWithInput(const std::vector<std::string>& argv, std::string_vie
 
 // Runs argv with its standard output (and, when withErrors, its error output) collected.
 static ProcessResult runCollecting(const std::vector<std::string>& argv, bool withErrors,
-                                   std::chrono::milliseconds timeout, size_t maxOutputBytes) {
+                                   std::chrono::milliseconds timeout, size_t maxOutputBytes,
+                                   bool ownSession = false) {
     Pipe out;
     if (const int err = openPipe(out); err != 0) return startFailure(argv, err);
     pid_t pid = -1;
-    const int err = spawnChild(argv, ChildFds{-1, out.write, withErrors ? out.write : -1}, pid);
+    const int err =
+        spawnChild(argv, ChildFds{-1, out.write, withErrors ? out.write : -1, ownSession}, pid);
     closeFd(out.write);
     if (err != 0) {
         closeFd(out.read);
@@ -279,7 +285,7 @@ static ProcessResult runCollecting(const std::vector<std::string>& argv, bool wi
 
 ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
                               size_t maxOutputBytes) {
-    return runCollecting({"sh", "-c", command}, true, timeout, maxOutputBytes);
+    return runCollecting({"sh", "-c", command}, true, timeout, maxOutputBytes, true);
 }
 
 ProcessResult runCapture(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,

@@ -26,8 +26,9 @@ struct ProcessResult {
 ProcessResult runWithInput(const std::vector<std::string>& argv, std::string_view input,
                            std::chrono::milliseconds timeout);
 
-// Runs "sh -c command" with nothing on standard input and collects what it writes to standard
-// output and standard error, in the order it writes it. Output beyond maxOutputBytes ends the
+// Runs "sh -c command" with nothing on standard input, in a session of its own without a
+// controlling terminal, and collects what it writes to standard output and standard error, in
+// the order it writes it. Output beyond maxOutputBytes ends the
 // child, as does the time-out; either way the output so far is kept.
 ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
                               size_t maxOutputBytes);

@@ -53,6 +53,9 @@ Screen renderConfig(i64 w, i64 h) {
     for (const auto& s : settings) rows.push_back(cfgRow(s[0], s[1], s[2], w));
     rows.push_back(fitted("", w, kBodyStyle));
     rows.push_back(fitted("  Press a letter to change a setting.", w, kBodyStyle));
+    // A refused answer, and what the file had that could not be used, stay in view here.
+    if (!gMessage.empty()) rows.push_back(fitted("  " + gMessage, w, kBodyStyle));
+    if (!gCfgSkipped.empty()) rows.push_back(fitted("  " + gCfgSkipped, w, kBodyStyle));
     while (static_cast<i64>(rows.size()) < h - 1) rows.push_back(fitted("", w, kBodyStyle));
     StyledRow bottom;
     bottom.add(gPromptMode.empty()

@@ -18,6 +18,7 @@
 #include "screen/opening_menu_screen.h"
 #include "screen/preview.h"
 #include "screen/text_runs.h"
+#include "tools/downloads.h"
 
 static const Style kStStyle = makeStyle("#ffffff", "#3b6fe0", true);
 static const Style kRuStyle = makeStyle("#a9c4ff", "#16306a");
@@ -204,6 +205,7 @@ static void scrollToCursor(i64 w, i64 txRows) {
 static std::string messageText(i64 w) {
     if (!gPromptMode.empty()) return promptLine(gPromptLabel, gPromptText, w);
     if (!gMessage.empty()) return qyFit(" " + gMessage, w);
+    if (downloadRunning()) return fitChars(" " + downloadProgressText(), w);
     return qyFit(kKeyHint, w);
 }
 
@@ -323,6 +325,48 @@ static void drawResizePopup(FrameRows& f, i64 w, i64 h, i64 txRows) {
     drawBoxOverlay(f, h, w, pboxX, pboxY, innerW + 2, lines, kPopSt);
 }
 
+// `text` in exactly `width` cells, an ellipsis at its end when it had to be cut.
+static std::string cutToCells(const std::string& text, i64 width) {
+    if (textCellWidth(text) <= width) return fitChars(text, width);
+    return fitChars(text, width - 1) + "\u2026";
+}
+
+// The thesaurus list: a panel the width of the screen over the half of the text away from the
+// cursor, scrolled so that the chosen synonym (and the heading of its meaning) shows.
+static void drawThesaurusList(FrameRows& f, i64 w, i64 txRows) {
+    const i64 rowCount = static_cast<i64>(gThesRows.size());
+    const i64 listRows = std::min(rowCount, std::max<i64>(txRows / 2, 3) - 1);
+    if (listRows < 1 || w < 4) return;
+    i64 selRow = 0;
+    for (i64 r = 0; r < rowCount; ++r)
+        if (gThesRowSyn[static_cast<size_t>(r)] == gThesSel) selRow = r;
+    const bool headed = selRow > 0 && gThesRowSyn[static_cast<size_t>(selRow - 1)] < 0;
+    if (selRow - (headed ? 1 : 0) < gThesTop) gThesTop = selRow - (headed ? 1 : 0);
+    if (selRow >= gThesTop + listRows) gThesTop = selRow - listRows + 1;
+    gThesTop = std::clamp<i64>(gThesTop, 0, rowCount - listRows);
+
+    const i64 cursorY = 3 + (softWrapOn() ? cursorVisRow() - gTopVis : gRow - gTop);
+    const i64 bottomTop = 3 + txRows - listRows - 1;  // the border row of a panel at the bottom
+    const i64 boxTop = cursorY >= bottomTop ? 3 : bottomTop;
+    const i64 h = static_cast<i64>(f.rows.size());
+    const std::string more = gThesTop + listRows < rowCount ? "\u2193 more " : "";
+    const std::string title = "\u2500 Thesaurus: " + gThesWord + " \u2500 " +
+                              std::to_string(gThesSyn.size()) + " synonyms " + more;
+    drawBoxOverlay(f, h, w, 0, boxTop, w, {cutToCells(title + repeatText("\u2500", w), w)},
+                   kPanLbl);
+    for (i64 k = 0; k < listRows; ++k) {
+        const i64 r = gThesTop + k;
+        const i64 syn = gThesRowSyn[static_cast<size_t>(r)];
+        const Style& st = syn == gThesSel ? kCurStyle : syn < 0 ? kPanLbl : kPanStyle;
+        drawBoxOverlay(f, h, w, 0, boxTop + 1 + k, w,
+                       {cutToCells(" " + gThesRows[static_cast<size_t>(r)], w)}, st);
+    }
+    gThesBoxY = boxTop + 1;
+    gThesBoxX = 0;
+    gThesBoxW = w;
+    gThesBoxRows = listRows;
+}
+
 static void drawCalculator(FrameRows& f, i64 w, i64 h, i64 txRows) {
     std::vector<std::string> inner;
     inner.push_back(qyFit(" > " + gCalcInput, 33) + "░");
@@ -437,6 +481,7 @@ const Screen& qy_Render(i64 w, i64 h) {
     if (gMenuOpen >= 0 && gMenuOpen < 8) drawMenuDropDown(f, w, h, statusFit, ruler);
     if (gResizeShow.load()) drawResizePopup(f, w, h, txRows);
     if (gCalcOpen) drawCalculator(f, w, h, txRows);
+    if (gPromptMode == "thes") drawThesaurusList(f, w, txRows);
     return f.rows;
 }
 

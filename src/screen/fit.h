@@ -14,7 +14,7 @@ std::string qyFit(const std::string& s, i64 width);
 std::string fitChars(const std::string& s, i64 width);
 
 // The prompt line of `width` cells: " ", the label, the answer typed so far and the light-shade
-// mark where typing goes on. When that is wider than the row, the end of the answer stays in
-// view: an ellipsis stands for the part cut off on its left (and the label goes too when it
-// leaves no room).
+// mark where typing goes on. When that is wider than the row, the label keeps its start and is
+// cut at its end with an ellipsis, and the answer keeps at least a few cells of its end (an
+// ellipsis standing for the part cut off on its left), so a question is never hidden.
 std::string promptLine(const std::string& label, const std::string& answer, i64 width);

@@ -132,6 +132,14 @@ std::string gThesWord;
 i64 gThesStart;
 i64 gThesEnd;
 std::vector<std::string> gThesSyn;
+std::vector<std::string> gThesRows;
+std::vector<i64> gThesRowSyn;
+i64 gThesSel;
+i64 gThesTop;
+i64 gThesBoxY;
+i64 gThesBoxX;
+i64 gThesBoxW;
+i64 gThesBoxRows;
 bool gCalcOpen;
 std::string gCalcInput;
 std::string gCalcResult;
@@ -139,12 +147,15 @@ std::vector<std::string> gCalcTape;
 bool gCalcJustEval;
 std::string gCalcSrc;
 i64 gCalcPos;
+double gCalcExact;
+std::string gCalcExactText;
 i64 gTabWidth;
 i64 gStartCols;
 i64 gStartRows;
 bool gDefaultUnicode;
 std::string gCfgReturn;
 std::string gCfgSnapshot;
+std::string gCfgSkipped;
 
 void resetGlobals() {
     keyConsumed = false;
@@ -277,6 +288,14 @@ void resetGlobals() {
     gThesStart = 0;
     gThesEnd = 0;
     gThesSyn.clear();
+    gThesRows.clear();
+    gThesRowSyn.clear();
+    gThesSel = 0;
+    gThesTop = 0;
+    gThesBoxY = -1;
+    gThesBoxX = 0;
+    gThesBoxW = 0;
+    gThesBoxRows = 0;
     gCalcOpen = false;
     gCalcInput.clear();
     gCalcResult.clear();
@@ -284,12 +303,15 @@ void resetGlobals() {
     gCalcJustEval = false;
     gCalcSrc.clear();
     gCalcPos = 0;
+    gCalcExact = 0;
+    gCalcExactText.clear();
     gTabWidth = 5;
     gStartCols = 80;
     gStartRows = 24;
     gDefaultUnicode = true;
     gCfgReturn = "edit";
     gCfgSnapshot.clear();
+    gCfgSkipped.clear();
 }
 
 // The process starts with the same values a test gets from resetGlobals.

@@ -178,6 +178,18 @@ extern std::string gThesWord;  // the word whose synonyms are on offer
 extern i64 gThesStart;         // byte range of that word in the cursor line
 extern i64 gThesEnd;
 extern std::vector<std::string> gThesSyn;   // the synonyms on offer
+// The thesaurus list: one row per meaning heading, synonym and line of opposites or related
+// terms; the synonym each row stands for (-1 for the rows that never replace the word); the
+// chosen synonym; the first row shown; and where the list was last drawn (content row of its
+// first row, its column span, rows shown) so that a click is tested against what was seen.
+extern std::vector<std::string> gThesRows;
+extern std::vector<i64> gThesRowSyn;
+extern i64 gThesSel;
+extern i64 gThesTop;
+extern i64 gThesBoxY;
+extern i64 gThesBoxX;
+extern i64 gThesBoxW;
+extern i64 gThesBoxRows;
 extern bool gCalcOpen;                      // the calculator box is open
 extern std::string gCalcInput;              // the expression being typed
 extern std::string gCalcResult;             // the last result
@@ -185,6 +197,10 @@ extern std::vector<std::string> gCalcTape;  // the last calculations
 extern bool gCalcJustEval;                  // the last key evaluated the expression
 extern std::string gCalcSrc;                // the expression being parsed
 extern i64 gCalcPos;                        // the parser's byte position in it
+// The last result at full precision, and the text that shows it at the start of the input: a
+// chained calculation goes on from the value, not from its rounded display.
+extern double gCalcExact;
+extern std::string gCalcExactText;
 
 // --- Configuration --------------------------------------------------------------------------
 extern i64 gTabWidth;             // spacing of the default tab positions
@@ -193,6 +209,8 @@ extern i64 gStartRows;            // start-up rows setting
 extern bool gDefaultUnicode;      // a new document is a Unicode document
 extern std::string gCfgReturn;    // screen to return to when the configuration screen closes
 extern std::string gCfgSnapshot;  // configuration text taken when that screen opened
+// What reading the configuration file skipped, for the configuration screen ("" when nothing).
+extern std::string gCfgSkipped;
 
 // Puts every global above back to its start value (tests call it before each case).
 void resetGlobals();

@@ -25,6 +25,7 @@
 #include "screen/fit.h"
 #include "shell/requests.h"
 #include "shell/startup.h"
+#include "tools/downloads.h"
 
 Model gModel;
 
@@ -141,6 +142,7 @@ Model initialModel() {
 }
 
 void Form_Wake() {
+    pollDownload();
     const i64 dir = gAutoScroll.load();
     if (dir != 0) scrollView(dir);
 }

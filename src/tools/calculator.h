@@ -1,5 +1,5 @@
-// The pocket calculator: a recursive evaluator of + - * / and parentheses in double precision,
-// its input line and its tape of the last six calculations.
+// The pocket calculator: a recursive evaluator of + - * /, percentages and parentheses in double
+// precision, its input line and its tape of the last six calculations.
 #pragma once
 
 #include <string>
@@ -7,22 +7,26 @@
 void openCalculator();
 void closeCalculator();
 
-// The evaluator reads gCalcSrc from gCalcPos and moves gCalcPos past what it used.
-double calcExpr();
-double calcTerm();
-double calcFactor();
-double calcNumber();
-void calcSkip();
-// The byte at gCalcPos, or 0 at the end.
-char calcPeek();
+// What an expression comes to: a value, or an error message that names where the expression
+// went wrong ("Error: unexpected '+' at 3", positions counted from 1).
+struct CalcOutcome {
+    bool ok = false;
+    double value = 0;
+    std::string error;
+};
 
-// Evaluates a whole expression; whatever follows the first character that fits nowhere is
-// ignored.
-double calcEvaluate(const std::string& expr);
+// Evaluates a whole expression; anything left over that fits nowhere is an error, never a
+// number. The parser works through gCalcSrc and gCalcPos.
+CalcOutcome calcEvaluate(const std::string& expr);
 
-// Enter: evaluates the input, records it on the tape and leaves the result as the new input.
+// A result as the box shows it: up to 15 significant digits, without an exponent where the
+// number can be written out in that many digits.
+std::string calcDisplay(double value);
+
+// Enter: evaluates the input, records it (or its error) on the tape and leaves the result as
+// the new input.
 void calcEnter();
-// Appends one of "0123456789+-*/().%" or a space to the input.
+// Appends one of "0123456789+-*/().%eE" or a space to the input.
 void calcType(char ch);
 void calcBackspace();
 void calcClear();

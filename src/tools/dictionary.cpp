@@ -1,10 +1,14 @@
-// The spelling dictionary. Affix rules are kept as text in gAffRules (one "kind|strip|add|cond"
-// line per rule) and compiled on first use per flag, so expanding a large ".dic" list parses each
-// rule once instead of once per stem.
+// The spelling dictionary. A dictionary in Hunspell form (".dic" with its ".aff" beside it) is
+// checked by libhunspell, the engine office suites and browsers check with, so that affixes,
+// compounds and suggestions are as good as theirs; a plain word list is a set of words.
 #include "tools/dictionary.h"
 
+#include <hunspell.h>
+
 #include <algorithm>
-#include <bitset>
+#include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string_view>
 
 #include "platform/files.h"
@@ -41,31 +45,71 @@ static bool startsWithNoCase(std::string_view s, std::string_view prefix) {
     return true;
 }
 
-// The last segment of the address's path, without query or fragment: the cache file's name.
+static bool endsWithNoCase(std::string_view s, std::string_view suffix) {
+    return s.size() >= suffix.size() &&
+           startsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// The cache file's name: a hash of the whole address (two addresses that end alike, or one
+// ending in "/", get files of their own), then the last segment of its path for a person
+// looking into the folder. The segment keeps only characters safe in any file name.
 static std::string cacheName(std::string_view url) {
-    url = url.substr(0, url.find('#'));
-    url = url.substr(0, url.find('?'));
-    const size_t hostStart = url.find("://");
-    const size_t pathStart =
-        hostStart == std::string_view::npos ? url.size() : url.find('/', hostStart + 3);
-    if (pathStart == std::string_view::npos) return "";
-    const std::string_view path = url.substr(pathStart);
-    return std::string(path.substr(path.rfind('/') + 1));
+    std::string_view path = url.substr(0, url.find_first_of("?#"));
+    const size_t hostStart = path.find("://");
+    path = hostStart == std::string_view::npos ? "" : path.substr(hostStart + 3);
+    const size_t slash = path.find('/');
+    path = slash == std::string_view::npos ? "" : path.substr(slash);
+    std::string segment;
+    for (char c : path.substr(path.rfind('/') + 1)) {
+        const bool safe = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                          (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_';
+        if (segment.size() < 64) segment += safe ? c : '_';
+    }
+    if (segment.empty() || segment.find_first_not_of('.') == std::string::npos)
+        segment = "download";
+    // 64-bit FNV-1a: no security rests on it, only telling addresses apart.
+    uint64_t hash = 14695981039346656037ull;
+    for (unsigned char c : url) {
+        hash ^= c;
+        hash *= 1099511628211ull;
+    }
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+    return std::string(hex) + "-" + segment;
 }
 
 std::string resolveDataPath(const std::string& p) {
-    if (!startsWithNoCase(p, "http://") && !startsWithNoCase(p, "https://")) return p;
-    const std::string name = cacheName(p);
-    // Such a name would make the cache file the cache directory or its parent.
-    if (name.empty() || name == "." || name == "..") return p;
+    if (!isDataAddress(p)) return p;
     const std::string dir = cacheDir();
-    const std::string file = dir + "/" + name;
+    const std::string file = dir + "/" + cacheName(p);
     if (pathExists(file)) return file;
     if (!makeDirs(dir, 0755)) return p;
     const HttpResult got = fetch(p);
     if (!got.ok()) return p;
     if (!replaceFile(file, got.body)) return p;
     return file;
+}
+
+bool isDataAddress(const std::string& p) {
+    return startsWithNoCase(p, "http://") || startsWithNoCase(p, "https://");
+}
+
+std::string cachedDataPath(const std::string& url) {
+    return cacheDir() + "/" + cacheName(url);
+}
+
+std::vector<std::string> uncachedAddresses(const std::vector<std::string>& paths) {
+    std::vector<std::string> out;
+    for (const std::string& p : paths)
+        if (isDataAddress(p) && !pathExists(cachedDataPath(p))) out.push_back(p);
+    return out;
+}
+
+std::vector<std::string> dictionarySources() {
+    std::vector<std::string> paths = {gDictPath};
+    if (endsWithNoCase(gDictPath, ".dic"))
+        paths.push_back(gDictPath.substr(0, gDictPath.size() - 4) + ".aff");
+    return paths;
 }
 
 // --- Words ----------------------------------------------------------------------------------
@@ -92,21 +136,58 @@ void addWord(const std::string& w) {
     if (gDict.insert(std::move(word)).second) ++gDictCount;
 }
 
-bool isAllDigits(const std::string& s) {
-    if (s.empty()) return false;
-    for (char c : s) {
-        if (c < '0' || c > '9') return false;
-    }
-    return true;
+// --- The Hunspell engine ---------------------------------------------------------------------
+
+namespace {
+struct HunspellFree {
+    void operator()(Hunhandle* h) const { Hunspell_destroy(h); }
+};
+}  // namespace
+
+// The engine of the loaded Hunspell dictionary; null for a plain list. It belongs to one load:
+// gDictLoaded going false (a new dictionary, or the start values restored) retires it.
+static std::unique_ptr<Hunhandle, HunspellFree> gHunspell;
+static bool gHunspellLoad = false;
+// A plain list that holds a word with a non-ASCII letter can judge such words; one without any
+// would call every accented word wrong.
+static bool gListHasNonAscii = false;
+
+static Hunhandle* hunspell() {
+    if (!gDictLoaded) gHunspellLoad = false;
+    return gHunspellLoad ? gHunspell.get() : nullptr;
 }
 
-bool isMisspelled(const std::string& word) {
-    if (word.empty()) return false;
-    for (unsigned char c : word) {
-        if ((c >= '0' && c <= '9') || c >= 0x80) return false;
-    }
-    return gDict.find(lowerWord(word)) == gDict.end();
+static std::vector<std::string> hunspellSuggestions(Hunhandle* h, const std::string& word) {
+    std::vector<std::string> out;
+    char** list = nullptr;
+    const int n = Hunspell_suggest(h, &list, word.c_str());
+    for (int i = 0; i < n; ++i) out.emplace_back(list[i]);
+    if (list != nullptr) Hunspell_free_list(h, &list, n);
+    return out;
 }
+
+static bool hasDigit(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Hunspell's limit on a word's length; a longer run of letters is no word anyone meant.
+static constexpr size_t kMaxCheckedBytes = 360;
+
+bool isMisspelled(const std::string& word) {
+    if (word.empty() || hasDigit(word)) return false;
+    if (Hunhandle* h = hunspell()) {
+        if (word.size() > kMaxCheckedBytes) return true;
+        return Hunspell_spell(h, word.c_str()) == 0;
+    }
+    // The typographic apostrophe is the one lists are written with.
+    std::string plain = word;
+    for (size_t at; (at = plain.find("\u2019")) != std::string::npos;) plain.replace(at, 3, "'");
+    if (!isAscii(plain) && !gListHasNonAscii) return false;
+    return gDict.find(lowerWord(plain)) == gDict.end();
+}
+
+// Suggestions offered for one word: as many as the choice keys and the prompt row can show.
+static constexpr size_t kMaxSuggestions = 5;
 
 // Words up to this long are cheap to try every edit of.
 static constexpr size_t kShortWordBytes = 64;
@@ -119,6 +200,12 @@ static size_t longestKnownWord() {
 }
 
 std::vector<std::string> genSuggestions(const std::string& word) {
+    if (Hunhandle* h = hunspell()) {
+        if (word.size() > kMaxCheckedBytes) return {};
+        std::vector<std::string> found = hunspellSuggestions(h, word);
+        if (found.size() > kMaxSuggestions) found.resize(kMaxSuggestions);
+        return found;
+    }
     const std::string w = lowerWord(word);
     const size_t n = w.size();
     std::vector<std::string> found;
@@ -135,235 +222,50 @@ std::vector<std::string> genSuggestions(const std::string& word) {
         found.push_back(cand);
     };
     static constexpr std::string_view kLetters = "abcdefghijklmnopqrstuvwxyz";
-    for (size_t i = 0; i < n && found.size() < 5; ++i) consider(w.substr(0, i) + w.substr(i + 1));
-    for (size_t i = 0; i + 1 < n && found.size() < 5; ++i) {
+    for (size_t i = 0; i < n && found.size() < kMaxSuggestions; ++i)
+        consider(w.substr(0, i) + w.substr(i + 1));
+    for (size_t i = 0; i + 1 < n && found.size() < kMaxSuggestions; ++i) {
         std::string cand = w;
         std::swap(cand[i], cand[i + 1]);
         consider(cand);
     }
-    for (size_t i = 0; i < n && found.size() < 5; ++i) {
+    for (size_t i = 0; i < n && found.size() < kMaxSuggestions; ++i) {
         for (char letter : kLetters) {
             std::string cand = w;
             cand[i] = letter;
             consider(cand);
-            if (found.size() == 5) break;
+            if (found.size() == kMaxSuggestions) break;
         }
     }
-    for (size_t i = 0; i <= n && found.size() < 5; ++i) {
+    for (size_t i = 0; i <= n && found.size() < kMaxSuggestions; ++i) {
         for (char letter : kLetters) {
             std::string cand = w;
             cand.insert(cand.begin() + static_cast<std::ptrdiff_t>(i), letter);
             consider(cand);
-            if (found.size() == 5) break;
+            if (found.size() == kMaxSuggestions) break;
         }
     }
     return found;
 }
 
-void addToPersonalDict(const std::string& word) {
+SysStatus addToPersonalDict(const std::string& word) {
     const std::string w = lowerWord(word);
     gDict.insert(w);
+    if (Hunhandle* h = hunspell()) Hunspell_add(h, w.c_str());
     const std::string path = personalDictPath();
     std::string text;
-    if (!readWholeFile(path, text)) text.clear();
+    if (const SysStatus read = readWholeFile(path, text); !read) {
+        // Only a missing file may be started afresh: anything else would be overwritten.
+        if (read.err != ENOENT) return read;
+        text.clear();
+    }
     if (!text.empty() && text.back() != '\n') text += '\n';
     text += w;
     text += '\n';
-    (void)replaceFile(path, text);
-}
-
-// --- Affix conditions -----------------------------------------------------------------------
-
-std::vector<std::string> parseCondAtoms(const std::string& cond) {
-    std::vector<std::string> atoms;
-    for (size_t i = 0; i < cond.size(); ++i) {
-        const char c = cond[i];
-        if (c == '.') {
-            atoms.emplace_back(".");
-        } else if (c == '[') {
-            size_t j = i + 1;
-            std::string atom = "+";
-            if (j < cond.size() && cond[j] == '^') {
-                atom = "-";
-                ++j;
-            }
-            const size_t close = cond.find(']', j);
-            const size_t stop = close == std::string::npos ? cond.size() : close;
-            atom += cond.substr(j, stop - j);
-            atoms.push_back(std::move(atom));
-            i = stop;
-        } else {
-            atoms.push_back(std::string("=") + c);
-        }
-    }
-    return atoms;
-}
-
-bool matchAtom(const std::string& atom, const std::string& ch) {
-    if (atom.empty() || ch.empty()) return false;
-    const char b = ch[0];
-    switch (atom[0]) {
-        case '.':
-            return true;
-        case '=':
-            return atom.size() > 1 && atom[1] == b;
-        case '+':
-            return atom.find(b, 1) != std::string::npos;
-        case '-':
-            return atom.find(b, 1) == std::string::npos;
-        default:
-            return false;
-    }
-}
-
-// An atom compiled to the set of bytes it accepts.
-using ByteSet = std::bitset<256>;
-
-static ByteSet compileAtom(const std::string& atom) {
-    ByteSet set;
-    for (int b = 0; b < 256; ++b) set[b] = matchAtom(atom, std::string(1, static_cast<char>(b)));
-    return set;
-}
-
-static bool matchCompiled(std::string_view s, const std::vector<ByteSet>& atoms, bool atEnd) {
-    if (s.size() < atoms.size()) return false;
-    const size_t offset = atEnd ? s.size() - atoms.size() : 0;
-    for (size_t k = 0; k < atoms.size(); ++k) {
-        if (!atoms[k][static_cast<unsigned char>(s[offset + k])]) return false;
-    }
-    return true;
-}
-
-bool condMatch(const std::string& s, const std::string& cond, bool atEnd) {
-    std::vector<ByteSet> atoms;
-    for (const std::string& atom : parseCondAtoms(cond)) atoms.push_back(compileAtom(atom));
-    return matchCompiled(s, atoms, atEnd);
-}
-
-// --- Affix rules ----------------------------------------------------------------------------
-
-// Splits at runs of white space.
-static std::vector<std::string_view> fieldsOf(std::string_view line) {
-    std::vector<std::string_view> fields;
-    size_t i = 0;
-    while (i < line.size()) {
-        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == '\r')) ++i;
-        const size_t start = i;
-        while (i < line.size() && line[i] != ' ' && line[i] != '\t' && line[i] != '\r') ++i;
-        if (i > start) fields.push_back(line.substr(start, i - start));
-    }
-    return fields;
-}
-
-void loadAffix(const std::string& affPath) {
-    gAffRules.clear();
-    std::string text;
-    if (!readWholeFile(affPath, text)) return;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string::npos) end = text.size();
-        const std::vector<std::string_view> f =
-            fieldsOf(std::string_view(text).substr(pos, end - pos));
-        pos = end + 1;
-        if (f.size() < 5 || (f[0] != "SFX" && f[0] != "PFX")) continue;
-        const std::string_view add = f[3].substr(0, f[3].find('/'));
-        std::string rule;
-        rule.append(f[0]).append("|").append(f[2]).append("|").append(add).append("|").append(f[4]);
-        std::string& rules = gAffRules[std::string(f[1])];
-        if (!rules.empty()) rules += '\n';
-        rules += rule;
-    }
-}
-
-struct CompiledRule {
-    bool suffix = true;
-    std::string strip;  // "" for the format's "0"
-    std::string add;    // likewise
-    std::vector<ByteSet> atoms;
-};
-
-struct CompiledFlag {
-    std::string source;  // the gAffRules text these were compiled from
-    std::vector<CompiledRule> rules;
-};
-
-static std::unordered_map<std::string, CompiledFlag> gCompiledFlags;
-
-static std::vector<CompiledRule> compileRules(std::string_view text) {
-    std::vector<CompiledRule> rules;
-    size_t pos = 0;
-    while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        std::string_view parts[4];
-        for (int k = 0; k < 3; ++k) {
-            const size_t bar = line.find('|');
-            parts[k] = line.substr(0, bar);
-            line = bar == std::string_view::npos ? std::string_view() : line.substr(bar + 1);
-        }
-        parts[3] = line;
-        CompiledRule r;
-        r.suffix = parts[0] == "SFX";
-        if (!r.suffix && parts[0] != "PFX") continue;
-        r.strip = parts[1] == "0" ? "" : std::string(parts[1]);
-        r.add = parts[2] == "0" ? "" : std::string(parts[2]);
-        for (const std::string& atom : parseCondAtoms(std::string(parts[3])))
-            r.atoms.push_back(compileAtom(atom));
-        rules.push_back(std::move(r));
-    }
-    return rules;
-}
-
-static const std::vector<CompiledRule>* rulesFor(const std::string& flag) {
-    const auto it = gAffRules.find(flag);
-    if (it == gAffRules.end()) return nullptr;
-    CompiledFlag& compiled = gCompiledFlags[flag];
-    if (compiled.source != it->second) {
-        compiled.source = it->second;
-        compiled.rules = compileRules(it->second);
-    }
-    return &compiled.rules;
-}
-
-void applyFlag(const std::string& stem, const std::string& flag) {
-    const std::vector<CompiledRule>* rules = rulesFor(flag);
-    if (rules == nullptr) return;
-    for (const CompiledRule& r : *rules) {
-        if (!matchCompiled(stem, r.atoms, r.suffix)) continue;
-        std::string_view base = stem;
-        if (r.suffix) {
-            if (!r.strip.empty() && base.ends_with(r.strip)) base.remove_suffix(r.strip.size());
-            addWord(std::string(base) + r.add);
-        } else {
-            if (!r.strip.empty() && base.starts_with(r.strip)) base.remove_prefix(r.strip.size());
-            addWord(r.add + std::string(base));
-        }
-    }
+    return replaceFile(path, text);
 }
 
 // --- Loading --------------------------------------------------------------------------------
-
-static bool endsWithNoCase(std::string_view s, std::string_view suffix) {
-    return s.size() >= suffix.size() &&
-           startsWithNoCase(s.substr(s.size() - suffix.size()), suffix);
-}
-
-// One line of the main list: its stem, and in Hunspell form the stem's flags.
-static void addDictLine(std::string_view line, bool hunspell) {
-    const size_t slash = line.find('/');
-    std::string_view stem = line.substr(0, slash);
-    stem = stem.substr(0, stem.find_first_of(" \t"));
-    addWord(std::string(stem));
-    if (!hunspell || slash == std::string_view::npos) return;
-    // Morphological fields follow the flags after white space; their letters are not flags.
-    std::string_view flags = line.substr(slash + 1);
-    flags = flags.substr(0, flags.find_first_of(" \t"));
-    const std::string stemText(stem);
-    for (char flag : flags) applyFlag(stemText, std::string(1, flag));
-}
 
 static void forEachLine(std::string_view text, const std::function<void(std::string_view)>& fn) {
     size_t pos = 0;
@@ -375,26 +277,57 @@ static void forEachLine(std::string_view text, const std::function<void(std::str
     }
 }
 
+// A list in Hunspell form with its affix file: handed to the engine whole. Its word count is
+// the number of stems the list holds.
+static bool loadHunspell(const std::string& dicPath, const std::string& affPath) {
+    std::string dic, aff;
+    if (!readWholeFile(dicPath, dic) || !readWholeFile(affPath, aff)) return false;
+    gHunspell.reset(Hunspell_create(affPath.c_str(), dicPath.c_str()));
+    if (!gHunspell) return false;
+    gHunspellLoad = true;
+    i64 stems = 0;
+    forEachLine(dic, [&](std::string_view line) {
+        if (!trimSpace(line).empty()) ++stems;
+    });
+    gDictCount = std::max<i64>(stems - 1, 0);  // the first line is the count
+    return true;
+}
+
+static void addListLine(std::string_view line) {
+    // A plain list has no flags: the slash and what follows are not part of the word.
+    std::string_view word = line.substr(0, line.find('/'));
+    word = word.substr(0, word.find_first_of(" \t"));
+    if (!isAscii(word)) gListHasNonAscii = true;
+    addWord(std::string(word));
+}
+
 void loadDictionary() {
     if (gDictLoaded) return;
     gDictLoaded = true;
     gDict.clear();
+    gHunspell.reset();
+    gHunspellLoad = false;
+    gListHasNonAscii = false;
+    const std::string dicPath = resolveDataPath(gDictPath);
+    bool engine = false;
+    if (endsWithNoCase(gDictPath, ".dic"))
+        engine = loadHunspell(dicPath,
+                              resolveDataPath(gDictPath.substr(0, gDictPath.size() - 4) + ".aff"));
     std::string text;
-    if (readWholeFile(resolveDataPath(gDictPath), text)) {
-        const bool hunspell = endsWithNoCase(gDictPath, ".dic");
-        if (hunspell)
-            loadAffix(resolveDataPath(gDictPath.substr(0, gDictPath.size() - 4) + ".aff"));
-        bool first = true;
+    if (!engine && readWholeFile(dicPath, text)) {
         forEachLine(text, [&](std::string_view raw) {
             const std::string_view line = trimSpace(raw);
-            const bool wasFirst = first;
-            first = false;
-            if (hunspell && wasFirst && isAllDigits(std::string(line))) return;
-            if (line.empty()) return;
-            addDictLine(line, hunspell);
+            if (!line.empty()) addListLine(line);
         });
     }
     std::string personal;
-    if (readWholeFile(personalDictPath(), personal))
-        forEachLine(personal, [](std::string_view line) { addWord(std::string(line)); });
+    if (readWholeFile(personalDictPath(), personal)) {
+        forEachLine(personal, [](std::string_view raw) {
+            const std::string word(trimSpace(raw));
+            if (word.empty()) return;
+            if (Hunhandle* h = hunspell()) Hunspell_add(h, word.c_str());
+            if (!isAscii(word)) gListHasNonAscii = true;
+            addWord(word);
+        });
+    }
 }

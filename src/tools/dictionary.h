@@ -1,7 +1,7 @@
-// The spelling dictionary: the set of known words built once per run from the main word list
-// (a plain list, or a ".dic" list expanded by the affix rules of its ".aff" file), the personal
-// dictionary and the words added during a check; the misspelling test and the suggestions. Main
-// dictionaries and thesaurus files given as http(s) addresses are downloaded once into a cache.
+// The spelling dictionary, loaded once per run: a ".dic" list with its ".aff" file checked by
+// Hunspell, or a plain list of words; the personal dictionary and the words added during a check
+// join either. The misspelling test and the suggestions. Main dictionaries and thesaurus files
+// given as http(s) addresses are downloaded once into a cache.
 #pragma once
 
 #include <functional>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/http.h"
+#include "platform/status.h"
 #include "shell/globals.h"
 
 std::string personalDictPath();
@@ -19,6 +20,14 @@ std::string cacheDir();
 // caller's read of it then fails) and caches nothing.
 std::string resolveDataPath(const std::string& p);
 
+// Whether p is an http(s) address, and where its download is cached (whether or not it is yet).
+bool isDataAddress(const std::string& p);
+std::string cachedDataPath(const std::string& url);
+// Those of `paths` that are addresses without a cached copy yet.
+std::vector<std::string> uncachedAddresses(const std::vector<std::string>& paths);
+// The files the main dictionary is read from: the list, and its affix file for a ".dic".
+std::vector<std::string> dictionarySources();
+
 // The fetcher resolveDataPath uses; tests put a bounded or local one in place. Null restores
 // the real one.
 using DataFetcher = std::function<HttpResult(const std::string& url)>;
@@ -26,14 +35,11 @@ void setDataFetcher(DataFetcher fetcher);
 
 void loadDictionary();
 void addWord(const std::string& w);
-void addToPersonalDict(const std::string& word);
+// Adds the word to the dictionary in use and appends it to the personal dictionary file; the
+// status says why the file could not be written (the word is known for this run all the same).
+SysStatus addToPersonalDict(const std::string& word);
+// Words with a digit are never misspelled; words with non-ASCII letters are checked when the
+// dictionary can judge them (Hunspell, or a list that holds such words).
 bool isMisspelled(const std::string& word);
+// Up to five, best first.
 std::vector<std::string> genSuggestions(const std::string& word);
-
-// --- Affix rules ----------------------------------------------------------------------------
-void loadAffix(const std::string& affPath);
-void applyFlag(const std::string& stem, const std::string& flag);
-std::vector<std::string> parseCondAtoms(const std::string& cond);
-bool matchAtom(const std::string& atom, const std::string& ch);
-bool condMatch(const std::string& s, const std::string& cond, bool atEnd);
-bool isAllDigits(const std::string& s);

@@ -1,6 +1,7 @@
 // The spell check's walk through the document and the single-word check. A word is a maximal
-// run of word characters (letters, digits, "_", every non-ASCII character); apostrophes, hyphens
-// and print controls end words, and dot-command lines are skipped whole.
+// run of word characters (letters, digits, "_", every non-ASCII character) with the apostrophes
+// between them; hyphens, other apostrophes and print controls end words, and dot-command lines
+// are skipped whole.
 #pragma once
 
 #include <string>
@@ -21,6 +22,11 @@ WordSpan nextMisspelled(i64 r, i64 c);
 // Finds the next misspelled word from (r, c). When there is one the cursor moves to its start and
 // gSpellWord, gSpellEnd and gSpellSugg describe it; false at the end of the document.
 bool findSpellWord(i64 r, i64 c);
+
+// `word` written with the case pattern of `model`, the word it replaces: all capitals when the
+// model is (HAPPY -> JOYFUL), a capital first letter when the model has one (Happy -> Joyful).
+// A word with capitals of its own (a name) keeps them, as does anything after a lower-case model.
+std::string withCaseOf(const std::string& model, const std::string& word);
 
 // The text of a span found in the document.
 std::string spanText(const WordSpan& span);

@@ -1,5 +1,6 @@
 // Thesaurus data. The MyThes format lists entries "word|count" each followed by `count` meaning
-// lines "(pos)|synonym|synonym…"; only the synonyms are kept, joined with commas per word.
+// lines "(pos)|term|term (note)|…". A word keeps its meaning lines; they are taken apart only
+// when the word is looked up.
 #include "tools/thesaurus.h"
 
 #include <algorithm>
@@ -44,7 +45,11 @@ static const char* const kBuiltIn[][2] = {
 void initThesaurus() {
     if (gThesInit) return;
     gThesInit = true;
-    for (const auto& entry : kBuiltIn) gThes[entry[0]] = entry[1];
+    for (const auto& entry : kBuiltIn) {
+        std::string line = "|";
+        for (const char* c = entry[1]; *c != 0; ++c) line += *c == ',' ? '|' : *c;
+        gThes[entry[0]] = line;
+    }
 }
 
 // Splits at "|"; a line without one is a single field.
@@ -62,6 +67,16 @@ static std::vector<std::string_view> splitBars(std::string_view line) {
 static bool allDigits(std::string_view s) {
     return !s.empty() &&
            std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+static std::pair<std::string_view, std::string_view> splitNote(std::string_view field);
+
+// A meaning line names at least one term after its part of speech.
+static bool hasTerm(std::string_view line) {
+    const std::vector<std::string_view> fields = splitBars(line);
+    for (size_t f = 1; f < fields.size(); ++f)
+        if (!splitNote(fields[f]).first.empty()) return true;
+    return false;
 }
 
 void parseThesaurusText(std::string_view text) {
@@ -86,20 +101,52 @@ void parseThesaurusText(std::string_view text) {
         // Saturating: a count beyond the file just means "to the end".
         const size_t count =
             static_cast<size_t>(std::min<i64>(Int(Val(countText)), static_cast<i64>(lines.size())));
-        std::string synonyms;
-        size_t k = i + 1;
-        for (; k <= i + count && k < lines.size(); ++k) {
-            const std::vector<std::string_view> fields = splitBars(lines[k]);
-            for (size_t f = 1; f < fields.size(); ++f) {
-                const std::string_view syn = trimSpace(fields[f]);
-                if (syn.empty() || syn[0] == '(') continue;
-                if (!synonyms.empty()) synonyms += ',';
-                synonyms += syn;
-            }
+        std::string meanings;
+        for (size_t k = i + 1; k <= i + count && k < lines.size(); ++k) {
+            std::string_view line = lines[k];
+            if (line.ends_with('\r')) line.remove_suffix(1);
+            if (!hasTerm(line)) continue;
+            if (!meanings.empty()) meanings += '\n';
+            meanings += line;
         }
-        if (!word.empty() && !synonyms.empty()) gThes[word] = std::move(synonyms);
+        if (!word.empty() && !meanings.empty()) gThes[word] = std::move(meanings);
         i += count + 1;
     }
+}
+
+// The note MyThes puts after a term, "(antonym)", and the term without it.
+static std::pair<std::string_view, std::string_view> splitNote(std::string_view field) {
+    field = trimSpace(field);
+    if (!field.ends_with(')')) return {field, {}};
+    const size_t open = field.rfind('(');
+    if (open == std::string_view::npos) return {field, {}};
+    return {trimSpace(field.substr(0, open)), field.substr(open)};
+}
+
+std::vector<ThesMeaning> thesMeanings(std::string_view entry) {
+    std::vector<ThesMeaning> out;
+    size_t pos = 0;
+    while (pos <= entry.size()) {
+        size_t end = entry.find('\n', pos);
+        if (end == std::string_view::npos) end = entry.size();
+        const std::vector<std::string_view> fields = splitBars(entry.substr(pos, end - pos));
+        pos = end + 1;
+        ThesMeaning m;
+        m.pos = std::string(trimSpace(fields[0]));
+        for (size_t f = 1; f < fields.size(); ++f) {
+            const auto [term, note] = splitNote(fields[f]);
+            if (term.empty()) continue;
+            if (note == "(antonym)")
+                m.opposites.emplace_back(term);
+            else if (note == "(related term)" || note == "(generic term)")
+                m.related.emplace_back(term);
+            else
+                m.synonyms.emplace_back(term);
+        }
+        if (!m.synonyms.empty() || !m.opposites.empty() || !m.related.empty())
+            out.push_back(std::move(m));
+    }
+    return out;
 }
 
 void loadThesaurus() {
@@ -113,6 +160,40 @@ void loadThesaurus() {
     parseThesaurusText(text);
 }
 
+static std::string joined(const std::vector<std::string>& terms) {
+    std::string text;
+    for (const std::string& t : terms) text += (text.empty() ? "" : ", ") + t;
+    return text;
+}
+
+// The list: each meaning under a heading, its synonyms one to a row, then its opposites and
+// related terms on rows of their own that stand for no synonym.
+static void buildThesList(const std::vector<ThesMeaning>& meanings) {
+    gThesSyn.clear();
+    gThesRows.clear();
+    gThesRowSyn.clear();
+    auto row = [](std::string text, i64 syn) {
+        gThesRows.push_back(std::move(text));
+        gThesRowSyn.push_back(syn);
+    };
+    for (size_t k = 0; k < meanings.size(); ++k) {
+        const ThesMeaning& m = meanings[k];
+        row(std::to_string(k + 1) + ". " + (m.pos.empty() ? "" : m.pos + " ") +
+                joined(std::vector<std::string>(
+                    m.synonyms.begin(),
+                    m.synonyms.begin() + std::min<ptrdiff_t>(3, m.synonyms.size()))),
+            -1);
+        for (const std::string& syn : m.synonyms) {
+            row("   " + withCaseOf(gThesWord, syn), static_cast<i64>(gThesSyn.size()));
+            gThesSyn.push_back(withCaseOf(gThesWord, syn));
+        }
+        if (!m.opposites.empty()) row("   Opposite: " + joined(m.opposites), -1);
+        if (!m.related.empty()) row("   Related: " + joined(m.related), -1);
+    }
+    gThesSel = 0;
+    gThesTop = 0;
+}
+
 bool lookupThesaurusAtCursor() {
     loadThesaurus();
     const WordSpan span = wordAtCursor();
@@ -122,30 +203,30 @@ bool lookupThesaurusAtCursor() {
     }
     const std::string word = spanText(span);
     const auto it = gThes.find(utf8Lower(word));
-    if (it == gThes.end()) {
+    const std::vector<ThesMeaning> meanings =
+        it == gThes.end() ? std::vector<ThesMeaning>{} : thesMeanings(it->second);
+    gThesWord = word;
+    buildThesList(meanings);
+    if (gThesSyn.empty()) {
         gMessage = "No thesaurus entry for '" + word + "'";
         return false;
     }
-    gThesWord = word;
     gThesStart = span.start;
     gThesEnd = span.end;
-    gThesSyn.clear();
-    std::string_view rest = it->second;
-    for (;;) {
-        const size_t comma = rest.find(',');
-        gThesSyn.emplace_back(rest.substr(0, comma));
-        if (comma == std::string_view::npos) break;
-        rest.remove_prefix(comma + 1);
-    }
     return true;
 }
 
 std::string thesPromptLabel() {
-    return "Synonyms for '" + gThesWord + "': " + numberedChoices(gThesSyn) + " (#=replace, Esc)";
+    return "Thesaurus: '" + gThesWord + "' \u2014 Up/Down or a click chooses, Enter replaces, Esc ";
+}
+
+void moveThesChoice(i64 delta) {
+    if (gThesSyn.empty()) return;
+    gThesSel = std::clamp<i64>(gThesSel + delta, 0, static_cast<i64>(gThesSyn.size()) - 1);
 }
 
 bool applySynonym(i64 choice) {
-    if (choice < 1 || choice > 9 || choice > static_cast<i64>(gThesSyn.size())) return false;
+    if (choice < 1 || choice > static_cast<i64>(gThesSyn.size())) return false;
     clampCursor();
     const std::string& syn = gThesSyn[static_cast<size_t>(choice - 1)];
     const i64 start = std::clamp<i64>(gThesStart, 0, byteLen(curLine()));

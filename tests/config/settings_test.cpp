@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
+
 #include "support/scratch_home.h"
 
 namespace {
@@ -42,7 +44,7 @@ TEST_F(SettingsTest, SerializesEverySettingAndReadsItBack) {
     gTabWidth = 8;
     gStartCols = 132;
     gStartRows = 43;
-    gHelpLevel = -2;
+    gHelpLevel = 2;
     gDefaultUnicode = false;
     gDictPath = "/home/me/en US.dic";
     gThesPath = "https://example.org/th.dat?a=b";
@@ -93,6 +95,17 @@ TEST_F(SettingsTest, BadLinesAreSkippedAndTheRestApplies) {
     EXPECT_EQ(gLeftMargin, 9999);
     EXPECT_EQ(gTabWidth, 9999);
     EXPECT_TRUE(gJustify);
+
+    // The help level is brought to one of its four values as it is read.
+    for (const auto& [text, level] :
+         std::vector<std::pair<std::string, i64>>{{"9223372036854775807", 3},
+                                                  {"99999999999999999999", 3},
+                                                  {"-2", 2},
+                                                  {"6", 2},
+                                                  {"-9223372036854775808", 0}}) {
+        EXPECT_TRUE(applyConfigText("helplevel = " + text).empty()) << text;
+        EXPECT_EQ(gHelpLevel, level) << text;
+    }
 }
 
 TEST_F(SettingsTest, LoadingNamesSkippedLinesAndIsSilentWithoutAFile) {
@@ -111,6 +124,43 @@ TEST_F(SettingsTest, LoadingNamesSkippedLinesAndIsSilentWithoutAFile) {
     EXPECT_EQ(gMessage, configPath() + ": lines 1, 2 skipped");
 }
 
+// Saving from the configuration screen changes only the lines of the settings it changed.
+TEST_F(SettingsTest, SavingKeepsCommentsUnknownKeysAndOrder) {
+    const std::string mine =
+        "# my settings\r\n"
+        "colour = blue   # for a later version\r\n"
+        "RightMargin=70\r\n"
+        "\r\n"
+        "justify = true\r\n"
+        "not a setting\r\n"
+        "rightmargin = 72\r\n";
+    home.write(".quillory", mine);
+    loadConfig();
+    EXPECT_EQ(gRightMargin, 72);
+    enterConfig();
+    EXPECT_EQ(gCfgSkipped, configPath() + ": lines 2, 6 skipped");
+    saveConfig();  // nothing changed: the file as it was
+    EXPECT_EQ(ScratchDir::read(configPath()), mine);
+
+    enterConfig();
+    gRightMargin = 60;
+    gTabWidth = 8;
+    saveConfig();
+    EXPECT_EQ(ScratchDir::read(configPath()),
+              "# my settings\r\n"
+              "colour = blue   # for a later version\r\n"
+              "rightmargin = 60\r\n"
+              "\r\n"
+              "justify = true\r\n"
+              "not a setting\r\n"
+              "rightmargin = 60\r\n"
+              "tabwidth = 8\n");
+    resetGlobals();
+    applyConfigText(ScratchDir::read(configPath()));
+    EXPECT_EQ(gRightMargin, 60);
+    EXPECT_EQ(gTabWidth, 8);
+}
+
 TEST_F(SettingsTest, SavingWritesTheFileOrSaysWhyNot) {
     gRightMargin = 70;
     saveConfig();
@@ -124,6 +174,13 @@ TEST_F(SettingsTest, SavingWritesTheFileOrSaysWhyNot) {
     setenv("HOME", home.file("no/such/dir").c_str(), 1);
     saveConfig();
     EXPECT_EQ(gMessage, "Config save failed: No such file or directory");
+
+    // A file that cannot be read is not replaced by the settings alone.
+    setenv("HOME", home.file("").c_str(), 1);
+    std::remove(configPath().c_str());
+    ASSERT_EQ(mkdir(configPath().c_str(), 0755), 0);
+    saveConfig();
+    EXPECT_EQ(gMessage.rfind("Config save failed: cannot read " + configPath(), 0), 0u) << gMessage;
 }
 
 }  // namespace

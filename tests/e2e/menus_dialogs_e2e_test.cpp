@@ -243,7 +243,9 @@ TEST(MenusE2E, ThesaurusOffersSynonymsAndADigitReplacesTheWord) {
     s->send(alt('u'));
     ASSERT_TRUE(s->waitForText("Thesaurus")) << s->dump();
     s->send("t");
-    ASSERT_TRUE(waitForMessage(*s, "Synonyms for 'happy': 1)glad 2)joyful 3)content")) << s->dump();
+    ASSERT_TRUE(waitForMessage(*s, "Thesaurus: 'happy'")) << s->dump();
+    ASSERT_TRUE(s->waitForText("1. (adj) glad, joyful, content")) << s->dump();
+    EXPECT_TRUE(s->screenContains("   joyful")) << s->dump();
     s->send("2");
     ASSERT_TRUE(waitForMessage(*s, "Replaced with 'joyful'")) << s->dump();
     EXPECT_EQ(textRow(*s, 0), "a joyful day") << s->dump();

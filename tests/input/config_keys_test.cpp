@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "config/settings.h"
 #include "input/keys.h"
 #include "support/document_support.h"
@@ -47,6 +49,8 @@ TEST_F(ConfigScreenTest, LettersChangeSettingsAndQRestoresThem) {
     EXPECT_EQ(gRightMargin, 65);
 }
 
+// The screen reads an answer as the file reads a value; a refused answer keeps the setting and
+// says so on the screen.
 TEST_F(ConfigScreenTest, PromptAnswersAreCheckedLikeTheFile) {
     struct Case {
         const char* letter;
@@ -54,24 +58,33 @@ TEST_F(ConfigScreenTest, PromptAnswersAreCheckedLikeTheFile) {
         const char* answer;
         i64* setting;
         i64 expected;
+        bool refused;
     } cases[] = {
-        {"d", "Right margin: ", "0", &gRightMargin, 65},
-        {"d", "Right margin: ", "20000", &gRightMargin, 9999},
-        {"c", "Left margin: ", "-3", &gLeftMargin, 0},
-        {"c", "Left margin: ", "12", &gLeftMargin, 12},
-        {"e", "Page length: ", "abc", &gPageLength, 66},
-        {"f", "Tab width: ", "8", &gTabWidth, 8},
-        {"i", "Startup columns: ", "100", &gStartCols, 100},
-        {"j", "Startup rows: ", "30", &gStartRows, 30},
+        {"d", "Right margin: ", "0", &gRightMargin, 65, true},
+        {"d", "Right margin: ", "20000", &gRightMargin, 9999, false},
+        {"c", "Left margin: ", "-3", &gLeftMargin, 0, true},
+        {"c", "Left margin: ", "12", &gLeftMargin, 12, false},
+        {"c", "Left margin: ", "12abc", &gLeftMargin, 12, true},
+        {"e", "Page length: ", "abc", &gPageLength, 66, true},
+        {"f", "Tab width: ", "8", &gTabWidth, 8, false},
+        {"f", "Tab width: ", "", &gTabWidth, 8, false},
+        {"i", "Startup columns: ", "100", &gStartCols, 100, false},
+        {"j", "Startup rows: ", "30", &gStartRows, 30, false},
     };
     for (const Case& c : cases) {
+        gMessage.clear();
         Form_Key(c.letter);
         EXPECT_EQ(gPromptLabel, c.label);
         for (const char* p = c.answer; *p != '\0'; ++p) Form_Key(std::string(1, *p));
         Form_Key("enter");
         EXPECT_EQ(*c.setting, c.expected) << c.label << c.answer;
-        EXPECT_EQ(gMessage, "");
+        const std::string name(c.label, std::strlen(c.label) - 2);
+        EXPECT_EQ(
+            gMessage,
+            c.refused ? name + ": '" + c.answer + "' is not a value it takes; kept as it was" : "")
+            << c.label << c.answer;
     }
+    gMessage.clear();
     keys({"k", "enter", "l", "/", "t", "enter"});
     EXPECT_EQ(gDictPath, "/usr/share/dict/words");
     EXPECT_EQ(gThesPath, "/t");

@@ -96,6 +96,17 @@ TEST(Process, ShellCaptureCollectsBothStreamsAndEndsRunawayCommands) {
     EXPECT_EQ(r.output, fifty);
 }
 
+// A command run from the editor leads a session of its own with no controlling terminal (the
+// seventh field of its stat line, tty_nr, is 0), so /dev/tty cannot reach the editor's screen.
+TEST(Process, ShellCaptureRunsWithoutAControllingTerminal) {
+    const ProcessResult r = runShellCapture(
+        "set -- $(cat /proc/$$/stat); [ \"$6\" = \"$$\" ] && echo leader; echo tty=$7; "
+        "echo X > /dev/tty || echo refused",
+        10s, 4096);
+    EXPECT_NE(r.output.find("leader\ntty=0\n"), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("refused"), std::string::npos) << r.output;
+}
+
 TEST(Process, StartDetachedDoesNotWait) {
     ScratchDir dir;
     const std::string mark = dir.file("mark");

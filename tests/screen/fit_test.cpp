@@ -22,7 +22,11 @@ TEST(FitChars, PadsOrCutsByCharacters) {
     EXPECT_EQ(fitChars("abc", 0), "");
 }
 
-TEST(PromptLine, FollowsTheEndOfALongAnswer) {
+// Wider than any row: the question must still be read from its start.
+const std::string kQuestion =
+    "Unsaved changes to chapter-one.WSu will be lost \u2014 open chapter-two.WSu anyway? (Y/N)";
+
+TEST(PromptLine, KeepsTheLabelsStartAndTheAnswersEnd) {
     const struct {
         const char* what;
         std::string label, answer;
@@ -33,7 +37,15 @@ TEST(PromptLine, FollowsTheEndOfALongAnswer) {
         {"fits in cells, not in bytes", "Find: ", "abcdef", 14, " Find: abcdef░"},
         {"too long: the end stays", "Find: ", "abcdefghij", 14, " Find: …fghij░"},
         {"wide characters counted by cells", "Find: ", "日本語の検索", 14, " Find: …検索░ "},
-        {"label too wide: only the answer's end", "A very long label: ", "xyz123", 8, " …yz123░"},
+        {"label too wide: its start, and the answer's end", "A very long label: ", "xyz123", 8,
+         " A v……3░"},
+        {"a question wider than the row: its start, cut at its end", kQuestion, "", 40,
+         " Unsaved changes to chapter-one.WSu wi…░"},
+        {"the answer keeps a few cells", kQuestion, "yes", 40,
+         " Unsaved changes to chapter-one.WSu…yes░"},
+        {"a long answer under a long label: twelve cells of its end", kQuestion,
+         std::string(50, 'a') + "end", 60,
+         " Unsaved changes to chapter-one.WSu will be lo……aaaaaaaaend░"},
         {"a pasted megabyte: its end", "Find: ", std::string(1 << 20, 'x') + "tail", 14,
          " Find: …xtail░"},
         {"a megabyte of two-byte characters", "Find: ", repeatText("é", 1 << 19), 14,

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "support/local_http_server.h"
 #include "support/scratch_home.h"
@@ -45,49 +47,42 @@ TEST_F(DictionaryTest, PlainListIgnoresCaseDigitsAndNonAscii) {
     EXPECT_EQ(gDictCount, 4);
 }
 
-TEST_F(DictionaryTest, AffixRulesExpandStems) {
-    useAffixes("12345\ntry/ST\ncat/S\nplay/S\ndo/U\nwork/S\tpo:verb\n",
+TEST_F(DictionaryTest, NonAsciiWordsAreCheckedWhenTheListHoldsSuch) {
+    loadMain("words", "Müller\nrésumé\nstraße\n");
+    for (const char* w : {"Müller", "MÜLLER", "résumé", "Résumé", "straße"})
+        EXPECT_FALSE(isMisspelled(w)) << w;
+    for (const char* w : {"Mülller", "résumè", "strasse"}) EXPECT_TRUE(isMisspelled(w)) << w;
+}
+
+// The affix file's rules in full: a prefix and a suffix on one stem together, stripping at
+// either end, morphological fields after the flags.
+TEST_F(DictionaryTest, HunspellFormIsCheckedWithItsAffixRules) {
+    useAffixes("7\ntry/ST\ncat/S\nplay/S\ndo/U\nwork/S\tpo:verb\ntell/RG\nthe\n",
                "SET UTF-8\n"
+               "TRY esiarntolcdugmphbyfvkw\n"
                "SFX S Y 3\n"
                "SFX S y ies [^aeiou]y\n"
                "SFX S 0 s [^y]\n"
-               "SFX S 0 s/XY [aeiou]y\n"
+               "SFX S 0 s [aeiou]y\n"
                "SFX T Y 1\n"
                "SFX T y 0 y\n"
                "PFX U Y 2\n"
                "PFX U 0 un .\n"
-               "PFX U d re d # strip at the front\n"
-               "SFX p Y 1\n"
-               "SFX p 0 p .\n");
+               "PFX U d re d\n"
+               "PFX R Y 1\n"
+               "PFX R 0 re .\n"
+               "SFX G Y 1\n"
+               "SFX G 0 ing .\n");
     for (const char* w : {"try", "tries", "tr", "cat", "cats", "play", "plays", "do", "undo", "reo",
-                          "work", "works"})
-        EXPECT_TRUE(known(w)) << w;
-    for (const char* w : {"trys", "12345", "caties", "plaies", "dos", "workp"})
-        EXPECT_FALSE(known(w)) << w;
-    // The .dic word count line is no word; expansions count.
-    EXPECT_EQ(gDictCount, 12);
-}
+                          "work", "works", "retelling", "Retelling", "RETELLING", "telling"})
+        EXPECT_FALSE(isMisspelled(w)) << w;
+    for (const char* w : {"trys", "caties", "plaies", "dos", "workp", "retel"})
+        EXPECT_TRUE(isMisspelled(w)) << w;
+    EXPECT_EQ(gDictCount, 7);  // the stems of the list
+    EXPECT_EQ(genSuggestions("teh").front(), "the");
 
-TEST_F(DictionaryTest, ConditionsMatchAtTheEndOrTheStart) {
-    EXPECT_EQ(parseCondAtoms("[^aeiou]y"), (std::vector<std::string>{"-aeiou", "=y"}));
-    EXPECT_EQ(parseCondAtoms(".[ab"), (std::vector<std::string>{".", "+ab"}));
-    struct Case {
-        const char* stem;
-        const char* cond;
-        bool atEnd;
-        bool match;
-    } cases[] = {
-        {"try", "[^aeiou]y", true, true}, {"play", "[^aeiou]y", true, false},
-        {"y", "[^aeiou]y", true, false},  {"cat", ".", true, true},
-        {"", ".", true, false},           {"", "", true, true},
-        {"undo", "un", false, true},      {"undo", "un", true, false},
-        {"bad", "[abc]a", false, true},   {"x", "[]", true, false},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(condMatch(c.stem, c.cond, c.atEnd), c.match) << c.stem << " " << c.cond;
-    EXPECT_TRUE(isAllDigits("0123"));
-    EXPECT_FALSE(isAllDigits(""));
-    EXPECT_FALSE(isAllDigits("12a"));
+    addToPersonalDict("Zorblax");
+    EXPECT_FALSE(isMisspelled("zorblax"));
 }
 
 TEST_F(DictionaryTest, SuggestionsFollowEditOrderAndStopAtFive) {
@@ -119,8 +114,16 @@ TEST_F(DictionaryTest, PersonalDictionaryIsReadAndAppendedTo) {
 }
 
 TEST_F(DictionaryTest, PersonalDictionaryIsCreatedWhenMissing) {
-    addToPersonalDict("Qux");
+    EXPECT_TRUE(addToPersonalDict("Qux"));
     EXPECT_EQ(ScratchDir::read(personalDictPath()), "qux\n");
+}
+
+TEST_F(DictionaryTest, PersonalDictionaryThatCannotBeWrittenSaysWhy) {
+    ASSERT_EQ(mkdir(personalDictPath().c_str(), 0755), 0);
+    const SysStatus added = addToPersonalDict("Qux");
+    EXPECT_FALSE(added);
+    EXPECT_EQ(added.err, EISDIR);
+    EXPECT_FALSE(isMisspelled("qux"));  // known for this run all the same
 }
 
 TEST_F(DictionaryTest, DownloadsAreCachedOnlyWhenSuccessful) {
@@ -135,39 +138,50 @@ TEST_F(DictionaryTest, DownloadsAreCachedOnlyWhenSuccessful) {
     EXPECT_EQ(resolveDataPath(missing), missing);
     EXPECT_EQ(server.hits("/dict/gone.dic"), 2);
     EXPECT_EQ(resolveDataPath(server.url("/dict/broken.dic")), server.url("/dict/broken.dic"));
-    EXPECT_FALSE(pathExists(cacheDir() + "/gone.dic"));
-    EXPECT_FALSE(pathExists(cacheDir() + "/broken.dic"));
+    EXPECT_FALSE(pathExists(cachedDataPath(missing)));
+    EXPECT_FALSE(pathExists(cachedDataPath(server.url("/dict/broken.dic"))));
 
     gDictPath = server.url("/dict/en.dic");
     loadDictionary();
-    EXPECT_TRUE(known("walked"));
-    EXPECT_EQ(ScratchDir::read(cacheDir() + "/en.dic"), "1\nwalk/D\n");
+    EXPECT_FALSE(isMisspelled("walked"));
+    const std::string cached = cachedDataPath(server.url("/dict/en.dic"));
+    EXPECT_EQ(ScratchDir::read(cached), "1\nwalk/D\n");
     EXPECT_EQ(mode(cacheDir()), 0755);
-    EXPECT_EQ(mode(cacheDir() + "/en.dic"), 0644);
+    EXPECT_EQ(mode(cached), 0644);
 
-    // Cached: never fetched again, even with the scheme in capitals.
-    const std::string upper = "HTTP" + server.url("/dict/en.dic").substr(4);
-    EXPECT_EQ(resolveDataPath(upper), cacheDir() + "/en.dic");
+    // Cached: never fetched again.
+    EXPECT_EQ(resolveDataPath(server.url("/dict/en.dic")), cached);
     EXPECT_EQ(server.hits("/dict/en.dic"), 1);
 }
 
-TEST_F(DictionaryTest, CacheNamesComeFromTheLastPathSegment) {
+// Two addresses that end alike must not share a file, and an address ending in "/" is a file
+// like any other.
+TEST_F(DictionaryTest, CacheFilesBelongToTheWholeAddress) {
     std::vector<std::string> fetched;
     setDataFetcher([&fetched](const std::string& url) {
         fetched.push_back(url);
         HttpResult r;
         r.transferred = true;
         r.status = 200;
-        r.body = "word\n";
+        r.body = "from " + url;
         return r;
     });
-    EXPECT_EQ(resolveDataPath("https://example.org/a/words.txt?x=1#top"),
-              cacheDir() + "/words.txt");
-    for (const char* refused :
-         {"https://example.org/dir/", "https://example.org/a/..", "https://example.org/.",
-          "https://example.org", "http://example.org?q=/a/"})
-        EXPECT_EQ(resolveDataPath(refused), refused);
-    EXPECT_EQ(fetched, std::vector<std::string>{"https://example.org/a/words.txt?x=1#top"});
+    const std::string addresses[] = {"https://example.org/en/words", "https://example.org/fr/words",
+                                     "https://example.org/dir/",     "https://example.org",
+                                     "http://example.org?q=/a/../x", "https://example.org/a/.."};
+    std::vector<std::string> files;
+    for (const std::string& url : addresses) {
+        const std::string file = resolveDataPath(url);
+        EXPECT_EQ(file, cachedDataPath(url));
+        EXPECT_EQ(file.rfind(cacheDir() + "/", 0), 0u) << file;
+        EXPECT_EQ(file.find('/', cacheDir().size() + 1), std::string::npos) << file;
+        EXPECT_EQ(ScratchDir::read(file), "from " + url);
+        EXPECT_EQ(std::count(files.begin(), files.end(), file), 0) << file;
+        files.push_back(file);
+    }
+    EXPECT_TRUE(files[0].ends_with("-words"));
+    EXPECT_TRUE(files[2].ends_with("-download"));
+    EXPECT_EQ(fetched.size(), std::size(addresses));
 }
 
 }  // namespace

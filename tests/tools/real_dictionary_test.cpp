@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
 
 #include "document/buffer.h"
+#include "input/keys.h"
+#include "input/writing_tools.h"
 #include "platform/files.h"
 #include "support/scratch_home.h"
 #include "tools/dictionary.h"
@@ -12,6 +17,27 @@
 #include "tools/thesaurus.h"
 
 namespace {
+
+std::string runCommand(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buf[4096];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+        pclose(p);
+    }
+    return out;
+}
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const size_t end = std::min(text.find('\n', pos), text.size());
+        lines.push_back(text.substr(pos, end - pos));
+        pos = end + 1;
+    }
+    return lines;
+}
 
 const char* const kHunspellDic = "/usr/share/hunspell/en_US.dic";
 const char* const kMythes = "/usr/share/mythes/th_en_US_v2.dat";
@@ -42,7 +68,7 @@ TEST(RealDictionary, HunspellEnglishLoadsAndAcceptsOrdinaryProse) {
     resetGlobals();
     gDictPath = kHunspellDic;
     loadDictionary();
-    EXPECT_GT(gDictCount, 100000);
+    EXPECT_GT(gDictCount, 50000);  // stems, as the list holds them
     for (const char* w : {"walked", "cities", "happier", "unhappy", "quickly", "opportunities"})
         EXPECT_FALSE(isMisspelled(w)) << w;
     EXPECT_TRUE(isMisspelled("wlaked"));
@@ -51,10 +77,70 @@ TEST(RealDictionary, HunspellEnglishLoadsAndAcceptsOrdinaryProse) {
     std::vector<std::string> alarms;
     for (WordSpan w = nextMisspelled(0, 0); w.found; w = nextMisspelled(w.row, w.end))
         alarms.push_back(spanText(w));
-    // The British spelling is outside en_US; the other three need a prefix and a suffix on one
-    // stem together (re+store+d, dis+play+s, re+tell+ing), which the affix subset does not form.
-    const std::vector<std::string> expected = {"travellers", "restored", "displays", "retelling"};
+    // The British spelling is outside en_US; a prefix and a suffix on one stem together
+    // (re+store+d, dis+play+s, re+tell+ing) are words.
+    const std::vector<std::string> expected = {"travellers"};
     EXPECT_EQ(alarms, expected);
+}
+
+// The words the check stops at on a page of prose, set beside what the hunspell command finds
+// with the same dictionary: the same false alarms and misses, and the right word offered first
+// at least as often as the command's first suggestion.
+TEST(RealDictionary, HeldOutPageMatchesTheHunspellCommand) {
+    if (!pathExists(kHunspellDic)) GTEST_SKIP() << kHunspellDic << " missing (hunspell-en-us)";
+    if (std::system("command -v hunspell >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no hunspell command to compare with";
+    ScratchHome home;
+    resetGlobals();
+    gDictPath = kHunspellDic;
+    // Each misspelling with the word the writer meant.
+    const std::vector<std::pair<std::string, std::string>> meant = {
+        {"recieve", "receive"},   {"accomodate", "accommodate"}, {"definately", "definitely"},
+        {"seperate", "separate"}, {"occured", "occurred"},       {"untill", "until"},
+        {"wich", "which"},        {"beleive", "believe"},        {"goverment", "government"},
+        {"Teh", "The"},           {"enviroment", "environment"}, {"tommorow", "tomorrow"},
+    };
+    const std::string page =
+        "Teh committee did not recieve the letters until late in the autumn. Nobody could "
+        "accomodate so many visitors, and the clerk definately wanted to seperate the files.\n"
+        "What occured next was surprising: the town's goverment waited untill spring, wich "
+        "nobody expected. I beleive the enviroment will change tommorow, although the "
+        "Retelling of the story is rarely accurate and the re-elected mayor didn't agree.\n";
+    const std::string file = home.write("page.txt", page);
+
+    loadDictionary();
+    setDoc(page);
+    std::vector<std::string> ours;
+    i64 oursRight = 0;
+    for (WordSpan w = nextMisspelled(0, 0); w.found; w = nextMisspelled(w.row, w.end)) {
+        const std::string word = spanText(w);
+        ours.push_back(word);
+        for (const auto& [wrong, right] : meant)
+            if (word == wrong && findSpellWord(w.row, w.start) && !gSpellSugg.empty() &&
+                gSpellSugg[0] == right)
+                ++oursRight;
+    }
+
+    const std::string dict =
+        std::string(kHunspellDic).substr(0, std::string(kHunspellDic).size() - 4);
+    std::vector<std::string> theirs;
+    for (const std::string& line : splitLines(runCommand("hunspell -l -d " + dict + " < " + file)))
+        if (!line.empty()) theirs.push_back(line);
+    EXPECT_EQ(ours, theirs);
+
+    i64 theirsRight = 0;
+    for (const std::string& line :
+         splitLines(runCommand("hunspell -a -d " + dict + " < " + file))) {
+        // "& word count offset: first, second, ..."
+        if (line.rfind("& ", 0) != 0) continue;
+        const std::string word = line.substr(2, line.find(' ', 2) - 2);
+        const size_t colon = line.find(": ");
+        const std::string first = line.substr(colon + 2, line.find(',', colon) - colon - 2);
+        for (const auto& [wrong, right] : meant)
+            if (word == wrong && first == right) ++theirsRight;
+    }
+    EXPECT_GE(oursRight, theirsRight);
+    EXPECT_GE(oursRight, static_cast<i64>(meant.size()) - 2);
 }
 
 TEST(RealDictionary, PlainWordListLoads) {
@@ -74,10 +160,30 @@ TEST(RealDictionary, MythesThesaurusLoads) {
     loadThesaurus();
     EXPECT_FALSE(gThesInit);
     EXPECT_GT(gThes.size(), 100000u);
-    const std::string& happy = gThes["happy"];
-    // Fields starting with "(" (the part of speech) are dropped; notes after a synonym stay.
-    EXPECT_EQ(happy.substr(0, 30), "blessed (similar term),blissfu");
-    EXPECT_NE(happy.find(",felicitous,fortunate (similar term),glad,"), std::string::npos);
+    // "happy" by meaning: synonyms without their notes, the opposite apart.
+    const std::vector<ThesMeaning> happy = thesMeanings(gThes["happy"]);
+    ASSERT_FALSE(happy.empty());
+    EXPECT_EQ(happy[0].pos, "(adj)");
+    bool opposite = false;
+    for (const ThesMeaning& m : happy) {
+        for (const std::string& syn : m.synonyms)
+            EXPECT_EQ(syn.find('('), std::string::npos) << syn;
+        opposite = opposite || std::find(m.opposites.begin(), m.opposites.end(), "unhappy") !=
+                                   m.opposites.end();
+    }
+    EXPECT_TRUE(opposite);
+
+    // Every one of the synonyms of "run" can be reached, and Enter puts in a plain word.
+    setDoc("Run");
+    startThesaurus();
+    EXPECT_GT(gThesSyn.size(), 50u);
+    for (size_t k = 0; k + 1 < gThesSyn.size(); ++k) Form_Key("down");
+    EXPECT_EQ(gThesSel, static_cast<i64>(gThesSyn.size()) - 1);
+    Form_Key("home");
+    Form_Key("enter");
+    const std::string put(docLine(0));
+    EXPECT_EQ(put.find('('), std::string::npos) << put;
+    EXPECT_TRUE(std::isupper(static_cast<unsigned char>(put[0]))) << put;
 }
 
 }  // namespace

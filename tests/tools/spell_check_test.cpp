@@ -3,6 +3,7 @@
 #include "tools/spell_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "document/buffer.h"
 #include "input/keys.h"
@@ -27,17 +28,18 @@ class SpellCheckTest : public ::testing::Test {
     ScratchHome home;
 };
 
-TEST_F(SpellCheckTest, WalksPastDotLinesAndSplitsAtApostrophes) {
-    useWords("don\nstop\nthe\ncat\n");
-    loadDocument({".he xyzzy header", "don't stop", "the cat\x02sat"});
+// "didn't" is one word, as the dictionaries have it; quotation marks around a word are not.
+TEST_F(SpellCheckTest, WalksPastDotLinesAndKeepsApostrophesInsideWords) {
+    useWords("don\ncan't\nstop\nthe\ncat\n");
+    loadDocument({".he xyzzy header", "'stop' can\u2019t don't stop", "the cat\x02sat"});
     startCheck();
     EXPECT_EQ(gPromptMode, "spell");
-    EXPECT_EQ(gSpellWord, "t");
+    EXPECT_EQ(gSpellWord, "don't");
     EXPECT_EQ(gRow, 1);
-    EXPECT_EQ(gCol, 4);
-    EXPECT_EQ(gSpellEnd, 5);
+    EXPECT_EQ(gCol, 15);
+    EXPECT_EQ(gSpellEnd, 20);
     // No suggestions: the label runs straight on to the choices.
-    EXPECT_EQ(gPromptLabel, "Misspelled 't'   I)gnore A)dd R)eplace Esc");
+    EXPECT_EQ(gPromptLabel, "Misspelled 'don't'   I)gnore A)dd R)eplace Esc");
     Form_Key("I");
     EXPECT_EQ(gSpellWord, "sat");  // a print control ends a word
     EXPECT_EQ(gRow, 2);
@@ -50,16 +52,17 @@ TEST_F(SpellCheckTest, DigitsReplaceWithSuggestionsAndTheWalkGoesOn) {
     useWords("the\ntea\nten\ncat\n");
     loadDocument({"Teh cat teh"});
     startCheck();
-    EXPECT_EQ(gPromptLabel, "Misspelled 'Teh'  1)the 2)tea 3)ten  I)gnore A)dd R)eplace Esc");
+    // The choices are written as they will be put in: with the case of the word they replace.
+    EXPECT_EQ(gPromptLabel, "Misspelled 'Teh'  1)The 2)Tea 3)Ten  I)gnore A)dd R)eplace Esc");
     Form_Key("7");  // beyond the three offered
     EXPECT_EQ(gLines[0], "Teh cat teh");
     EXPECT_EQ(gPromptMode, "spell");
     Form_Key("1");
-    EXPECT_EQ(gLines[0], "the cat teh");
+    EXPECT_EQ(gLines[0], "The cat teh");
     EXPECT_TRUE(gModified);
     EXPECT_EQ(gCol, 8);  // ignoring is not remembered: the next "teh" is offered
     Form_Key("3");
-    EXPECT_EQ(gLines[0], "the cat ten");
+    EXPECT_EQ(gLines[0], "The cat ten");
     EXPECT_EQ(gMessage, "Spell check complete");
 }
 
@@ -88,11 +91,19 @@ TEST_F(SpellCheckTest, ReplacePromptAddAndStop) {
     EXPECT_EQ(gMessage, "Cancelled");
 }
 
-TEST_F(SpellCheckTest, StartsInsideTheCursorWordAndCompletesOnDotOnlyDocuments) {
-    useWords("word\n");
-    loadDocument({"xxword"}, {}, 0, 2);
+// Started inside a word, the check takes the whole word: a replacement never keeps the part
+// before the cursor.
+TEST_F(SpellCheckTest, StartsAtTheStartOfTheCursorWordAndCompletesOnDotOnlyDocuments) {
+    useWords("receive\nword\n");
+    loadDocument({"we recieve word"}, {}, 0, 6);
     startCheck();
-    EXPECT_EQ(gMessage, "Spell check complete");  // only "word" is looked at
+    EXPECT_EQ(gSpellWord, "recieve");
+    EXPECT_EQ(gCol, 3);
+    ASSERT_FALSE(gSpellSugg.empty());
+    EXPECT_EQ(gSpellSugg[0], "receive");
+    Form_Key("1");
+    EXPECT_EQ(gLines[0], "we receive word");
+    EXPECT_EQ(gMessage, "Spell check complete");
 
     loadDocument({".pa nonsense"});
     startCheck();
@@ -107,6 +118,41 @@ TEST_F(SpellCheckTest, WithoutAnyDictionaryTheCheckRefusesAndTheWordCheckStillAn
     EXPECT_EQ(gPromptMode, "");
     keys({"ctrl+q", "l"});
     EXPECT_EQ(gMessage, "Misspelled 'hello' (no suggestions)");
+}
+
+TEST_F(SpellCheckTest, ReplacementsTakeTheCaseOfTheWord) {
+    const struct {
+        const char *model, *word, *result;
+    } cases[] = {
+        {"happy", "joyful", "joyful"},
+        {"Happy", "joyful", "Joyful"},
+        {"HAPPY", "joyful", "JOYFUL"},
+        {"HAPPY", "Joyful", "JOYFUL"},
+        {"Teh", "the", "The"},
+        {"teh", "Paris", "Paris"},
+        {"I", "me", "Me"},
+        {"ÉCOLE", "école", "ÉCOLE"},
+        {"ünter", "über", "über"},
+        {"Ünter", "über", "Über"},
+        {"hAPPY", "joyful", "joyful"},
+        {"", "x", "x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withCaseOf(c.model, c.word), c.result) << c.model;
+}
+
+TEST_F(SpellCheckTest, AddingToAPersonalDictionaryThatCannotBeWrittenSaysSo) {
+    useWords("alpha\n");
+    ASSERT_EQ(mkdir(personalDictPath().c_str(), 0755), 0);
+    loadDocument({"zorb alpha zorb"});
+    startCheck();
+    Form_Key("a");
+    EXPECT_EQ(gPromptMode, "");
+    EXPECT_EQ(gMessage.rfind("Cannot add 'zorb' to " + personalDictPath() + ": ", 0), 0u)
+        << gMessage;
+    gRow = 0;
+    gCol = 0;
+    startCheck();
+    EXPECT_EQ(gMessage, "Spell check complete");  // known for the rest of the run
 }
 
 TEST_F(SpellCheckTest, WordCheckAnswersInTheMessageLine) {
