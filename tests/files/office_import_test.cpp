@@ -68,15 +68,24 @@ const std::string kOdfNs =
 
 std::string odtContent(const std::string& body, const std::string& automatic) {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?><office:document-content" + kOdfNs +
-           "><office:automatic-styles>" + automatic +
+           " office:version=\"1.3\"><office:automatic-styles>" + automatic +
            "</office:automatic-styles><office:body><office:text>" + body +
            "</office:text></office:body></office:document-content>";
 }
 
 std::string odt(const std::string& body, const std::string& automatic = "",
                 const std::string& masterPage = "") {
-    std::vector<ZipEntry> parts = {{"mimetype", "application/vnd.oasis.opendocument.text", true},
-                                   {"content.xml", odtContent(body, automatic), false}};
+    std::vector<ZipEntry> parts = {
+        {"mimetype", "application/vnd.oasis.opendocument.text", true},
+        {"META-INF/manifest.xml",
+         "<?xml version=\"1.0\"?><manifest:manifest "
+         "xmlns:manifest=\"urn:oasis:names:tc:opendocument:xmlns:manifest:1.0\" "
+         "manifest:version=\"1.3\"><manifest:file-entry manifest:full-path=\"/\" "
+         "manifest:media-type=\"application/vnd.oasis.opendocument.text\"/><manifest:file-entry "
+         "manifest:full-path=\"content.xml\" manifest:media-type=\"text/xml\"/>"
+         "</manifest:manifest>",
+         false},
+        {"content.xml", odtContent(body, automatic), false}};
     if (!masterPage.empty())
         parts.push_back({"styles.xml",
                          "<?xml version=\"1.0\"?><office:document-styles" + kOdfNs +
@@ -540,13 +549,15 @@ TEST_F(OfficeImportTest, LibreOfficeMadeFilesComeInWithTheirStructure) {
     const std::string convert = "cd " + dir.path() + " && HOME=" + dir.path() +
                                 " soffice -env:UserInstallation=file://" + dir.path() +
                                 "/profile --headless --convert-to ";
+    std::string log;
     for (const char* step : {"docx source.odt", "odt:writer8 --outdir made source.docx"}) {
-        const ProcessResult r = runShellCapture(convert + step + " >/dev/null 2>&1", 180s, 1 << 16);
-        ASSERT_TRUE(r.ok) << step << ": " << r.error;
+        const ProcessResult r = runShellCapture(convert + step + " 2>&1", 180s, 1 << 16);
+        ASSERT_TRUE(r.ok) << step << ": " << r.error << "\n" << r.output;
+        log += r.output;
     }
     for (const std::string& made : {dir.file("source.docx"), dir.file("made/source.odt")}) {
         SCOPED_TRACE(made);
-        ASSERT_TRUE(importDocumentFile(made)) << gMessage;
+        ASSERT_TRUE(importDocumentFile(made)) << gMessage << "\n" << log;
         const std::string text = joinDoc();
         for (const std::string& want :
              {withControls("{Chapter{"), withControls("Plain {bold{ and }italic}."),
