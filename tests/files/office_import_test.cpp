@@ -12,7 +12,9 @@
 #include "files/document_files.h"
 #include "platform/process.h"
 #include "platform/zip.h"
+#include "files/opening_menu.h"
 #include "support/document_support.h"
+#include "support/key_support.h"
 #include "support/print_controls.h"
 #include "support/scratch_dir.h"
 
@@ -493,6 +495,34 @@ TEST_F(OfficeImportTest, ImportedDocumentIsANewUnsavedFileBesideTheOriginal) {
     EXPECT_EQ(importFormatOf("x.xhtml"), ImportFormat::Html);
     EXPECT_EQ(importFormatOf("x.ODT"), ImportFormat::Odt);
     EXPECT_EQ(importFormatOf(".docx"), ImportFormat::Markdown);
+}
+
+// The opening menu opens an office file as a new document beside it; a save that would replace
+// a file of that name asks first, and a file that is not what its name says keeps the menu open.
+TEST_F(OfficeImportTest, OpeningMenuOpensOfficeFilesThroughTheImport) {
+    dir.write("bad.docx", "not a zip");
+    dir.write("good.odt", odt("<text:p>Hello</text:p>"));
+    dir.write("good.WSu", "keep");
+    gOpenDir = dir.path();
+    enterOpeningMenu();
+    ASSERT_EQ(gOpenFiles, (Lines{"..", "bad.docx", "good.WSu", "good.odt"}));
+
+    pressKeys({"d"});
+    typeKeys("bad.docx");
+    pressKeys({"enter"});
+    EXPECT_EQ(gMode, "open");
+    EXPECT_EQ(gMessage, "Cannot import " + dir.file("bad.docx") +
+                            ": not a DOCX file: zip: Not a zip archive");
+
+    gOpenSel = 3;
+    pressKeys({"enter"});
+    EXPECT_EQ(gMode, "edit");
+    EXPECT_EQ(joinDoc(), "Hello");
+    EXPECT_EQ(gFileName, dir.file("good.WSu"));
+    pressKeys({"ctrl+k", "s"});
+    EXPECT_EQ(gPromptLabel, dir.file("good.WSu") + " exists \u2014 overwrite? (Y/N)");
+    pressKeys({"n"});
+    EXPECT_EQ(ScratchDir::read(dir.file("good.WSu")), "keep");
 }
 
 // --- Round trips ------------------------------------------------------------------------------
