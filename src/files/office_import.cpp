@@ -497,12 +497,34 @@ static std::string describeLeftOut(const LeftOut& l) {
 
 namespace {
 
-// One XML part, event by event. An empty element gives its end event as well.
+// Whether the prolog before the root element holds a document type declaration.
+static bool declaresDtd(std::string_view xml) {
+    for (size_t pos = 0;;) {
+        pos = xml.find('<', pos);
+        if (pos == std::string_view::npos) return false;
+        const std::string_view rest = xml.substr(pos);
+        if (rest.starts_with("<?") || rest.starts_with("<!--")) {
+            const size_t end = xml.find(rest[1] == '?' ? "?>" : "-->", pos + 2);
+            if (end == std::string_view::npos) return false;
+            pos = end;
+            continue;
+        }
+        return rest.size() >= 9 && utf8Lower(rest.substr(0, 9)) == "<!doctype";
+    }
+}
+
+// One XML part, event by event. An empty element gives its end event as well. A part that
+// declares a DTD is refused before the parser sees it, so that no declaration it makes can cost
+// anything; the office formats never have one.
 class XmlStream {
    public:
     enum Event { Start, End, Text, Done, Failed };
 
     XmlStream(std::string_view bytes, const std::string& part) : part_(part) {
+        if (declaresDtd(bytes)) {
+            fail("it declares a DTD, which this format never has");
+            return;
+        }
         reader_ = xmlReaderForMemory(
             bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
@@ -519,7 +541,7 @@ class XmlStream {
             pendingEnd_ = false;
             return End;
         }
-        if (reader_ == nullptr) return fail("not enough memory");
+        if (reader_ == nullptr) return fail("not enough memory");  // or refused above
         for (;;) {
             const int ret = xmlTextReaderRead(reader_);
             if (ret == 0) return Done;
@@ -570,7 +592,9 @@ class XmlStream {
         auto* me = static_cast<XmlStream*>(self);
         if (err == nullptr || !me->error_.empty()) return;
         std::string msg = err->message != nullptr ? err->message : "not well-formed XML";
-        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        // The message line holds one line; the parser's continuation lines are byte dumps.
+        msg.resize(std::min(msg.find('\n'), msg.size()));
+        while (!msg.empty() && msg.back() == ' ') msg.pop_back();
         me->error_ = "line " + std::to_string(err->line) + ": " + msg;
     }
     Event fail(const std::string& why) {

@@ -418,18 +418,19 @@ TEST_F(OfficeImportTest, HostileFilesGiveAMessageAndChangeNothing) {
         const char* name;
         const char* file;
         std::string bytes;
-        std::string message;  // what follows "Cannot import PATH: "
+        std::string message;  // how what follows "Cannot import PATH: " starts
     } cases[] = {
         {"entity expansion", "laughs.docx", zipOf({{"word/document.xml", laughs, false}}),
          "cannot read the DOCX file: word/document.xml: it declares a DTD, which this format "
          "never has"},
         {"a part that would inflate beyond the cap", "bomb.docx", withClaimedSize(good, 0x7FFFFFFF),
          "cannot read the DOCX file: word/document.xml is too large to import"},
-        {"a truncated archive", "cut.docx", good.substr(0, good.size() / 2),
-         "not a DOCX file: zip: Not a zip archive"},
+        {"an archive cut in its data", "cut.docx", good.substr(0, good.size() / 2),
+         "not a DOCX file: zip: "},
+        {"an archive cut in its directory", "end.docx", good.substr(0, good.size() - 10),
+         "not a DOCX file: zip: "},
         {"invalid UTF-8 in the text", "bytes.odt", odt("<text:p>caf\xE9</text:p>"),
-         "cannot read the ODT file: content.xml: line 1: Input is not proper UTF-8, indicate "
-         "encoding !\nBytes: 0xE9 0x3C 0x2F 0x74"},
+         "cannot read the ODT file: content.xml: line 1: "},
         {"Markdown under a DOCX name", "notes.docx", "# Notes\n\nPlain text.",
          "not a DOCX file: zip: Not a zip archive"},
         {"an archive of something else", "other.docx", zipOf({{"mimetype", "x", true}}),
@@ -449,12 +450,9 @@ TEST_F(OfficeImportTest, HostileFilesGiveAMessageAndChangeNothing) {
         gModified = false;
         const std::string path = dir.write(c.file, c.bytes);
         EXPECT_FALSE(importDocumentFile(path));
-        const std::string prefix = "Cannot import " + path + ": ";
-        EXPECT_EQ(gMessage.substr(0, prefix.size()), prefix);
-        // The parser's own words may differ between its versions; the start is ours.
-        const std::string said = gMessage.substr(std::min(prefix.size(), gMessage.size()));
-        EXPECT_EQ(said.substr(0, std::min<size_t>(said.size(), 40)),
-                  c.message.substr(0, std::min<size_t>(c.message.size(), 40)));
+        // The libraries' own words may differ between their versions; the start is ours.
+        EXPECT_TRUE(gMessage.starts_with("Cannot import " + path + ": " + c.message)) << gMessage;
+        EXPECT_EQ(gMessage.find('\n'), std::string::npos) << gMessage;
         EXPECT_EQ(joinDoc(), "keep me\nand me");
         EXPECT_EQ(gFileName, "mine.WSu");
         EXPECT_FALSE(gModified);
