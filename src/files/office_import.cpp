@@ -1297,10 +1297,8 @@ class OdtWalker {
     std::vector<OdtList> lists_;
     bool itemMarkerDue_ = false;
     std::string styleName_, listStyleName_;
-    int listLevel_ = 0;
     bool inAutomatic_ = false, inMaster_ = false, masterDone_ = false;
     std::string* pageText_ = nullptr;
-    bool frameSeen_ = false;
 
     void resolve(const std::string& name, ParaStyle* para, unsigned& attrs, bool& before,
                  bool& after, bool countLost);
@@ -1809,8 +1807,13 @@ std::string HtmlWalker::plainText(xmlNodePtr node, int depth) const {
 CssEffect HtmlWalker::effectOf(xmlNodePtr node) const {
     CssEffect fx;
     const std::string cls = nodeAttr(node, "class");
-    for (const auto& [name, rule] : classes_) {
-        if (!hasWord(cls, name)) continue;
+    for (size_t start = 0; start < cls.size();) {
+        size_t end = cls.find_first_of(" \t\n", start);
+        if (end == std::string::npos) end = cls.size();
+        const auto it = classes_.find(cls.substr(start, end - start));
+        start = end + 1;
+        if (it == classes_.end()) continue;
+        const CssEffect& rule = it->second;
         fx.on = (fx.on & ~rule.off) | rule.on;
         fx.off = (fx.off & ~rule.on) | rule.off;
         if (rule.align >= 0) fx.align = rule.align;

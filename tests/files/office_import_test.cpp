@@ -547,6 +547,7 @@ TEST_F(OfficeImportTest, ExportedExamplesComeBackInEveryOfficeFormat) {
             ASSERT_EQ(exportFile(out, true), WriteOutcome::Written) << gMessage;
             ASSERT_TRUE(importDocumentFile(out)) << gMessage;
             EXPECT_EQ(exportedBody(), original) << joinDoc();
+            EXPECT_EQ(gMessage.find(';'), std::string::npos) << "nothing was left out: " << gMessage;
         }
     }
 }
