@@ -101,7 +101,8 @@ static void BM_ImportDocx(benchmark::State& state) {
 
     const double childCpu = childCpuSeconds();
     const ProcessResult pandoc = runCapture({"pandoc", "-f", "docx", "-t", "plain", doc.path},
-                                            std::chrono::minutes(10), size_t{1} << 30);
+                                            std::chrono::minutes(30), size_t{1} << 30);
+    std::remove(doc.path.c_str());
     const double pandocCpu = childCpuSeconds() - childCpu;
     if (pandoc.ok && pandocCpu > 0) {
         state.counters["pandoc_cpu_s"] = pandocCpu;
