@@ -8,6 +8,7 @@
 #include "document/buffer.h"
 #include "document/undo.h"
 #include "files/document_files.h"
+#include "files/office_import.h"
 #include "platform/directory.h"
 #include "platform/files.h"
 #include "shell/globals.h"
@@ -102,6 +103,10 @@ void openSelected() {
     } else if (isDirEntry(name)) {
         gOpenDir = joinPath(gOpenDir, name.substr(0, name.size() - 1));
         refreshFileList();
+    } else if (opensThroughImport(name)) {
+        // An office document or web page read as plain text would be markup or zip bytes; it
+        // comes in as a new document beside it instead, and a failure keeps the menu open.
+        if (importDocumentFile(joinPath(gOpenDir, name))) gMode = "edit";
     } else {
         loadFile(joinPath(gOpenDir, name));
         gMode = "edit";

@@ -66,7 +66,7 @@ static const std::vector<MenuItem> kMenus[8] = {
         {"V|Change Dir|Alt+F V", [] { openPrompt("chdir", "Change to directory: "); }},
         {"R|Run DOS|Alt+F R", [] { openPrompt("rundos", "Run command: "); }},
         {"E|Export…|Alt+F E", [] { openPrompt("export", "Export to (.odt .docx .html .md): "); }},
-        {"I|Import…|Alt+F I", [] { openPrompt("import", "Import Markdown file: "); }},
+        {"I|Import…|Alt+F I", [] { openPrompt("import", "Import file (Markdown, ODT, DOCX, HTML): "); }},
         {"X|Exit Quillory|Alt+F X", requestExit},
     },
     {

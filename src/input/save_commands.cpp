@@ -6,7 +6,7 @@
 #include "document/blocks.h"
 #include "export/export_file.h"
 #include "files/document_files.h"
-#include "files/markdown_import.h"
+#include "files/office_import.h"
 #include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "print/mail_merge.h"
@@ -103,6 +103,10 @@ static bool askBeforeDropping(const char* then, const std::string& path) {
 
 // The unsaved changes were saved or given up before this: the opened document holds none.
 static void openDocument(const std::string& path) {
+    if (gMode == "open" && opensThroughImport(path)) {
+        if (importDocumentFile(path)) gMode = "edit";
+        return;
+    }
     loadFile(path);
     gModified = false;
     gMode = "edit";
@@ -113,7 +117,7 @@ void openDocumentAsking(const std::string& path) {
 }
 
 void importDocumentAsking(const std::string& path) {
-    if (!askBeforeDropping("import", path)) importMarkdownFile(path);
+    if (!askBeforeDropping("import", path)) importDocumentFile(path);
 }
 
 void answerOverwrite(const std::string& key) {
@@ -146,7 +150,7 @@ void answerOverwrite(const std::string& key) {
     } else if (then == "open") {
         openDocument(path);
     } else if (then == "import") {
-        importMarkdownFile(path);
+        importDocumentFile(path);
     } else if (then == "export") {
         exportFile(path, true);
     } else if (then == "pdf") {

@@ -76,3 +76,70 @@ SysStatus buildZip(const std::vector<ZipEntry>& entries, std::string& archive) {
     }
     return readSource(src.get(), archive);
 }
+
+// --- Reading --------------------------------------------------------------------------------
+
+struct ZipReader::State {
+    zip_t* archive = nullptr;
+};
+
+ZipReader::ZipReader() : state_(std::make_unique<State>()) {}
+
+ZipReader::~ZipReader() {
+    if (state_->archive != nullptr) zip_discard(state_->archive);
+}
+
+SysStatus ZipReader::open(std::string_view bytes) {
+    if (state_->archive != nullptr) {
+        zip_discard(state_->archive);
+        state_->archive = nullptr;
+    }
+    zip_error_t err;
+    zip_error_init(&err);
+    zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+    if (src == nullptr) {
+        const SysStatus st = zipFailure(&err);
+        zip_error_fini(&err);
+        return st;
+    }
+    // The consistency check catches a truncated archive at once instead of part-way through.
+    state_->archive = zip_open_from_source(src, ZIP_RDONLY | ZIP_CHECKCONS, &err);
+    if (state_->archive == nullptr) {
+        zip_source_free(src);
+        const SysStatus st = zipFailure(&err);
+        zip_error_fini(&err);
+        return st;
+    }
+    zip_error_fini(&err);
+    return SysStatus::ok();
+}
+
+bool ZipReader::has(const std::string& name) const {
+    return state_->archive != nullptr && zip_name_locate(state_->archive, name.c_str(), 0) >= 0;
+}
+
+SysStatus ZipReader::read(const std::string& name, std::uint64_t cap, std::string& out) const {
+    if (state_->archive == nullptr) return SysStatus::failure("zip: no archive");
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat(state_->archive, name.c_str(), 0, &st) != 0)
+        return SysStatus::failure(name + " is missing");
+    if ((st.valid & ZIP_STAT_SIZE) == 0 || st.size > cap)
+        return SysStatus::failure(name + " is too large to import");
+    zip_file_t* file = zip_fopen_index(state_->archive, st.index, 0);
+    if (file == nullptr) return zipFailure(zip_get_error(state_->archive));
+    std::string bytes;
+    bytes.resize(static_cast<size_t>(st.size));
+    // One byte more than announced: a part that yields it lied about its size.
+    std::string extra(1, '\0');
+    zip_int64_t got = zip_fread(file, bytes.data(), st.size);
+    const zip_int64_t more = got >= 0 ? zip_fread(file, extra.data(), 1) : 0;
+    SysStatus status = SysStatus::ok();
+    if (got < 0 || more < 0)
+        status = zipFailure(zip_file_get_error(file));
+    else if (static_cast<zip_uint64_t>(got) != st.size || more > 0)
+        status = SysStatus::failure(name + " is damaged: its size is not what the archive says");
+    zip_fclose(file);
+    if (status) out.swap(bytes);
+    return status;
+}

@@ -12,7 +12,7 @@
 #include "document/undo.h"
 #include "export/export_file.h"
 #include "files/document_files.h"
-#include "files/markdown_import.h"
+#include "files/office_import.h"
 #include "files/opening_menu.h"
 #include "platform/files.h"
 #include "platform/text.h"
@@ -31,7 +31,7 @@ struct CommandLine {
     std::string fileArg;
     bool wantExport = false;
     std::string exportTarget;  // --export OUT.EXT: write the document there and end
-    std::string importFile;    // --import FILE.md: the Markdown file the document comes from
+    std::string importFile;    // --import FILE: the Markdown, ODT, DOCX or HTML file the document comes from
 };
 
 struct OptionForm {
@@ -114,7 +114,7 @@ void printUsage(std::FILE* out) {
         "  /?  -h  --help          show this help and exit",
         "      --version           show the version and exit",
         "      --export OUT FILE   write FILE as OUT (.odt .docx .html .htm .md) and exit",
-        "      --import FILE.md    open a Markdown file as a new document (FILE.WSu)",
+        "      --import FILE       open a .md, .odt, .docx or .html file as a document (FILE.WSu)",
     };
     for (const char* line : kUsage) std::fprintf(out, "%s\n", line);
 }
@@ -163,7 +163,7 @@ static int mergeMode(const CommandLine& cl, std::FILE* out, std::FILE* err) {
     return 0;
 }
 
-// --export: the document (or the imported Markdown file) written to the target, whatever is
+// --export: the document (or the imported file) written to the target, whatever is
 // there already: the command line names the target itself, and scripts run it again and again.
 static int exportMode(const CommandLine& cl, std::FILE* err) {
     if (cl.exportTarget.empty()) {
@@ -176,7 +176,7 @@ static int exportMode(const CommandLine& cl, std::FILE* err) {
         return 1;
     }
     if (!cl.importFile.empty()) {
-        if (!importMarkdownFile(cl.importFile)) {
+        if (!importDocumentFile(cl.importFile)) {
             std::fprintf(err, "quillory: %s\n", gMessage.c_str());
             return 1;
         }
@@ -221,7 +221,7 @@ std::optional<int> Form_Load(const std::vector<std::string>& args, std::FILE* ou
     if (!cl.importFile.empty()) {
         // A file that cannot be read leaves an empty document, and the message says why.
         setDoc("");
-        importMarkdownFile(cl.importFile);
+        importDocumentFile(cl.importFile);
         gMode = "edit";
     } else if (!cl.fileArg.empty()) {
         loadFile(cl.fileArg);

@@ -51,7 +51,7 @@ TEST(ExportE2E, FileImportOpensMarkdownAsAModifiedDocument) {
         "f");
     ASSERT_TRUE(s->waitForText("Import\u2026")) << s->dump();
     s->send("i");
-    ASSERT_TRUE(s->waitForText("Import Markdown file: ")) << s->dump();
+    ASSERT_TRUE(s->waitForText("Import file (Markdown, ODT, DOCX, HTML): ")) << s->dump();
     s->send("notes.md\r");
     ASSERT_TRUE(waitForStatus(*s, "notes.WSu")) << s->dump();
     EXPECT_TRUE(modifiedMark(*s)) << s->dump();
