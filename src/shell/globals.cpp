@@ -102,6 +102,8 @@ i64 gOpenSel;
 i64 gOpenTop;
 std::string gOpFile;
 std::string gOpTarget;
+std::string gFileEncoding;
+bool gLineEndsKept;
 i64 gPageLength;
 i64 gMarginTop;
 i64 gMarginBottom;
@@ -246,6 +248,8 @@ void resetGlobals() {
     gOpenTop = 0;
     gOpFile.clear();
     gOpTarget.clear();
+    gFileEncoding = "UTF-8";
+    gLineEndsKept = false;
     gPageLength = 66;
     gMarginTop = 3;
     gMarginBottom = 8;

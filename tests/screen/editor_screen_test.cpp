@@ -68,7 +68,7 @@ TEST_F(EditorScreenTest, LayoutOfRows) {
 TEST_F(EditorScreenTest, StatusLine) {
     gModified = true;
     Screen s = qy_Render(100, 24);
-    const std::string want = " Quillory   *untitled.WSu    Line 1  Col 1    INSERT    UTF-8";
+    const std::string want = " Quillory   *untitled.WSu    Line 1  Col 1    INSERT    UTF-8 LF";
     EXPECT_EQ(s[1].plainText(), want + std::string(100 - want.size(), ' '));
     EXPECT_EQ(cellsOf(s[1]).st[99], kSt);
 
@@ -78,12 +78,13 @@ TEST_F(EditorScreenTest, StatusLine) {
     gModified = false;
     gInsert = false;
     gIsUnicode = false;
+    gFileEncoding = "WINDOWS-1252";
     gNonDocument = true;
     gColumnMode = true;
     gFileName = "doc.ws";
     s = qy_Render(120, 24);
     EXPECT_EQ(s[1].plainText().rfind(" Quillory    doc.ws    Line 1  Col 4    OVERTYPE    "
-                                     "WS/ASCII    NON-DOCUMENT    COLUMN   ",
+                                     "Windows-1252 CRLF    NON-DOCUMENT    COLUMN   ",
                                      0),
               0u);
     EXPECT_EQ(qy_Render(20, 24)[1].plainText(), " Quillory    doc.ws ");
