@@ -502,6 +502,17 @@ void doInsertFile(const std::string& path) {
         gMessage = "Empty file: " + path;
         return;
     }
+    // Legacy 8-bit text joins the document as the characters it shows, not as stray bytes.
+    if (const Utf8Census census = utf8Census(bytes.view()); census.stray > census.multiByte) {
+        std::string converted;
+        try {
+            if (legacyToUtf8(bytes.view(), guessLegacyEncoding(bytes.view()), converted))
+                bytes = TextBytes(converted);
+        } catch (const std::bad_alloc&) {
+            gMessage = "Cannot insert " + path + ": " + kNoMemory;
+            return;
+        }
+    }
     bytes.setSize(normaliseLineEnds(bytes.data(), bytes.size()));
     clampCursor();
     // The pieces of the file become lines borrowing its bytes; the first takes the cursor line's

@@ -43,6 +43,7 @@ WriteOutcome saveFile(bool overwrite = false);
 // only when it is written or fails to be; asking leaves the name as it was.
 WriteOutcome saveFileAs(const std::string& path, bool overwrite = false);
 
-// Inserts the file's text at the cursor and moves the cursor to just after it. A file that cannot
+// Inserts the file's text (legacy 8-bit text converted to UTF-8) at the cursor and moves the
+// cursor to just after it. A file that cannot
 // be read, or too big for memory, changes nothing and the message says why.
 void doInsertFile(const std::string& path);

@@ -7,6 +7,8 @@
 #include <uchardet.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <type_traits>
 
@@ -16,6 +18,15 @@ Utf8Census utf8Census(std::string_view bytes) {
     Utf8Census census;
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     for (size_t i = 0; i < bytes.size();) {
+        // Text is mostly ASCII: eight bytes at a time while no top bit is set.
+        if (i + 8 <= bytes.size()) {
+            uint64_t word;
+            std::memcpy(&word, p + i, 8);
+            if ((word & 0x8080808080808080ULL) == 0) {
+                i += 8;
+                continue;
+            }
+        }
         if (p[i] < 0x80) {
             ++i;
             continue;
@@ -111,18 +122,23 @@ static std::string uchardetGuess(std::string_view bytes) {
 }
 
 std::string guessLegacyEncoding(std::string_view bytes) {
-    std::string out;
-    // Unicode forms are not legacy text: a file taken for one would be written back with a
-    // byte-order mark of iconv's choosing.
-    const std::string guess = uchardetGuess(bytes);
     std::string western;
-    const bool westernFits = legacyToUtf8(bytes, "WINDOWS-1252", western);
-    // On short texts uchardet wavers between the Latin code pages (smart quotes alone read as
-    // Windows-1250); where the common one reads the bytes the same, it is the one named.
+    const std::string westernName =
+        legacyToUtf8(bytes, "WINDOWS-1252", western) ? "WINDOWS-1252" : "ISO-8859-1";
+    if (westernName == "ISO-8859-1") legacyToUtf8(bytes, westernName, western);
+    // A guess from a handful of top-bit bytes is noise.
+    const Utf8Census census = utf8Census(bytes);
+    if (census.stray + census.multiByte < 16) return westernName;
+    // Unicode forms are not legacy text: a file taken for one would be written back with a
+    // byte-order mark of iconv's choosing. On short texts uchardet also wavers between the Latin
+    // code pages (smart quotes alone read as Windows-1250): where the common one reads the bytes
+    // the same, it is the one named.
+    const std::string guess = uchardetGuess(bytes);
+    std::string out;
     if (!guess.empty() && guess.rfind("UTF", 0) != 0 && guess != "ASCII" &&
-        legacyToUtf8(bytes, guess, out) && !(westernFits && out == western))
+        legacyToUtf8(bytes, guess, out) && out != western)
         return guess;
-    return westernFits ? "WINDOWS-1252" : "ISO-8859-1";
+    return westernName;
 }
 
 std::string encodingDisplayName(const std::string& encoding) {

@@ -15,8 +15,9 @@ struct Utf8Census {
 Utf8Census utf8Census(std::string_view bytes);
 
 // The legacy encoding (an iconv name) the bytes are most likely written in: uchardet's guess when
-// it converts the bytes and back to the very same bytes, else WINDOWS-1252, else ISO-8859-1
-// (which holds every byte).
+// there are enough top-bit bytes to go on, it converts the bytes and back to the very same bytes
+// and it reads them otherwise than Windows-1252 does; else WINDOWS-1252, or ISO-8859-1 (which
+// holds every byte) for bytes Windows-1252 leaves undefined.
 std::string guessLegacyEncoding(std::string_view bytes);
 
 // The bytes, written in `encoding`, as UTF-8. False (and `out` unspecified) when they do not

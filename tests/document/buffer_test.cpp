@@ -125,7 +125,7 @@ TEST_F(Buffer, RuneLengthCountsOnlyValidSequences) {
         EXPECT_EQ(runeLenAt(c.line, c.pos), c.len);
     }
     // Backwards the same boundaries are found as forwards.
-    for (const std::string line :
+    for (const std::string& line :
          {"caf\xE9 once"s, "a\xE2\x82\xAC\xAC\xE2\x82z"s, "\xC3\xA9\xA9\xF0\x9F\x98\x80\x80"s}) {
         std::vector<i64> forward{0}, backward{byteLen(line)};
         for (i64 p = 0; p < byteLen(line);) forward.push_back(p = nextRuneStart(line, p));

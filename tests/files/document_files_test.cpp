@@ -360,7 +360,7 @@ TEST_F(DocumentFiles, CharacterTheEncodingCannotHoldStopsTheSaveFirst) {
 
 TEST_F(DocumentFiles, ParagraphEndsAreInferredFromTheShapeOfTheLines) {
     const std::string full = "The quick brown fox jumps over the lazy dog and keeps on running";
-    ASSERT_EQ(full.size(), 63u);  // the margin is 65: "far" (3) would not have fitted after it
+    ASSERT_EQ(full.size(), 64u);  // the margin is 65: "far" (3) would not have fitted after it
     const std::string longLine(300, 'x');
     struct Case {
         const char* what;
@@ -421,8 +421,8 @@ TEST_F(DocumentFiles, AReopenedLetterExportsAsTyped) {
         }
         return out;
     };
-    const std::vector<std::string> typed = exports();
     saveFileAs(dir.file("letter.txt"));
+    const std::vector<std::string> typed = exports();
     setDoc("");
     loadFile(dir.file("letter.txt"));
     const std::vector<std::string> reopened = exports();
@@ -801,15 +801,15 @@ TEST_F(DocumentFiles, InsertPutsTheFileAtTheCursor) {
         {"1\r\n2\r3", 0, {"top", "1", "2", "3abcd", "end"}, 3, 1, 3},
         {"\n", 4, {"top", "abcd", "", "end"}, 2, 0, 2},
         {"Z", 99, {"top", "abcdZ", "end"}, 1, 5, 1},  // column cut to the line
-        // Never decoded as WordStar, whatever the name or bytes.
+        // Never decoded as WordStar, whatever the name or bytes; 8-bit text is converted.
         {"\xC8i\x1A",
          0,
          {"top",
-          "\xC8i\x1A"
+          "\u00C8i\x1A"
           "abcd",
           "end"},
          1,
-         3,
+         4,
          1},
     };
     for (const Case& c : cases) {
