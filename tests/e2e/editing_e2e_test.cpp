@@ -195,7 +195,7 @@ TEST(EditingE2E, OneLineParagraphIsEditedWhereItStands) {
     s->send(typed);
     ASSERT_TRUE(s->waitFor([&] {
         for (const std::string& row : textRows(*s))
-            if (row.find("twenty typed chars! w0250") != std::string::npos) return true;
+            if (row.find("w0249 twenty typed chars!") != std::string::npos) return true;
         return false;
     })) << s->dump();
     EXPECT_TRUE(cursorCell(*s).has_value()) << s->dump();
