@@ -142,7 +142,8 @@ static WordStarSigns wordStarSigns(std::string_view data) {
             // a soft space or return
         } else if (c < 0x20 || c == 0x7F) {
             ++s.inner;
-        } else if (i + 1 < n && (isAsciiAlnum(p[i + 1]) || (p[i + 1] >= 0x80 && !isWordGap(p[i + 1])))) {
+        } else if (i + 1 < n &&
+                   (isAsciiAlnum(p[i + 1]) || (p[i + 1] >= 0x80 && !isWordGap(p[i + 1])))) {
             // inside a word, or one of a run of top-bit letters: a word of another script
             ++s.inner;
         } else {
@@ -356,7 +357,8 @@ static std::string openedMessage(const std::string& path, const FileFormat& form
     if (format.encoding != "UTF-8") details = encodingDisplayName(format.encoding) + ", " + details;
     if (format.strayBytes > 0)
         details += ", " + std::to_string(format.strayBytes) + " byte(s) not UTF-8 kept as they are";
-    if (format.mixed) details += std::string(", mixed line ends made ") + (format.lf ? "LF" : "CRLF");
+    if (format.mixed)
+        details += std::string(", mixed line ends made ") + (format.lf ? "LF" : "CRLF");
     return "Opened " + path + "  (" + details + ")";
 }
 

@@ -113,7 +113,7 @@ bool utf8ToLegacy(std::string_view text, const std::string& encoding, std::strin
 // uchardet's answer for the bytes, "" when it has none.
 static std::string uchardetGuess(std::string_view bytes) {
     std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> det(uchardet_new(),
-                                                                              uchardet_delete);
+                                                                                 uchardet_delete);
     if (!det) return "";
     if (uchardet_handle_data(det.get(), bytes.data(), bytes.size()) != 0) return "";
     uchardet_data_end(det.get());

@@ -129,7 +129,8 @@ TEST_F(Buffer, RuneLengthCountsOnlyValidSequences) {
          {"caf\xE9 once"s, "a\xE2\x82\xAC\xAC\xE2\x82z"s, "\xC3\xA9\xA9\xF0\x9F\x98\x80\x80"s}) {
         std::vector<i64> forward{0}, backward{byteLen(line)};
         for (i64 p = 0; p < byteLen(line);) forward.push_back(p = nextRuneStart(line, p));
-        for (i64 p = byteLen(line); p > 0;) backward.insert(backward.begin(), p = prevRuneStart(line, p));
+        for (i64 p = byteLen(line); p > 0;)
+            backward.insert(backward.begin(), p = prevRuneStart(line, p));
         EXPECT_EQ(forward, backward) << testing::PrintToString(line);
         for (i64 p : forward) EXPECT_EQ(snapToRune(line, p), p);
     }
