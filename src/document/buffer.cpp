@@ -213,7 +213,7 @@ void cursorFromOffset(i64 off) {
 
 i64 runeLenAt(std::string_view line, ByteOffset pos) {
     if (pos < 0 || pos >= byteLen(line)) return 1;
-    return utf8SeqLen(static_cast<unsigned char>(line[static_cast<size_t>(pos)]));
+    return utf8CharLen(line, static_cast<size_t>(pos));
 }
 
 ByteOffset nextRuneStart(std::string_view line, ByteOffset pos) {
@@ -224,15 +224,20 @@ ByteOffset nextRuneStart(std::string_view line, ByteOffset pos) {
 
 ByteOffset prevRuneStart(std::string_view line, ByteOffset pos) {
     if (pos < 1) return 0;
-    pos = std::min(pos, byteLen(line)) - 1;
-    while (pos > 0 && isContinuationByte(static_cast<unsigned char>(line[pos]))) --pos;
-    return pos;
+    return static_cast<ByteOffset>(
+        utf8CharStartBefore(line, static_cast<size_t>(std::min(pos, byteLen(line)))));
 }
 
+// Only a continuation byte can lie inside a character, and only inside one whose lead byte is at
+// most three bytes before it and whose sequence is valid; any other is a character of its own.
 ByteOffset snapToRune(std::string_view line, ByteOffset pos) {
     if (pos < 1) return 0;
     if (pos >= byteLen(line)) return byteLen(line);
-    while (pos > 0 && isContinuationByte(static_cast<unsigned char>(line[pos]))) --pos;
+    for (i64 back = 0; back <= 3 && back <= pos; ++back) {
+        const auto b = static_cast<unsigned char>(line[static_cast<size_t>(pos - back)]);
+        if (!isContinuationByte(b))
+            return back > 0 && runeLenAt(line, pos - back) > back ? pos - back : pos;
+    }
     return pos;
 }
 
@@ -241,7 +246,9 @@ CharColumn runeIndexOf(std::string_view line, ByteOffset bytePos) {
     const i64 end = std::min(bytePos, byteLen(line));
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
     i64 index = 0;
-    for (i64 p = 0; p < end; p += utf8SeqLen(bytes[p])) ++index;
+    const size_t size = line.size();
+    for (i64 p = 0; p < end; ++index)
+        p += bytes[p] < 0x80 ? 1 : utf8CharLen(bytes + p, size - static_cast<size_t>(p));
     return index;
 }
 

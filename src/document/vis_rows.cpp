@@ -31,8 +31,7 @@ static i64 byteLen(std::string_view s) {
 static ByteOffset nextRuneStart(std::string_view line, ByteOffset pos) {
     const i64 len = byteLen(line);
     if (pos >= len) return len;
-    return std::min<i64>(
-        pos + utf8SeqLen(static_cast<unsigned char>(line[static_cast<size_t>(pos)])), len);
+    return pos + utf8CharLen(line, static_cast<size_t>(pos));
 }
 
 // --- The rows of one line -------------------------------------------------------------------

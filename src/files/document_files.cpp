@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -14,9 +15,12 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "document/vis_rows.h"
 #include "files/rescue.h"
+#include "platform/encoding.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "wrap/hard_wrap.h"
 
 // --- Text conversions -----------------------------------------------------------------------
 
@@ -43,25 +47,6 @@ bool detectUnicode(const std::string& path) {
     return !path.empty() && (path.back() == 'u' || path.back() == 'U');
 }
 
-// Valid UTF-8 with at least one character beyond ASCII: accented text, not WordStar, though its
-// bytes pass the test below once their top bits are dropped. Real WordStar text is never valid
-// UTF-8 throughout: its top-bit letters stand alone, and its soft returns are 0x8D 0x0A.
-static bool isMultiByteUtf8(std::string_view data) {
-    bool multiByte = false;
-    for (size_t i = 0; i < data.size();) {
-        const auto lead = static_cast<unsigned char>(data[i]);
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        }
-        const size_t len = static_cast<size_t>(utf8SeqLen(lead));
-        if (len > data.size() - i || decodeUtf8Char(data.substr(i, len)) < 0) return false;
-        multiByte = true;
-        i += len;
-    }
-    return multiByte;
-}
-
 // Per byte: 1 when it counts as printable once its top bit is dropped, and 1 when it is a
 // printable character with the top bit set ("high").
 static constexpr std::array<unsigned char, 256> kPrintable = [] {
@@ -78,16 +63,13 @@ static constexpr std::array<unsigned char, 256> kHigh = [] {
     return t;
 }();
 
-// The counts below go a block at a time and stop as soon as the answer is known: a plain text
-// without a single top bit is settled by a fast count of top bits alone.
-bool looksLikeWordStar(std::string_view data) {
-    size_t n = data.size();
-    while (n > 0 && static_cast<unsigned char>(data[n - 1]) == 0x1A) --n;
-    const bool hadEofFiller = n < data.size();
-    if (n == 0) return false;
+// The shape every 8-bit file shares with WordStar: nearly all bytes printable once their top
+// bits are dropped, and enough of them carrying it (or one, before an end-of-file filler). The
+// counts go a block at a time and stop as soon as the answer is known: a plain text without a
+// single top bit is settled by a fast count of top bits alone.
+static bool hasEightBitShape(std::string_view data, bool hadEofFiller) {
+    const size_t n = data.size();
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
-    // The least high and printable counts that pass: high * 100 >= n * 6 (or one high byte
-    // before an end-of-file filler), printable * 100 >= n * 90.
     const size_t needHigh = hadEofFiller ? 1 : (n * 6 + 99) / 100;
     const size_t needPrintable = (n * 90 + 99) / 100;
     constexpr size_t kBlock = size_t{1} << 16;
@@ -115,7 +97,77 @@ bool looksLikeWordStar(std::string_view data) {
         }
         if (printable + (n - at) < needPrintable || high + (n - at) < needHigh) return false;
     }
-    return !isMultiByteUtf8(data.substr(0, n));
+    return true;
+}
+
+static bool isAsciiAlnum(unsigned char b) {
+    return (b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+}
+
+// Between words once the top bit is dropped: WordStar's soft space 0xA0 and soft return 0x8D are
+// a space and a return with the bit set.
+static bool isWordGap(unsigned char b) {
+    const unsigned char c = b & 0x7F;
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// What the top-bit bytes say. WordStar sets the top bit on the last letter of a word, writes
+// soft returns as 0x8D 0x0A and keeps its print controls as bytes below 32. Latin-1 and
+// Windows-1252 set it on accented letters inside words, on letters whose low seven bits are no
+// letter at all (à, ü, ß read as `, |, _), and on the punctuation at 0x80-0x9F (smart quotes,
+// dashes, the euro); Cyrillic and Greek code pages set it on every letter of a word.
+struct WordStarSigns {
+    size_t softReturns = 0, printControls = 0;
+    size_t wordEnds = 0, inner = 0, words = 0;
+};
+
+static WordStarSigns wordStarSigns(std::string_view data) {
+    WordStarSigns s;
+    const auto* p = reinterpret_cast<const unsigned char*>(data.data());
+    const size_t n = data.size();
+    bool inWord = false;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char b = p[i];
+        const bool gap = isWordGap(b);
+        if (!gap && !inWord) ++s.words;
+        inWord = !gap;
+        if (b < 0x80) {
+            s.printControls += isPrintControlByte(b);
+            continue;
+        }
+        const unsigned char c = b & 0x7F;
+        if (b == 0x8D && i + 1 < n && p[i + 1] == '\n') {
+            ++s.softReturns;
+        } else if (gap) {
+            // a soft space or return
+        } else if (c < 0x20 || c == 0x7F) {
+            ++s.inner;
+        } else if (i + 1 < n &&
+                   (isAsciiAlnum(p[i + 1]) || (p[i + 1] >= 0x80 && !isWordGap(p[i + 1])))) {
+            // inside a word, or one of a run of top-bit letters: a word of another script
+            ++s.inner;
+        } else {
+            const bool letterLike = isAsciiAlnum(c) || std::strchr("@[\\]^_`{|}~", c) == nullptr;
+            ++(letterLike ? s.wordEnds : s.inner);
+        }
+    }
+    return s;
+}
+
+bool looksLikeWordStar(std::string_view data) {
+    // The text ends at the first ^Z; what follows fills the last disk sector, often with bytes
+    // left over from other files.
+    const size_t firstEof = data.find('\x1A');
+    const size_t n = firstEof == std::string_view::npos ? data.size() : firstEof;
+    if (n == 0) return false;
+    const std::string_view text = data.substr(0, n);
+    if (!hasEightBitShape(text, n < data.size())) return false;
+    // UTF-8 text with a stray byte or two is not WordStar, though its bytes have the shape.
+    const Utf8Census census = utf8Census(text);
+    if (census.multiByte > 0 && census.multiByte >= census.stray) return false;
+    const WordStarSigns signs = wordStarSigns(text);
+    if (signs.softReturns > 0 || signs.printControls > 0) return true;
+    return signs.wordEnds > signs.inner && signs.wordEnds * 2 > signs.words;
 }
 
 // Control bytes below 32 that survive decoding: the print controls, which WordStar stores as the
@@ -165,12 +217,157 @@ static SysStatus readText(const std::string& path, TextBytes& bytes) {
     return read;
 }
 
+// --- Paragraphs of a file read ---------------------------------------------------------------
+// A file stores no hard returns, yet reformatting, printing and export need to know where the
+// paragraphs end. A line ends one when what follows starts something else (an empty, indented or
+// dot line, or nothing), when it is centred, or when the margin did not cut it: it is wider than
+// the margin (one line per paragraph), or short enough that the next line's first word would
+// have fitted on it. Only the lines that wrapping at the margin could have made stay soft.
+
+static i64 leadingSpaces(std::string_view s) {
+    const size_t first = s.find_first_not_of(' ');
+    return static_cast<i64>(first == std::string_view::npos ? s.size() : first);
+}
+
+static std::string_view withoutTrailingSpaces(std::string_view s) {
+    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
+    return s;
+}
+
+// Where ^O C puts the line's text, give or take the space an odd width leaves.
+static bool isCentred(std::string_view line) {
+    const i64 lead = leadingSpaces(line);
+    if (lead == 0 || line.empty() || line[0] != ' ') return false;
+    const std::string_view text = withoutTrailingSpaces(line.substr(static_cast<size_t>(lead)));
+    const i64 chars = runeIndexOf(text, byteLen(text));
+    const i64 pad = std::max<i64>((gRightMargin - gLeftMargin - chars) / 2 + gLeftMargin, 0);
+    return lead > gLeftMargin && std::abs(lead - pad) <= 1;
+}
+
+static bool endsParagraph(std::string_view line, std::string_view next) {
+    if (!isTextLine(line) || !isTextLine(next) || next[0] == '\t') return true;
+    if (leadingSpaces(next) > gLeftMargin || isCentred(line)) return true;
+    const TextWidth width = dispWidth(withoutTrailingSpaces(line));
+    if (width > gRightMargin) return true;
+    const std::string_view rest = next.substr(static_cast<size_t>(leadingSpaces(next)));
+    const std::string_view word = rest.substr(0, std::min(rest.find(' '), rest.size()));
+    return width + 1 + dispWidth(word) <= gRightMargin;
+}
+
+// Also says whether some text line is wider than the margin.
+static bool inferHardReturns() {
+    const i64 count = lineCount();
+    HardFlags hard(static_cast<size_t>(count), 0);
+    bool wide = false;
+    for (i64 i = 0; i < count; ++i) {
+        const std::string_view line = docLine(i);
+        wide = wide || (isTextLine(line) && dispWidth(line) > gRightMargin);
+        hard[static_cast<size_t>(i)] = i + 1 == count || endsParagraph(line, docLine(i + 1));
+    }
+    gHard.assign(std::move(hard));
+    return wide;
+}
+
+// Hard wrap would cut a long line at the cursor's key, moving text and line numbers about far
+// from it and scrolling sideways; soft wrap shows it in rows and edits it where it stands, and
+// saves it as it was.
+static bool openInSoftWrap() {
+    if (gWrapMode != "hard") return false;
+    dropVisRows();
+    gWrapMode = "soft";
+    gWordWrap = false;
+    return true;
+}
+
+void setNewFileFormat(bool lf) {
+    gIsUnicode = lf;
+    gFileEncoding = "UTF-8";
+    gLineEndsKept = false;
+}
+
+struct LineEndCount {
+    size_t lf = 0, crlf = 0, cr = 0;
+};
+
+// An LF-only file has no CR to look for, so it costs one fast count.
+static LineEndCount countLineEnds(std::string_view text) {
+    LineEndCount count;
+    count.lf = static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    for (size_t at = text.find('\r'); at != std::string_view::npos; at = text.find('\r', at + 1)) {
+        if (at + 1 < text.size() && text[at + 1] == '\n') {
+            ++count.crlf;
+            --count.lf;
+        } else {
+            ++count.cr;
+        }
+    }
+    return count;
+}
+
+// How a file read is shown and written back.
+struct FileFormat {
+    bool wordStar = false;
+    std::string encoding = "UTF-8";
+    bool lf = true;         // LF line ends, else CR LF
+    bool kept = false;      // the line ends came from the file, not from its name
+    bool mixed = false;     // more than one kind of line end was made one
+    size_t strayBytes = 0;  // bytes of a UTF-8 file that are no UTF-8, kept as they are
+};
+
+// Reads the file's format from its bytes, and turns them into the editor's text (UTF-8, LF line
+// ends) in place or, for a legacy encoding, in `converted`.
+static FileFormat readFormat(const std::string& path, TextBytes& bytes, std::string& converted) {
+    FileFormat format;
+    const bool unicodeName = detectUnicode(path);
+    format.lf = unicodeName;
+    format.wordStar = !unicodeName && looksLikeWordStar(bytes.view());
+    if (format.wordStar) {
+        // WordStar's hard returns are CR LF; its text is decoded to 7 bits and stays that way.
+        format.lf = false;
+        format.kept = true;
+        bytes.setSize(decodeWordStar(bytes.data(), bytes.size()));
+        return format;
+    }
+    std::string_view text = bytes.view();
+    const Utf8Census census = utf8Census(text);
+    if (census.stray > census.multiByte) {
+        format.encoding = guessLegacyEncoding(text);
+        if (legacyToUtf8(text, format.encoding, converted)) {
+            text = converted;
+        } else {
+            // Not reached: the guess is one that converted; keep the bytes rather than lose them.
+            format.encoding = "UTF-8";
+            format.strayBytes = census.stray;
+        }
+    } else {
+        format.strayBytes = census.stray;
+    }
+    const LineEndCount ends = countLineEnds(text);
+    if (ends.lf + ends.crlf + ends.cr > 0) {
+        format.kept = true;
+        if (ends.lf != ends.crlf) format.lf = ends.lf > ends.crlf;
+        format.mixed = (ends.lf > 0) + (ends.crlf > 0) + (ends.cr > 0) > 1;
+    }
+    return format;
+}
+
+static std::string openedMessage(const std::string& path, const FileFormat& format) {
+    std::string details = std::to_string(gLines.size()) + " lines";
+    if (format.wordStar) details = "WordStar format, " + details;
+    if (format.encoding != "UTF-8") details = encodingDisplayName(format.encoding) + ", " + details;
+    if (format.strayBytes > 0)
+        details += ", " + std::to_string(format.strayBytes) + " byte(s) not UTF-8 kept as they are";
+    if (format.mixed)
+        details += std::string(", mixed line ends made ") + (format.lf ? "LF" : "CRLF");
+    return "Opened " + path + "  (" + details + ")";
+}
+
 void loadFile(const std::string& path) {
     TextBytes bytes;
     const SysStatus read = readText(path, bytes);
     if (read.err == ENOENT || read.err == ENOTDIR || read.err == EISDIR) {
         gFileName = path;
-        gIsUnicode = detectUnicode(path);
+        setNewFileFormat(detectUnicode(path));
         gFileId = {};
         setDoc("");
         gMessage = "New file: " + path;
@@ -185,22 +382,32 @@ void loadFile(const std::string& path) {
         return;
     }
     // The text is made in the bytes as read, and the lines borrow them: one pass over the bytes
-    // and no allocation per line.
-    const bool unicode = detectUnicode(path);
-    const bool wordStar = !unicode && looksLikeWordStar(bytes.view());
-    bytes.setSize(wordStar ? decodeWordStar(bytes.data(), bytes.size())
-                           : normaliseLineEnds(bytes.data(), bytes.size()));
+    // and no allocation per line (a legacy encoding is converted into a new block first).
+    FileFormat format;
     try {
+        std::string converted;
+        format = readFormat(path, bytes, converted);
+        if (format.encoding != "UTF-8") bytes = TextBytes(converted);
+        if (!format.wordStar) bytes.setSize(normaliseLineEnds(bytes.data(), bytes.size()));
         setDocText(std::move(bytes));
     } catch (const std::bad_alloc&) {
         gMessage = "Cannot open " + path + ": " + kNoMemory;
         return;
     }
+    bool wide = false;
+    try {
+        wide = inferHardReturns();
+    } catch (const std::bad_alloc&) {
+        // The lines keep the soft flags they were read with.
+    }
+    const bool softened = wide && openInSoftWrap();
     gFileName = path;
-    gIsUnicode = unicode;
+    gIsUnicode = format.lf;
+    gFileEncoding = format.encoding;
+    gLineEndsKept = format.kept;
     gFileId = fileIdOf(path);
-    gMessage = "Opened " + path + (wordStar ? "  (WordStar format, " : "  (") +
-               std::to_string(gLines.size()) + " lines)";
+    gMessage = openedMessage(path, format);
+    if (softened) gMessage += " \u2014 long lines: soft wrap (^O W)";
     if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
     syncUndoBaseline();
 }
@@ -241,10 +448,36 @@ static bool saveNeedsQuestion(const std::string& path) {
     return writeRisk(path, ownFileAt(path)) != WriteRisk::None;
 }
 
+// The document written in its file's legacy encoding. A character the encoding cannot hold
+// stops the save before anything is written, and the message names it and its line.
+static bool encodeDocument(std::string_view sep, std::string& out) {
+    std::string text;
+    for (size_t i = 0; i < gLines.size(); ++i) {
+        if (i > 0) text += sep;
+        text += docLine(static_cast<i64>(i));
+    }
+    size_t badAt = 0;
+    if (utf8ToLegacy(text, gFileEncoding, out, badAt)) return true;
+    const auto line = std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(badAt),
+                                 '\n');
+    const std::string_view ch =
+        std::string_view(text).substr(badAt, static_cast<size_t>(utf8CharLen(text, badAt)));
+    gMessage = encodingDisplayName(gFileEncoding) + " cannot hold \u201C" + std::string(ch) +
+               "\u201D on line " + std::to_string(line + 1);
+    return false;
+}
+
 WriteOutcome saveFile(bool overwrite) {
     if (!overwrite && saveNeedsQuestion(gFileName)) return WriteOutcome::AskFirst;
     const std::string_view sep = gIsUnicode ? "\n" : "\r\n";
-    const SysStatus saved = replaceFile(gFileName, [sep](int fd) { return writeLines(fd, sep); });
+    SysStatus saved;
+    if (gFileEncoding != "UTF-8") {
+        std::string encoded;
+        if (!encodeDocument(sep, encoded)) return WriteOutcome::CannotEncode;
+        saved = replaceFile(gFileName, encoded);
+    } else {
+        saved = replaceFile(gFileName, [sep](int fd) { return writeLines(fd, sep); });
+    }
     if (!saved) {
         gMessage = "Save FAILED: " + saved.reason;
         return WriteOutcome::Failed;
@@ -257,8 +490,12 @@ WriteOutcome saveFile(bool overwrite) {
 
 WriteOutcome saveFileAs(const std::string& path, bool overwrite) {
     if (!overwrite && saveNeedsQuestion(path)) return WriteOutcome::AskFirst;
+    std::string encoded;
+    if (gFileEncoding != "UTF-8" && !encodeDocument("\n", encoded))
+        return WriteOutcome::CannotEncode;
     gFileName = path;
-    gIsUnicode = detectUnicode(path);
+    // A document read from a file keeps its line ends under any name.
+    if (!gLineEndsKept) gIsUnicode = detectUnicode(path);
     return saveFile(true);
 }
 
@@ -271,6 +508,17 @@ void doInsertFile(const std::string& path) {
     if (bytes.size() == 0) {
         gMessage = "Empty file: " + path;
         return;
+    }
+    // Legacy 8-bit text joins the document as the characters it shows, not as stray bytes.
+    if (const Utf8Census census = utf8Census(bytes.view()); census.stray > census.multiByte) {
+        std::string converted;
+        try {
+            if (legacyToUtf8(bytes.view(), guessLegacyEncoding(bytes.view()), converted))
+                bytes = TextBytes(converted);
+        } catch (const std::bad_alloc&) {
+            gMessage = "Cannot insert " + path + ": " + kNoMemory;
+            return;
+        }
     }
     bytes.setSize(normaliseLineEnds(bytes.data(), bytes.size()));
     clampCursor();

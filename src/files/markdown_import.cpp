@@ -639,7 +639,7 @@ bool importMarkdownFile(const std::string& path) {
     setDocText(TextBytes(joined));
     gHard.assign(std::move(imported.hard));
     gFileName = importedDocumentName(path);
-    gIsUnicode = detectUnicode(gFileName);
+    setNewFileFormat(detectUnicode(gFileName));
     gFileId = {};
     gRow = gCol = 0;
     gTop = gLeft = gTopVis = 0;

@@ -118,7 +118,7 @@ void newDoc() {
     gFileName = "untitled.WSu";
     // A new document came from no file: saving it over an existing untitled.WSu asks first.
     gFileId = {};
-    gIsUnicode = gDefaultUnicode;
+    setNewFileFormat(gDefaultUnicode);
     gRow = 0;
     gCol = 0;
     gTop = 0;

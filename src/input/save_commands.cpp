@@ -39,7 +39,22 @@ static void askOverwrite(const char* then, const std::string& path, const FileId
     openPrompt("overwrite", overwriteQuestion(path, lead + path, own));
 }
 
+// The file's encoding cannot hold a character typed since: the question offers UTF-8, since
+// writing the file with the character dropped or replaced would lose it without a word.
+static void askUtf8(const std::string& then, const std::string& path) {
+    gOverwriteThen = "utf8" + then;
+    gOverwritePath = path;
+    openPrompt("overwrite", gMessage + " \u2014 save as UTF-8? (Y/N)");
+}
+
+static const char* saveThen(AfterSave after) {
+    return after == AfterSave::Quit          ? "savequit"
+           : after == AfterSave::OpeningMenu ? "savemenu"
+                                             : "save";
+}
+
 static void followSave(WriteOutcome saved, AfterSave after) {
+    if (saved == WriteOutcome::CannotEncode) askUtf8(saveThen(after), gFileName);
     if (saved != WriteOutcome::Written || gModified) return;
     if (after == AfterSave::Quit) RequestQuit();
     if (after == AfterSave::OpeningMenu) enterOpeningMenu();
@@ -48,17 +63,16 @@ static void followSave(WriteOutcome saved, AfterSave after) {
 void saveDocument(AfterSave after) {
     const WriteOutcome saved = saveFile();
     if (saved == WriteOutcome::AskFirst) {
-        const char* then = after == AfterSave::Quit          ? "savequit"
-                           : after == AfterSave::OpeningMenu ? "savemenu"
-                                                             : "save";
-        askOverwrite(then, gFileName, ownFileAt(gFileName));
+        askOverwrite(saveThen(after), gFileName, ownFileAt(gFileName));
         return;
     }
     followSave(saved, after);
 }
 
 void saveDocumentAs(const std::string& path) {
-    if (saveFileAs(path) == WriteOutcome::AskFirst) askOverwrite("saveas", path);
+    const WriteOutcome saved = saveFileAs(path);
+    if (saved == WriteOutcome::AskFirst) askOverwrite("saveas", path);
+    if (saved == WriteOutcome::CannotEncode) askUtf8("saveas", path);
 }
 
 void writeBlockAsking(const std::string& path) {
@@ -121,7 +135,7 @@ void importDocumentAsking(const std::string& path) {
 }
 
 void answerOverwrite(const std::string& key) {
-    const std::string then = gOverwriteThen;
+    std::string then = gOverwriteThen;
     const std::string path = gOverwritePath;
     closePrompt();
     gOverwriteThen.clear();
@@ -137,14 +151,18 @@ void answerOverwrite(const std::string& key) {
                                       : "Not saved";
         return;
     }
+    if (then.rfind("utf8", 0) == 0) {
+        gFileEncoding = "UTF-8";
+        then.erase(0, 4);
+    }
     if (then == "save") {
-        saveFile(true);
+        followSave(saveFile(true), AfterSave::Stay);
     } else if (then == "savequit") {
         followSave(saveFile(true), AfterSave::Quit);
     } else if (then == "savemenu") {
         followSave(saveFile(true), AfterSave::OpeningMenu);
     } else if (then == "saveas") {
-        saveFileAs(path, true);
+        if (saveFileAs(path, true) == WriteOutcome::CannotEncode) askUtf8("saveas", path);
     } else if (then == "block") {
         writeBlockToFile(path, true);
     } else if (then == "open") {

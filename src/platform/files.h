@@ -80,7 +80,8 @@ void failWriteAfterForTesting(long writes);
 
 // How a write that may need the user's yes first ended: written, failed (the message says why),
 // or not written because it would replace an existing file the user has not agreed to lose.
-enum class WriteOutcome { Written, Failed, AskFirst };
+// CannotEncode: the file's encoding cannot hold a character of the text; nothing was written.
+enum class WriteOutcome { Written, Failed, AskFirst, CannotEncode };
 // `name` made absolute against the current directory (unchanged when already absolute, or when
 // the current directory cannot be found).
 std::string absolutePath(const std::string& name);

@@ -148,8 +148,7 @@ template <class Fn>
 void forEachCell(std::string_view text, Fn&& fn) {
     size_t i = 0;
     while (i < text.size()) {
-        size_t n = static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(text[i])));
-        if (n > text.size() - i) n = text.size() - i;
+        const size_t n = static_cast<size_t>(utf8CharLen(text, i));
         fn(text.substr(i, n));
         i += n;
     }

@@ -71,15 +71,14 @@ static bool isControlPoint(int32_t cp) {
     return cp < 0x20 || (cp >= 0x7F && cp < 0xA0);
 }
 
-// The code point at `pos` and its length in bytes; -1 for a sequence that is not valid UTF-8,
-// whose length is then what its lead byte announces, cut at the end of the text.
+// The code point at `pos` and its length in bytes; -1 for a byte that starts no valid UTF-8
+// sequence, which is then one byte long: the characters after a stray byte stay whole.
 static int32_t codePointAt(std::string_view text, size_t pos, size_t& len) {
     utf8proc_int32_t cp = 0;
     const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(text.data() + pos),
                                     static_cast<utf8proc_ssize_t>(text.size() - pos), &cp);
     if (n < 1) {
-        len = std::min(static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(text[pos]))),
-                       text.size() - pos);
+        len = 1;
         return -1;
     }
     len = static_cast<size_t>(n);

@@ -2,6 +2,7 @@
 // layer and the terminal writer.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,6 +16,51 @@ inline int utf8SeqLen(unsigned char lead) {
     if (lead < 0xE0) return 2;
     if (lead <= 0xEF) return 3;
     return 4;
+}
+
+// Length of the character at `p` (with `avail` bytes from there to the end of the text): the
+// length of a well-formed, shortest-form UTF-8 sequence, else 1. A byte that starts no valid
+// sequence is a character of its own, so a stray Latin-1 byte never swallows the text after it.
+inline int utf8CharLen(const unsigned char* p, size_t avail) {
+    const unsigned char lead = p[0];
+    if (lead < 0x80) return 1;
+    auto cont = [&](size_t i, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return i < avail && p[i] >= lo && p[i] <= hi;
+    };
+    if (lead >= 0xC2 && lead <= 0xDF) return cont(1) ? 2 : 1;
+    if (lead >= 0xE0 && lead <= 0xEF) {
+        const bool second = lead == 0xE0 ? cont(1, 0xA0) : lead == 0xED ? cont(1, 0x80, 0x9F)
+                                                                        : cont(1);
+        return second && cont(2) ? 3 : 1;
+    }
+    if (lead >= 0xF0 && lead <= 0xF4) {
+        const bool second = lead == 0xF0 ? cont(1, 0x90) : lead == 0xF4 ? cont(1, 0x80, 0x8F)
+                                                                        : cont(1);
+        return second && cont(2) && cont(3) ? 4 : 1;
+    }
+    return 1;
+}
+inline int utf8CharLen(std::string_view text, size_t pos) {
+    return utf8CharLen(reinterpret_cast<const unsigned char*>(text.data()) + pos,
+                       text.size() - pos);
+}
+
+// The start of the character that ends just before byte `pos` (a character boundary) of `text`.
+inline size_t utf8CharStartBefore(std::string_view text, size_t pos) {
+    if (pos == 0) return 0;
+    pos = std::min(pos, text.size());
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    if ((bytes[pos - 1] & 0xC0) != 0x80) return pos - 1;
+    for (size_t back = 2; back <= 4 && back <= pos; ++back) {
+        const unsigned char b = bytes[pos - back];
+        if ((b & 0xC0) != 0x80) {
+            return static_cast<size_t>(utf8CharLen(bytes + pos - back, text.size() - pos + back)) ==
+                           back
+                       ? pos - back
+                       : pos - 1;
+        }
+    }
+    return pos - 1;
 }
 
 // The code point of a well-formed, shortest-form UTF-8 sequence that fills `bytes` exactly,
@@ -39,9 +85,9 @@ bool isUnicodeSpace(int32_t codepoint);
 // ---- Grapheme clusters as a terminal draws them ----
 
 // The end of the grapheme cluster that starts at byte `pos` of `text`: a base character with the
-// marks, joiners and variation selectors that go with it. A control character and a sequence
-// that is not valid UTF-8 (its lead byte's announced length, cut at the end of the text) are
-// clusters of their own, as is a mark with nothing before it to join.
+// marks, joiners and variation selectors that go with it. A control character and a byte that
+// starts no valid UTF-8 sequence are clusters of their own, as is a mark with nothing before it
+// to join.
 size_t clusterEnd(std::string_view text, size_t pos);
 
 // How terminals draw one cluster.

@@ -43,9 +43,9 @@ i64 printWrapWidth() {
     return gRightMargin < 1 ? 65 : gRightMargin;
 }
 
-// Rows a text line takes on paper before line spacing.
+// Rows a text line takes on paper before line spacing. A line wider than the paper is wrapped
+// in every mode: cut at the page edge, the rest of it would never be printed.
 static i64 printRows(std::string_view line) {
-    if (!softWrapOn()) return 1;
     return static_cast<i64>(wrapSegments(stripMarkers(line), printWrapWidth()).size());
 }
 
@@ -214,12 +214,8 @@ static bool keepPrintControls = false;
 
 static void addTextLine(PageBuild& page, std::string_view line) {
     std::string text = keepPrintControls ? std::string(line) : stripMarkers(line);
-    if (softWrapOn()) {
-        for (std::string& row : wrapLineText(text, printWrapWidth()))
-            addBodyLine(page, std::move(row));
-    } else {
-        addBodyLine(page, std::move(text));
-    }
+    for (std::string& row : wrapLineText(text, printWrapWidth()))
+        addBodyLine(page, std::move(row));
     for (i64 k = 1; k < lineStep(); ++k) page.out.emplace_back();
 }
 

@@ -9,6 +9,7 @@
 #include "document/movement.h"
 #include "document/vis_rows.h"
 #include "input/menus.h"
+#include "platform/encoding.h"
 #include "platform/text.h"
 #include "print/dot_commands.h"
 #include "screen/config_screen.h"
@@ -106,7 +107,7 @@ static std::string statusText() {
     s += "    Line " + std::to_string(gRow + 1);
     s += "  Col " + std::to_string(runeIndexOf(curLine(), gCol) + 1);
     s += std::string("    ") + (gInsert ? "INSERT" : "OVERTYPE");
-    s += std::string("    ") + (gIsUnicode ? "UTF-8" : "WS/ASCII");
+    s += "    " + encodingDisplayName(gFileEncoding) + (gIsUnicode ? " LF" : " CRLF");
     if (gNonDocument) s += "    NON-DOCUMENT";
     if (gColumnMode) s += "    COLUMN";
     s += std::string("    ") + wrapModeName();

@@ -18,7 +18,7 @@ std::string fitChars(const std::string& s, i64 width) {
     size_t pos = 0;
     i64 chars = 0;
     while (pos < s.size() && chars < width) {
-        pos += static_cast<size_t>(utf8SeqLen(static_cast<unsigned char>(s[pos])));
+        pos += static_cast<size_t>(utf8CharLen(s, pos));
         ++chars;
     }
     std::string out = s.substr(0, std::min(pos, s.size()));

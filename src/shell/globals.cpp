@@ -103,6 +103,8 @@ i64 gOpenSel;
 i64 gOpenTop;
 std::string gOpFile;
 std::string gOpTarget;
+std::string gFileEncoding;
+bool gLineEndsKept;
 i64 gPageLength;
 i64 gMarginTop;
 i64 gMarginBottom;
@@ -259,6 +261,8 @@ void resetGlobals() {
     gOpFile.clear();
     gOpTarget.clear();
     gSideFilesWritten.clear();
+    gFileEncoding = "UTF-8";
+    gLineEndsKept = false;
     gPageLength = 66;
     gMarginTop = 3;
     gMarginBottom = 8;

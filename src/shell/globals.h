@@ -139,6 +139,10 @@ extern i64 gOpenSel;                         // selected entry
 extern i64 gOpenTop;                         // first entry on screen
 extern std::string gOpFile;                  // entry a pending rename, copy or delete works on
 extern std::string gOpTarget;                // new name a pending overwrite question is about
+// The file's own format, kept through every save (a document from no file: UTF-8, with the
+// line ends gIsUnicode takes from the name or the settings).
+extern std::string gFileEncoding;  // iconv name of the encoding the file is written in ("UTF-8")
+extern bool gLineEndsKept;         // gIsUnicode came from the file read, so a new name keeps it
 
 // Side files (PDF, print copy, merge output) this run wrote, by absolute path, as they were after
 // the write: replacing one of them again needs no question.

@@ -7,6 +7,8 @@
 
 namespace {
 
+using namespace std::string_literals;
+
 class Buffer : public ::testing::Test {
    protected:
     void SetUp() override { resetGlobals(); }
@@ -100,23 +102,40 @@ TEST_F(Buffer, RuneHelpersStepOverWholeCharacters) {
     EXPECT_EQ(runeAt(s, -1), "");
 }
 
-TEST_F(Buffer, RuneLengthComesFromTheLeadByteAlone) {
+// Only a valid sequence is one character; any other byte is one of its own, so that a stray
+// byte never swallows the text after it.
+TEST_F(Buffer, RuneLengthCountsOnlyValidSequences) {
     struct Case {
         std::string line;
         i64 pos, len;
     };
     const Case cases[] = {
         {"a", 0, 1},    {"\xC3\xA9", 0, 2}, {"\xE2\x82\xAC", 0, 3}, {"\xF0\x9F\x98\x80", 0, 4},
-        {"\xA9", 0, 2},               // a stray continuation byte in the lead position
-        {"\xFF", 0, 4}, {"a", 1, 1},  // outside the line
+        {"\xA9", 0, 1},                // a stray continuation byte
+        {"caf\xE9 once", 3, 1},        // a Latin-1 letter
+        {"\xE2\x82", 0, 1},            // a sequence cut short
+        {"\xC0\x80", 0, 1},            // an overlong form
+        {"\xED\xA0\x80", 0, 1},        // a surrogate
+        {"\xF4\x90\x80\x80", 0, 1},    // beyond U+10FFFF
+        {"\xFF", 0, 1}, {"a", 1, 1},  // outside the line
         {"a", -1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.pos << " in " << testing::PrintToString(c.line));
         EXPECT_EQ(runeLenAt(c.line, c.pos), c.len);
     }
-    // A truncated sequence never steps past the end of the line.
-    EXPECT_EQ(nextRuneStart("a\xE2\x82", 1), 3);
+    // Backwards the same boundaries are found as forwards.
+    for (const std::string& line :
+         {"caf\xE9 once"s, "a\xE2\x82\xAC\xAC\xE2\x82z"s, "\xC3\xA9\xA9\xF0\x9F\x98\x80\x80"s}) {
+        std::vector<i64> forward{0}, backward{byteLen(line)};
+        for (i64 p = 0; p < byteLen(line);) forward.push_back(p = nextRuneStart(line, p));
+        for (i64 p = byteLen(line); p > 0;)
+            backward.insert(backward.begin(), p = prevRuneStart(line, p));
+        EXPECT_EQ(forward, backward) << testing::PrintToString(line);
+        for (i64 p : forward) EXPECT_EQ(snapToRune(line, p), p);
+    }
+    EXPECT_EQ(snapToRune("a\xE2\x82\xAC", 3), 1);
+    EXPECT_EQ(runeIndexOf("caf\xE9 once", 5), 5);
 }
 
 TEST_F(Buffer, WordCharactersAndPrintControls) {

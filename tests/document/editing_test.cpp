@@ -10,6 +10,8 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "document/find.h"
+#include "support/key_support.h"
 #include "support/document_support.h"
 
 namespace {
@@ -411,6 +413,48 @@ TEST_F(Editing, StrayCursorNeverBreaksTheDocument) {
             }
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A byte that starts no valid UTF-8 sequence is one character to every key: moved over and
+// deleted alone, never taking the characters after it along.
+TEST_F(Editing, StrayBytesAreCharactersOfTheirOwn) {
+    struct Case {
+        std::string line;
+        i64 col;
+        std::string key;
+        std::string wantLine;
+        i64 wantCol;
+    };
+    const std::string cafe = "caf\xE9 once";
+    const Case cases[] = {
+        {cafe, 3, "right", cafe, 4},
+        {cafe, 4, "left", cafe, 3},
+        {cafe, 3, "delete", "caf once", 3},
+        {cafe, 4, "backspace", "caf once", 3},
+        {cafe, 0, "ctrl+f", cafe, 5},  // one character between the words
+        {"\xE2\x82 x", 0, "delete", "\x82 x", 0},
+        {"a\xA9\xA9z", 3, "backspace", "a\xA9z", 2},
+        {"\xC3\xA9\xA9", 0, "right", "\xC3\xA9\xA9", 2},
+        {"\xC3\xA9\xA9", 3, "backspace", "\xC3\xA9", 2},
+        {"\xC3\xA9\xA9", 2, "ctrl+d", "\xC3\xA9\xA9", 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key + " at " + std::to_string(c.col) + " in " +
+                     testing::PrintToString(c.line));
+        load({c.line}, {T}, 0, c.col);
+        pressKeys({c.key});
+        EXPECT_EQ(gLines, Lines{c.wantLine});
+        EXPECT_EQ(gCol, c.wantCol);
+    }
+
+    load({cafe}, {T}, 0, 0);
+    gFindStr = "once";
+    ASSERT_TRUE(searchFrom(0, 0, true));
+    EXPECT_EQ(gCol, 5);
 }
 
 }  // namespace

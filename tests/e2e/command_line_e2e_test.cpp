@@ -2,6 +2,8 @@
 // and the exit status a shell sees.
 #include <gtest/gtest.h>
 
+#include <sstream>
+
 #include "platform/process.h"
 #include "support/scratch_dir.h"
 
@@ -40,6 +42,27 @@ TEST(CommandLine, PrintMergeAndHelpEndWithTheirStatus) {
 
     EXPECT_EQ(runProgram(dir, "-p -h", out, err), 0);
     EXPECT_EQ(out.rfind("Quillory 0.9.07b", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// A line wider than the page is printed in rows, every word of it.
+TEST(CommandLine, PrintWrapsALongLineAndKeepsEveryWord) {
+    ScratchDir dir;
+    std::string paragraph;
+    for (int w = 1; w <= 500; ++w) paragraph += "w" + std::to_string(1000 + w) + " ";
+    const std::string doc = dir.write("long.txt", "Title\r\n\r\n" + paragraph + "\r\n");
+    std::string out, err;
+    ASSERT_EQ(runProgram(dir, "-p '" + doc + "'", out, err), 0) << err;
+    size_t at = 0;
+    for (int w = 1; w <= 500; ++w) {
+        at = out.find("w" + std::to_string(1000 + w) + " ", at);
+        ASSERT_NE(at, std::string::npos) << "word " << w << " missing:\n" << out;
+    }
+    std::istringstream lines(out);
+    for (std::string line; std::getline(lines, line);) EXPECT_LE(line.size(), 66u) << line;
 }
 
 }  // namespace

@@ -35,14 +35,14 @@ TEST(CommandsE2E, TypingPastRightMarginWrapsOntoNextRow) {
 }
 
 TEST(CommandsE2E, ReformatJustifiesNarrowsAndSavesParagraph) {
+    // Lines wrapped near the margin, so that they read as one paragraph.
     auto s = openEditor("para.txt",
-                        "   Ragged lines of an indented paragraph,\n"
-                        "        set down by hand with uneven\n"
-                        "  spacing and   several   runs of blanks, come out\n"
-                        "      even when the editor reformats them between its margins today.\n"
+                        "   Ragged lines  of an indented  paragraph, set down by hand with\n"
+                        "uneven   spacing and   several   runs of blanks, come out  even\n"
+                        "when   the editor reformats  them  between its   margins today.\n"
                         "\n"
                         "Next paragraph stays.\n");
-    ASSERT_TRUE(waitForMessage(*s, "(7 lines)")) << s->dump();
+    ASSERT_TRUE(waitForMessage(*s, "(6 lines)")) << s->dump();
 
     s->send(ctrl('x') + ctrl('b'));
     ASSERT_TRUE(waitForMessage(*s, "Paragraph reformatted")) << s->dump();
@@ -81,7 +81,7 @@ TEST(CommandsE2E, ReformatJustifiesNarrowsAndSavesParagraph) {
     EXPECT_EQ(messageText(*s), "Saved para.txt") << s->dump();
     EXPECT_FALSE(modifiedMark(*s)) << s->dump();
     std::string expected;
-    for (const std::string& line : narrowed) expected += line + "\r\n";
+    for (const std::string& line : narrowed) expected += line + "\n";  // the file's own line ends
     EXPECT_EQ(readFileBytes(s->workDir() / "para.txt"), expected);
 }
 
@@ -161,7 +161,7 @@ TEST(CommandsE2E, SaveAndExitWritesFileEndsWithStatusZeroAndRestoresTerminal) {
     EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
     EXPECT_FALSE(s->altScreen()) << s->dump();
     EXPECT_TRUE(s->cursorVisible()) << s->dump();
-    EXPECT_EQ(readFileBytes(s->workDir() / "leave.txt"), "new kept\r\n");
+    EXPECT_EQ(readFileBytes(s->workDir() / "leave.txt"), "new kept\n");  // its own line ends
 }
 
 }  // namespace

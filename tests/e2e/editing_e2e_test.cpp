@@ -2,6 +2,7 @@
 // terminal emulator shows them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "e2e/e2e_harness.h"
@@ -30,18 +31,18 @@ TEST(EditingE2E, OpensFileNamedOnCommandLineInEveryFormat) {
          "first\nsecond\n",
          "Opened notes.WSu  (3 lines)",
          {"first", "second"},
-         "UTF-8"},
+         "UTF-8 LF"},
         {"crlf.txt",
          "one\r\ntwo\r\nthree\r\n",
          "Opened crlf.txt  (4 lines)",
          {"one", "two", "three"},
-         "WS/ASCII"},
+         "UTF-8 CRLF"},
         {"old.ws",
          wordStar,
          "Opened old.ws  (WordStar format, 3 lines)",
          {"Hello world", "Hello world", "Hello world"},
-         "WS/ASCII"},
-        {"missing.txt", std::nullopt, "New file: missing.txt", {}, "WS/ASCII"},
+         "UTF-8 CRLF"},
+        {"missing.txt", std::nullopt, "New file: missing.txt", {}, "UTF-8 CRLF"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,7 +66,7 @@ TEST(EditingE2E, TypedTextAppearsBeforeCursorAndMarksDocumentModified) {
     s->send("é€");
     ASSERT_TRUE(waitForStatus(*s, "Col 5")) << s->dump();
     EXPECT_EQ(statusText(*s),
-              " Quillory   *typing.WSu    Line 1  Col 5    INSERT    UTF-8    HARD WRAP")
+              " Quillory   *typing.WSu    Line 1  Col 5    INSERT    UTF-8 LF    HARD WRAP")
         << s->dump();
     EXPECT_EQ(textRow(*s, 0), "abé€") << s->dump();
     EXPECT_EQ(s->cell(kTextX + 2, kFirstTextY).text, "é") << s->dump();
@@ -156,11 +157,57 @@ TEST(EditingE2E, KeysWithoutBindingNeverChangeDocument) {
     s->send(keys::kRight);
     ASSERT_TRUE(waitForStatus(*s, "Col 2")) << s->dump();
     EXPECT_EQ(statusText(*s),
-              " Quillory    steady.WSu    Line 1  Col 2    INSERT    UTF-8    HARD WRAP")
+              " Quillory    steady.WSu    Line 1  Col 2    INSERT    UTF-8 LF    HARD WRAP")
         << s->dump();
     EXPECT_EQ(textRows(*s), rowsBefore) << s->dump();
     // The keys leave no message of their own: the opening message gives way to the key hint.
     EXPECT_EQ(messageText(*s).rfind("^J Help", 0), 0u) << s->dump();
+}
+
+}  // namespace
+}  // namespace e2e
+
+namespace e2e {
+namespace {
+
+// A paragraph written as one line of 3000 characters, as most editors and mail write it:
+// typing in its middle keeps the cursor on screen and changes nothing but what was typed.
+TEST(EditingE2E, OneLineParagraphIsEditedWhereItStands) {
+    std::string paragraph;
+    for (int w = 1; w <= 500; ++w) {
+        char word[8];
+        std::snprintf(word, sizeof word, "w%04d", w);
+        paragraph += std::string(w > 1 ? " " : "") + word;
+    }
+    paragraph.resize(3000, '.');
+    const std::string before = "A title\r\n\r\n", after = "\r\n\r\nThe end.\r\n";
+    auto s = openEditor("long.txt", before + paragraph + after);
+    ASSERT_TRUE(waitForMessage(*s, "long lines: soft wrap")) << s->dump();
+    EXPECT_NE(statusText(*s).find("UTF-8 CRLF"), std::string::npos) << s->dump();
+
+    s->send(ctrl('q') + "f");
+    ASSERT_TRUE(waitForMessage(*s, "Find: ")) << s->dump();
+    s->send("w0250");
+    ASSERT_TRUE(waitForMessage(*s, "Find: w0250")) << s->dump();
+    s->send(keys::kEnter);
+    ASSERT_TRUE(waitForMessage(*s, "Find options")) << s->dump();
+    s->send(keys::kEnter);
+    ASSERT_TRUE(waitForMessage(*s, "Found")) << s->dump();
+    const std::string typed = "twenty typed chars! ";
+    s->send(typed);
+    ASSERT_TRUE(s->waitFor([&] {
+        for (const std::string& row : textRows(*s))
+            if (row.find("w0249 twenty typed chars!") != std::string::npos) return true;
+        return false;
+    })) << s->dump();
+    EXPECT_TRUE(cursorCell(*s).has_value()) << s->dump();
+    EXPECT_NE(statusText(*s).find("Line 3  Col 1515 "), std::string::npos) << s->dump();
+
+    s->send(ctrl('k') + "s");
+    ASSERT_TRUE(waitForMessage(*s, "Saved")) << s->dump();
+    std::string edited = paragraph;
+    edited.insert(edited.find("w0250"), typed);
+    EXPECT_EQ(readFileBytes(s->workDir() / "long.txt"), before + edited + after);
 }
 
 }  // namespace

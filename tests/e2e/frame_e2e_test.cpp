@@ -185,7 +185,7 @@ TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
     std::string menuBar = " File  Edit  View  Insert  Style  Layout  Utilities  Help";
     EXPECT_EQ(s->text(1, 1, 78), menuBar + std::string(78 - menuBar.size(), ' ')) << s->dump();
 
-    std::string status = " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8    HARD WRAP";
+    std::string status = " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8 LF    HARD WRAP";
     EXPECT_EQ(s->text(1, 2, 78), status + std::string(78 - status.size(), ' ')) << s->dump();
     for (int x : {1, 40, 78}) {
         Cell c = s->cell(x, 2);
@@ -216,7 +216,7 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
         "D\x7f"
         "E\xc2\x9b"
         "2JF\n"     // ESC, BEL, SOH, DEL and U+009B (a CSI when acted on)
-        "\x9bX|\n"  // a stray continuation byte, taken with the byte after it as one character
+        "\x9bX|\n"  // a stray continuation byte: one character, the X after it another
         "中x\n"     // a wide character takes two cells and moves the rest right
         "中 x\n"
         "e\xcc\x81x";  // a combining mark joins the letter before it
@@ -228,7 +228,9 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
     EXPECT_EQ(frameFault(*s, 80, 24), "") << s->dump();
     EXPECT_EQ(s->text(1, 1, 5), " File") << s->dump();
     EXPECT_EQ(s->text(1, 2, 12), " Quillory   ") << s->dump();
-    EXPECT_EQ(s->text(1, 22, 29), " Opened start.WSu  (5 lines) ") << s->dump();
+    EXPECT_EQ(s->text(1, 22, 67),
+              " Opened start.WSu  (5 lines, 1 byte(s) not UTF-8 kept as they are) ")
+        << s->dump();
     EXPECT_EQ(s->bellCount(), 0);
 
     const std::string layout = "A?[2JB?C?D?E?2JF";  // '?': one placeholder cell
@@ -241,7 +243,8 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
     }
     // Each cluster takes the cells the terminal gives it; the text after it moves along.
     EXPECT_TRUE(isPlaceholder(s->cell(1, 5))) << s->dump();
-    EXPECT_EQ(s->cell(2, 5).text, "|") << s->dump();
+    EXPECT_EQ(s->cell(2, 5).text, "X") << s->dump();
+    EXPECT_EQ(s->cell(3, 5).text, "|") << s->dump();
     for (int y : {6, 7}) {
         EXPECT_EQ(s->cell(1, y).text, "中") << s->dump();
         EXPECT_EQ(s->cell(1, y).width, 2) << s->dump();

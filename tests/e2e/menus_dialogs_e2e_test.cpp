@@ -150,7 +150,7 @@ TEST(DialogsE2E, ExitQuestionSavesThenQuits) {
     ExitStatus status;
     ASSERT_TRUE(s->waitExit(status)) << s->dump();
     EXPECT_TRUE(status.isSuccess()) << status.describe();
-    EXPECT_EQ(readFileBytes(s->workDir() / "save.txt"), "new on disk\r\n");
+    EXPECT_EQ(readFileBytes(s->workDir() / "save.txt"), "new on disk\n");  // its own line ends
 }
 
 // A request to end the program from outside does not throw unsaved text away: it shows the exit

@@ -104,8 +104,9 @@ std::string words(int from, int to) {
 // A paragraph of three lines, joined by the soft switch and shown in rows as wide as the window
 // allows (the right margin is wider than the window), which follow a resize.
 TEST(SoftWrapE2E, OWAsksThenShowsTheParagraphInRowsThatFollowTheWindow) {
-    auto s = openEditor("soft.WSu",
-                        words(1, 10) + "\n" + words(11, 20) + "\n" + words(21, 30) + "\n\nend\n");
+    // Wrapped at the right margin of 65, so the lines read as one paragraph.
+    auto s = openEditor("soft.WSu", words(1, 9) + "\n" + words(10, 18) + "\n" + words(19, 27) +
+                                        "\n" + words(28, 30) + "\n\nend\n");
     ASSERT_TRUE(waitForStatus(*s, "Line 1  Col 1 ")) << s->dump();
     s->send(ctrl('o') + "r200\r");
     ASSERT_TRUE(waitForMessage(*s, "Right margin = 200")) << s->dump();

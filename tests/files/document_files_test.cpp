@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "export/export_file.h"
 #include "files/opening_menu.h"
+#include "support/key_support.h"
 #include "input/save_commands.h"
 #include "platform/terminal.h"
 #include "support/child_run.h"
@@ -81,8 +82,10 @@ TEST_F(DocumentFiles, UnicodeNamesEndInU) {
 }
 
 TEST_F(DocumentFiles, WordStarRecognitionThresholds) {
-    const std::string high6 = repeat('\xC1', 6);  // "A" with the top bit set
-    const std::string high5 = repeat('\xC1', 5);
+    // Words whose last letter carries the top bit ("A" as 0xC1), as WordStar writes them: six
+    // of them take 11 bytes, five 9.
+    const std::string high6 = "\xC1 \xC1 \xC1 \xC1 \xC1 \xC1";
+    const std::string high5 = "\xC1 \xC1 \xC1 \xC1 \xC1";
     struct Case {
         const char* what;
         std::string data;
@@ -91,12 +94,14 @@ TEST_F(DocumentFiles, WordStarRecognitionThresholds) {
     const Case cases[] = {
         {"empty", "", false},
         {"only end-of-file filler", "\x1A\x1A", false},
-        {"6% high", repeat('a', 94) + high6, true},
-        {"5% high", repeat('a', 95) + high5, false},
-        {"5% high with filler", repeat('a', 95) + high5 + "\x1A", true},
+        {"6% high", repeat('a', 89) + high6, true},
+        {"5% high", repeat('a', 91) + high5, false},
+        {"5% high with filler", repeat('a', 91) + high5 + "\x1A", true},
         {"plain ASCII with filler", repeat('a', 100) + "\x1A", false},
-        {"90% printable", repeat('a', 84) + high6 + repeat('\x01', 10), true},
-        {"89% printable", repeat('a', 83) + high6 + repeat('\x01', 11), false},
+        {"90% printable", repeat('a', 79) + high6 + repeat('\x01', 10), true},
+        {"89% printable", repeat('a', 78) + high6 + repeat('\x01', 11), false},
+        // Many top-bit letters alone are no sign: a run of them is a word of another script.
+        {"a run of top-bit letters", repeat('a', 94) + repeat('\xC1', 6), false},
         {"tabs, line ends and ^Z count as printable",
          repeat('a', 50) + high6 + repeat('\t', 11) + repeat('\r', 11) + repeat('\n', 11) +
              repeat('\x1A', 5) + "b",
@@ -111,6 +116,23 @@ TEST_F(DocumentFiles, WordStarRecognitionThresholds) {
         // Real 8-bit WordStar stays WordStar: lone top-bit letters, soft returns, ^Z filler.
         {"WordStar letter", "Dear \xD3ir,\x8D\nthe text\r\n\x1A\x1A", true},
         {"WordStar top-bit ends of words", "th\xE5 en\xE4 of \xF4h\xE5 d\xE1y", true},
+        {"WordStar with print controls", "The \x02ord\xE5r\x02 is r\xE5" "ady.", true},
+        // What is left of the last sector after the ^Z is no part of the text.
+        {"WordStar with sector leftovers", "Dear \xD3ir,\x8D\nthe text\r\n\x1A\x1A"s +
+                                               "\x00\xFF\xFE\x81 leftover \xC3\xA9\x05"s,
+         true},
+        // Legacy 8-bit text has top bits too, inside words, on letters WordStar never marks,
+        // on punctuation, or on every letter.
+        {"Latin-1 French", "Le caf\xE9 au lait co\xFBte cher \xE0 No\xEBl.\r\n", false},
+        {"Latin-1 Spanish", "El ni\xF1o est\xE1 aqu\xED, se\xF1or.\n", false},
+        {"Windows-1252 punctuation", "\x93Smart\x94 costs 5 \x80 \x96 or more.\r\n", false},
+        {"Windows-1251 Russian",
+         "\xCF\xF0\xE8\xE2\xE5\xF2, \xEA\xE0\xEA \xE4\xE5\xEB\xE0? \xDD\xF2\xEE \xEE\xE1\xFB\xF7"
+         "\xED\xFB\xE9 \xF2\xE5\xEA\xF1\xF2 \xED\xE0 \xF0\xF3\xF1\xF1\xEA\xEE\xEC \xFF\xE7\xFB"
+         "\xEA\xE5.",
+         false},
+        {"UTF-8 and one Latin-1 byte", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e at the caf\xE9.",
+         false},
     };
     for (const Case& c : cases) EXPECT_EQ(looksLikeWordStar(c.data), c.wordStar) << c.what;
 }
@@ -154,22 +176,30 @@ TEST_F(DocumentFiles, LoadSplitsLinesAndSaysWhatItRead) {
         std::string summary;
     };
     const Case cases[] = {
-        {"memo.WSu", "a\r\nb", {"a", "b"}, true, "  (2 lines)"},
-        {"x.txt", "one\ntwo\n", {"one", "two", ""}, false, "  (3 lines)"},
+        // The line ends are the file's own; only a file without any takes them from its name.
+        {"memo.WSu", "a\r\nb", {"a", "b"}, false, "  (2 lines)"},
+        {"x.txt", "one\ntwo\n", {"one", "two", ""}, true, "  (3 lines)"},
         {"empty.txt", "", {""}, false, "  (1 lines)"},
-        {"cr.txt", "a\rb\r\r\nc", {"a", "b", "", "c"}, false, "  (4 lines)"},
+        {"cr.txt", "a\rb\r\r\nc", {"a", "b", "", "c"}, false,
+         "  (4 lines, mixed line ends made CRLF)"},
         {"bom.WSu", "\xEF\xBB\xBFhi", {"\xEF\xBB\xBFhi"}, true, "  (1 lines)"},
         {"letter.ws",
          wordStarBytes,
          {"Dear Sir,", "the text", ""},
          false,
          "  (WordStar format, 3 lines)"},
-        // A Unicode name is never decoded, whatever its bytes.
+        {"padded.ws",
+         wordStarBytes + "\x1A\x00\xFF leftover\r\n\xC3"s,
+         {"Dear Sir,", "the text", ""},
+         false,
+         "  (WordStar format, 3 lines)"},
+        // A Unicode name is never decoded as WordStar: its bytes are not UTF-8, so they are
+        // legacy text (0x8D is no Windows-1252 character).
         {"letter.WSu",
          wordStarBytes,
-         {"Dear \xD3ir,\x8D", "the text", "\x1A\x1A"},
+         {"Dear \u00D3ir,\u008D", "the text", "\x1A\x1A"},
          true,
-         "  (3 lines)"},
+         "  (ISO-8859-1, 3 lines, mixed line ends made LF)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,7 +207,8 @@ TEST_F(DocumentFiles, LoadSplitsLinesAndSaysWhatItRead) {
         gHard = {true, true, true};
         loadFile(path);
         EXPECT_EQ(gLines, c.lines);
-        EXPECT_EQ(gHard, HardFlags(c.lines.size(), false));
+        // Lines this short each end a paragraph.
+        EXPECT_EQ(gHard, HardFlags(c.lines.size(), true));
         EXPECT_EQ(gFileName, path);
         EXPECT_EQ(gIsUnicode, c.unicode);
         EXPECT_EQ(gMessage, "Opened " + path + c.summary);
@@ -256,6 +287,157 @@ TEST_F(DocumentFiles, AccentedUtf8IsNeverDecodedAsWordStar) {
     EXPECT_EQ(ScratchDir::read(path), french);
 }
 
+// Files from other programs show as written, save unchanged byte for byte, and after an edit
+// save in their own encoding and line ends.
+TEST_F(DocumentFiles, FilesFromOtherProgramsKeepTheirEncoding) {
+    struct Case {
+        std::string name, bytes;
+        std::string shown;  // the first line, as the editor holds it
+        std::string encoding, summary;
+        std::string edited;  // the file after " ok" was typed at the end of the first line
+    };
+    const std::string russian =
+        "\xCF\xF0\xE8\xE2\xE5\xF2, \xEA\xE0\xEA \xE4\xE5\xEB\xE0? \xDD\xF2\xEE \xEE\xE1\xFB\xF7"
+        "\xED\xFB\xE9 \xF2\xE5\xEA\xF1\xF2 \xED\xE0 \xF0\xF3\xF1\xF1\xEA\xEE\xEC \xFF\xE7\xFB"
+        "\xEA\xE5.";
+    const Case cases[] = {
+        {"latin1.txt", "Le caf\xE9 au lait co\xFBte cher \xE0 No\xEBl.\r\n",
+         "Le caf\u00E9 au lait co\u00FBte cher \u00E0 No\u00EBl.", "WINDOWS-1252",
+         "  (Windows-1252, 2 lines)", "Le caf\xE9 au lait co\xFBte cher \xE0 No\xEBl. ok\r\n"},
+        {"cp1252.WSu", "\x93Smart\x94 costs 5 \x80 \x96 or more.\n",
+         "\u201CSmart\u201D costs 5 \u20AC \u2013 or more.", "WINDOWS-1252",
+         "  (Windows-1252, 2 lines)", "\x93Smart\x94 costs 5 \x80 \x96 or more. ok\n"},
+        {"stray.txt", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e at the caf\xE9.\n",
+         "Cr\u00E8me br\u00FBl\u00E9e at the caf\xE9.", "UTF-8",
+         "  (2 lines, 1 byte(s) not UTF-8 kept as they are)",
+         "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e at the caf\xE9. ok\n"},
+        {"russian.txt", russian + "\r\n",
+         "\u041F\u0440\u0438\u0432\u0435\u0442, \u043A\u0430\u043A \u0434\u0435\u043B\u0430? "
+         "\u042D\u0442\u043E \u043E\u0431\u044B\u0447\u043D\u044B\u0439 \u0442\u0435\u043A\u0441"
+         "\u0442 \u043D\u0430 \u0440\u0443\u0441\u0441\u043A\u043E\u043C \u044F\u0437\u044B\u043A"
+         "\u0435.",
+         "WINDOWS-1251", "  (Windows-1251, 2 lines)", russian + " ok\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        loadFile(path);
+        EXPECT_EQ(docLine(0), c.shown);
+        EXPECT_EQ(gFileEncoding, c.encoding);
+        EXPECT_EQ(gMessage, "Opened " + path + c.summary);
+        gModified = true;
+        EXPECT_EQ(saveFile(), WriteOutcome::Written);
+        EXPECT_EQ(ScratchDir::read(path), c.bytes);
+        replaceInLine(0, byteLen(docLine(0)), 0, " ok");
+        EXPECT_EQ(saveFile(), WriteOutcome::Written);
+        EXPECT_EQ(ScratchDir::read(path), c.edited);
+    }
+}
+
+// A character the file's encoding cannot hold is found before anything is written; saving as
+// UTF-8 is then the user's choice.
+TEST_F(DocumentFiles, CharacterTheEncodingCannotHoldStopsTheSaveFirst) {
+    const std::string path = dir.write("cafe.txt", "caf\xE9\r\nau lait\r\n");
+    loadFile(path);
+    replaceInLine(1, 0, 0, "\u0151 ");  // ő: not in Windows-1252
+    gModified = true;
+    EXPECT_EQ(saveFile(), WriteOutcome::CannotEncode);
+    EXPECT_EQ(gMessage, "Windows-1252 cannot hold \u201C\u0151\u201D on line 2");
+    EXPECT_EQ(saveFileAs(dir.file("other.txt")), WriteOutcome::CannotEncode);
+    EXPECT_EQ(gFileName, path);
+    EXPECT_EQ(names(), std::set<std::string>{"cafe.txt"});
+    EXPECT_EQ(ScratchDir::read(path), "caf\xE9\r\nau lait\r\n");
+    EXPECT_TRUE(gModified);
+
+    saveDocument(AfterSave::Stay);
+    EXPECT_EQ(gPromptMode, "overwrite");
+    answerOverwrite("n");
+    EXPECT_EQ(ScratchDir::read(path), "caf\xE9\r\nau lait\r\n");
+    saveDocument(AfterSave::Stay);
+    answerOverwrite("y");
+    EXPECT_EQ(ScratchDir::read(path), "caf\u00E9\r\n\u0151 au lait\r\n");
+    EXPECT_EQ(gFileEncoding, "UTF-8");
+    EXPECT_FALSE(gModified);
+}
+
+// --- Paragraphs of a file read -------------------------------------------------------------
+
+TEST_F(DocumentFiles, ParagraphEndsAreInferredFromTheShapeOfTheLines) {
+    const std::string full = "The quick brown fox jumps over the lazy dog and keeps on running";
+    ASSERT_EQ(full.size(), 64u);  // the margin is 65: "far" (3) would not have fitted after it
+    const std::string longLine(300, 'x');
+    struct Case {
+        const char* what;
+        Lines lines;
+        HardFlags hard;
+    };
+    const Case cases[] = {
+        {"wrapped at the margin", {full, "far away.", "Next."}, {0, 1, 1}},
+        {"ends short: the next word would have fitted", {"Dear Sir,", "I write"}, {1, 1}},
+        {"before an empty line", {full, "", "far"}, {1, 1, 1}},
+        {"before an indented line", {full, "   far", "\tfar"}, {1, 1, 1}},
+        {"before a dot line", {full, ".pa", "far"}, {1, 1, 1}},
+        {"one line per paragraph", {longLine, "far"}, {1, 1}},
+        // 57 cells wide, so "headings" would not have fitted after it
+        {"centred", {std::string(7, ' ') + std::string(50, 'T'), "headings"}, {1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bytes;
+        for (const std::string& line : c.lines) bytes += line + "\n";
+        bytes.pop_back();
+        loadFile(dir.write("p.txt", bytes));
+        EXPECT_EQ(gHard, c.hard);
+    }
+}
+
+// A letter typed, saved and opened again exports as the typed one did: its letterhead, address
+// block and signature stay lines of their own, its paragraphs whole.
+TEST_F(DocumentFiles, AReopenedLetterExportsAsTyped) {
+    pressKeys({"ctrl+o", "c"});
+    typeKeys("Quillory Writing Supplies");
+    pressKeys({"ctrl+o", "c", "enter"});
+    for (const char* line : {"12 High Street", "Springfield", "", "14 December 2026", "",
+                             "Dear Ms Smith,", ""}) {
+        typeKeys(line);
+        pressKeys({"enter"});
+    }
+    const std::string paragraph =
+        "Thank you for your letter of the first. The pens you ordered left our store this "
+        "morning, and the paper follows next week, as soon as the mill delivers it to us.";
+    for (int k = 0; k < 2; ++k) {
+        typeKeys(paragraph);
+        pressKeys({"enter", "enter"});
+    }
+    for (const char* line : {"Yours sincerely,", "", "Jane Doe"}) {
+        typeKeys(line);
+        pressKeys({"enter"});
+    }
+    ASSERT_GT(lineCount(), 16);  // the paragraphs were wrapped as they were typed
+
+    auto exports = [] {
+        std::vector<std::string> out;
+        for (ExportFormat f : {ExportFormat::Odt, ExportFormat::Docx, ExportFormat::Html}) {
+            std::string bytes;
+            i64 dropped = 0;
+            EXPECT_TRUE(exportBytes(f, bytes, dropped));
+            out.push_back(bytes);
+        }
+        return out;
+    };
+    saveFileAs(dir.file("letter.txt"));
+    const std::vector<std::string> typed = exports();
+    setDoc("");
+    loadFile(dir.file("letter.txt"));
+    const std::vector<std::string> reopened = exports();
+    EXPECT_EQ(reopened[2], typed[2]);
+    EXPECT_EQ(reopened[0], typed[0]);
+    EXPECT_EQ(reopened[1], typed[1]);
+    EXPECT_NE(typed[2].find("Thank you for your letter of the first. The pens you ordered left "
+                            "our store this morning, and the paper"),
+              std::string::npos);
+}
+
 // Devices and sockets never end or are no documents; a FIFO is read to its end.
 TEST_F(DocumentFiles, DevicesAndSocketsAreRefusedWhenOpenedOrInserted) {
     const std::string socketPath = dir.file("sock");
@@ -310,32 +492,34 @@ TEST_F(DocumentFiles, FileTooBigForMemoryChangesNothing) {
 
 // --- Saving ---------------------------------------------------------------------------------
 
-TEST_F(DocumentFiles, SaveWritesTheLineEndsOfTheName) {
+TEST_F(DocumentFiles, SaveKeepsTheLineEndsOfTheFile) {
     struct Case {
         std::string name, bytes, saved;
     };
+    const std::string bigLf = "a\n" + std::string(3 << 20, 'x') + "\nb\n" + std::string(400000, '\n');
     const Case cases[] = {
-        {"memo.WSu", "a\r\nb", "a\nb"},
-        {"x.txt", "one\ntwo\n", "one\r\ntwo\r\n"},
+        {"memo.WSu", "a\r\nb", "a\r\nb"},
+        {"x.txt", "one\ntwo\n", "one\ntwo\n"},
         {"empty.txt", "", ""},
         // Written piece by piece: lines longer than the write buffer and many short ones.
-        {"big.txt", "a\n" + std::string(3 << 20, 'x') + "\nb\n" + std::string(400000, '\n'),
-         "a\r\n" + std::string(3 << 20, 'x') + "\r\nb\r\n" +
-             [] {
-                 std::string crlf;
-                 for (int i = 0; i < 400000; ++i) crlf += "\r\n";
-                 return crlf;
-             }()},
+        {"big.txt", bigLf, bigLf},
         {"controls.wsu",
          "\x02"
          "b\x02\r\n\xC3\xA9",
          "\x02"
-         "b\x02\n\xC3\xA9"},
+         "b\x02\r\n\xC3\xA9"},
+        // A mixed file takes its majority.
+        {"mixed.txt", "a\nb\nc\r\nd", "a\nb\nc\nd"},
+        {"mixed.wsu", "a\r\nb\r\nc\nd", "a\r\nb\r\nc\r\nd"},
+        // Without a line end the name decides.
+        {"one.txt", "one", "one\r\n"},
+        {"one.wsu", "one", "one\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         std::string path = dir.write(c.name, c.bytes);
         loadFile(path);
+        if (c.name.starts_with("one.")) lineInsertAt(1, "");
         gModified = true;
         saveFile();
         EXPECT_EQ(ScratchDir::read(path), c.saved);
@@ -848,15 +1032,15 @@ TEST_F(DocumentFiles, InsertPutsTheFileAtTheCursor) {
         {"1\r\n2\r3", 0, {"top", "1", "2", "3abcd", "end"}, 3, 1, 3},
         {"\n", 4, {"top", "abcd", "", "end"}, 2, 0, 2},
         {"Z", 99, {"top", "abcdZ", "end"}, 1, 5, 1},  // column cut to the line
-        // Never decoded as WordStar, whatever the name or bytes.
+        // Never decoded as WordStar, whatever the name or bytes; 8-bit text is converted.
         {"\xC8i\x1A",
          0,
          {"top",
-          "\xC8i\x1A"
+          "\u00C8i\x1A"
           "abcd",
           "end"},
          1,
-         3,
+         4,
          1},
     };
     for (const Case& c : cases) {
@@ -913,3 +1097,16 @@ TEST_F(DocumentFiles, InsertThatCannotReadChangesNothingAndSaysWhy) {
 }
 
 }  // namespace
+
+// The name chooses the line ends of a document that came from no file, also when it is saved
+// under another name; a document read from a file keeps its own under any name.
+TEST_F(DocumentFiles, SaveAsKeepsTheLineEndsOfAFileRead) {
+    loadFile(dir.write("unix.txt", "a\nb"));
+    saveFileAs(dir.file("copy.txt"));
+    EXPECT_EQ(ScratchDir::read(dir.file("copy.txt")), "a\nb");
+
+    setNewFileFormat(true);
+    saveFileAs(dir.file("new.txt"));
+    EXPECT_EQ(ScratchDir::read(dir.file("new.txt")), "a\r\nb");
+    EXPECT_FALSE(gIsUnicode);
+}

@@ -170,12 +170,17 @@ TEST_F(Pagination, NoNumbersWithOpAndPrintControlsStripped) {
     EXPECT_EQ(out, (Lines{"abc"}));
 }
 
-TEST_F(Pagination, SoftWrapPrintsRowsAtTheRightMargin) {
-    gWrapMode = "soft";
-    const Lines out = build({".rm 10", ".op", ".pl 13", "aaaa bbbb cccc", "dd"});
-    EXPECT_EQ(out, (Lines{"aaaa bbbb ", "cccc", "\f", "dd"}));
-    // A two-row line and a one-row line in a body of two rows: the short one starts page 2.
-    EXPECT_EQ(paginate(), (std::vector<i64>{0, 4}));
+// Cut at the page edge, the rest of a long line would never be printed: it is wrapped at the
+// right margin whatever the wrap mode.
+TEST_F(Pagination, LinesWiderThanTheMarginPrintInRowsInEveryMode) {
+    for (const char* mode : {"soft", "hard", "off"}) {
+        SCOPED_TRACE(mode);
+        gWrapMode = mode;
+        const Lines out = build({".rm 10", ".op", ".pl 13", "aaaa bbbb cccc", "dd"});
+        EXPECT_EQ(out, (Lines{"aaaa bbbb ", "cccc", "\f", "dd"}));
+        // A two-row line and a one-row line in a body of two rows: the short one starts page 2.
+        EXPECT_EQ(paginate(), (std::vector<i64>{0, 4}));
+    }
 }
 
 TEST_F(Pagination, GotoPageHoldsThePageInRange) {

@@ -69,7 +69,7 @@ TEST_F(EditorScreenTest, StatusLine) {
     gModified = true;
     Screen s = qy_Render(100, 24);
     const std::string want =
-        " Quillory   *untitled.WSu    Line 1  Col 1    INSERT    UTF-8    HARD WRAP";
+        " Quillory   *untitled.WSu    Line 1  Col 1    INSERT    UTF-8 LF    HARD WRAP";
     EXPECT_EQ(s[1].plainText(), want + std::string(100 - want.size(), ' '));
     EXPECT_EQ(cellsOf(s[1]).st[99], kSt);
 
@@ -79,12 +79,13 @@ TEST_F(EditorScreenTest, StatusLine) {
     gModified = false;
     gInsert = false;
     gIsUnicode = false;
+    gFileEncoding = "WINDOWS-1252";
     gNonDocument = true;
     gColumnMode = true;
     gFileName = "doc.ws";
     s = qy_Render(120, 24);
     EXPECT_EQ(s[1].plainText().rfind(" Quillory    doc.ws    Line 1  Col 4    OVERTYPE    "
-                                     "WS/ASCII    NON-DOCUMENT    COLUMN   ",
+                                     "Windows-1252 CRLF    NON-DOCUMENT    COLUMN   ",
                                      0),
               0u);
     // Too narrow for "Line 1  Col 4": the short form, the name cut from its start.
