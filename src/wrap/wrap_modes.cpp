@@ -39,8 +39,9 @@ static std::string joinParagraph(i64 first, i64 last) {
     while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
     std::string joined(head);
     for (i64 k = first + 1; k <= last; ++k) {
-        joined += ' ';
-        joined += trimSpace(docLine(k));
+        const std::string_view next = trimSpace(docLine(k));
+        if (!joinsWithoutSpace(docLine(k - 1), docLine(k))) joined += ' ';
+        joined += next;
     }
     return joined;
 }
