@@ -13,21 +13,21 @@
 // --- Matching -------------------------------------------------------------------------------
 //
 // Ignoring case, the line is folded one character at a time while the walk steps over the
-// stored bytes, so a match is always a byte range [start, end) of the line as stored. A few
-// characters change their byte length when lower-cased (the Kelvin sign's three bytes become
-// "k", "İ" becomes "i", "ẞ" becomes "ß"); offsets found in a lower-cased copy of the line would
+// stored bytes, so a match is always a byte range [start, end) of the line as stored. Many
+// characters change their byte length when folded (the Kelvin sign's three bytes become "k",
+// "İ" becomes "i", "ß" and "ẞ" become "ss"); offsets found in a folded copy of the line would
 // make a replacement cut the stored line in the wrong place, and a match may therefore be longer
 // or shorter than the search text.
 
 struct Needle {
     std::string_view text;  // the search text as typed
-    std::string folded;     // its lower-case form, built character by character (ignore case)
+    std::string folded;     // its case-folded form, built character by character (ignore case)
     bool ignoreCase = false;
     bool wholeWord = false;
 };
 
-// The lower-case form of the character at `pos` of `s`; `len` receives the bytes it spans.
-// A byte that starts no valid character stands for itself, as utf8Lower leaves it.
+// The case-folded form of the character at `pos` of `s`; `len` receives the bytes it spans.
+// A byte that starts no valid character stands for itself, as utf8CaseFold leaves it.
 static std::string_view foldCharAt(std::string_view s, i64 pos, i64& len, std::string& buf) {
     const auto lead = static_cast<unsigned char>(s[static_cast<size_t>(pos)]);
     len = 1;
@@ -42,7 +42,7 @@ static std::string_view foldCharAt(std::string_view s, i64 pos, i64& len, std::s
         return buf;
     }
     len = n;
-    buf = utf8Lower(ch);
+    buf = utf8CaseFold(ch);
     return buf;
 }
 

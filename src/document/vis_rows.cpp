@@ -56,13 +56,55 @@ static i64 columnsAt(std::string_view line, i64 x, bool cells) {
     return cp >= 0 && charDisplayWidth(cp) == 2 ? 2 : 1;
 }
 
+// Rows as the terminal shows them, for a line with characters beyond ASCII: each grapheme
+// cluster takes its cells and is never cut, and a row breaks after its last space or at its last
+// script break (where a script written without spaces may break), else where the width runs out.
+static void appendCellRowStarts(std::string_view line, i64 width, std::vector<ByteOffset>& out) {
+    const i64 len = byteLen(line);
+    std::vector<char> breaks;
+    scriptBreaks(line, breaks);
+    // Where the next row would start if this one broke at its last break so far.
+    i64 segStart = 0, count = 0, next = -1;
+    for (i64 x = 0; x < len;) {
+        const auto lead = static_cast<unsigned char>(line[static_cast<size_t>(x)]);
+        if (lead == ' ')
+            next = x + 1;
+        else if (!breaks.empty() && breaks[static_cast<size_t>(x)])
+            next = x;
+        const i64 end = static_cast<i64>(clusterEnd(line, static_cast<size_t>(x)));
+        const i64 cw =
+            end == x + 1
+                ? 1
+                : std::max(clusterShape(line.substr(static_cast<size_t>(x),
+                                                    static_cast<size_t>(end - x)))
+                               .width,
+                           1);
+        if (count + cw > width && segStart < x) {
+            i64 brk = next > segStart ? std::min(next, x) : x;
+            while (brk < len && line[static_cast<size_t>(brk)] == ' ') ++brk;
+            if (brk >= len) return;  // only spaces are left: they stay on this row
+            out.push_back(brk);
+            segStart = brk;
+            count = 0;
+            next = -1;
+            x = brk;
+            continue;
+        }
+        x = end;
+        count += cw;
+    }
+}
+
 // Appends the line's row starts after 0 to `out`.
 static void appendRowStarts(std::string_view line, i64 ww, bool cells,
                             std::vector<ByteOffset>& out) {
     const i64 width = std::max<i64>(ww, 1);
     const i64 len = byteLen(line);
-    // A character takes at least one byte and counts no more columns than it has bytes.
+    // A character takes at least one byte and counts no more columns or cells than it has bytes.
     if (len <= width) return;
+    if (cells && std::any_of(line.begin(), line.end(),
+                             [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return appendCellRowStarts(line, width, out);
     i64 segStart = 0, count = 0, lastSpace = -1;
     for (i64 x = 0; x < len;) {
         if (line[static_cast<size_t>(x)] == ' ') lastSpace = x;

@@ -21,8 +21,9 @@ i64 wrapWidth();
 // after that word stay on the row, so no row but the first starts with a space. Every character
 // counts one column, print controls and tabs included: the measure of a printed row.
 std::vector<ByteOffset> wrapSegments(std::string_view line, i64 ww);
-// The same as the screen breaks a line: a character the terminal draws two cells wide counts
-// two, so that no row needs more than ww cells.
+// The same as the screen breaks a line: each grapheme cluster counts the cells the terminal
+// draws it in and is never cut, and a row may also break where a script written without spaces
+// allows it, so that no row needs more than ww cells.
 std::vector<ByteOffset> screenSegments(std::string_view line, i64 ww);
 
 // The index of the row that holds byte col: the last segment starting at or before it, else 0.

@@ -1,6 +1,7 @@
 // UTF-8 decoding and Unicode properties, backed by utf8proc.
 #include "platform/text.h"
 
+#include <linebreak.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -20,6 +21,10 @@ int charDisplayWidth(int32_t cp) {
     auto cat = utf8proc_category(cp);
     if (cat == UTF8PROC_CATEGORY_CS || cat == UTF8PROC_CATEGORY_CN) return -1;
     if (cat == UTF8PROC_CATEGORY_ZL || cat == UTF8PROC_CATEGORY_ZP) return -1;
+    // Terminals size characters with wcwidth tables, which give a spacing vowel sign a cell of
+    // its own and the conjoining Hangul vowels and finals none; utf8proc sees both the other way.
+    if (cat == UTF8PROC_CATEGORY_MC) return 1;
+    if ((cp >= 0x1160 && cp <= 0x11FF) || (cp >= 0xD7B0 && cp <= 0xD7FF)) return 0;
     return utf8proc_charwidth(cp);
 }
 
@@ -57,6 +62,41 @@ std::string utf8Upper(std::string_view s) {
     return mapCase(s, utf8proc_toupper);
 }
 
+std::string utf8CaseFold(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    utf8proc_int32_t folded[8];
+    for (size_t i = 0; i < s.size();) {
+        const auto lead = static_cast<unsigned char>(s[i]);
+        if (lead < 0x80) {
+            out.push_back(static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead));
+            ++i;
+            continue;
+        }
+        utf8proc_int32_t cp = 0;
+        const auto n = utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                                        static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+        if (n < 1) {
+            out.push_back(s[i]);
+            ++i;
+            continue;
+        }
+        i += static_cast<size_t>(n);
+        if (cp == 0x130) {
+            out.push_back('i');
+            continue;
+        }
+        int last = 0;
+        const auto count = utf8proc_decompose_char(cp, folded, 8, UTF8PROC_CASEFOLD, &last);
+        if (count < 1 || count > 8) {
+            out += encodeUtf8(cp);
+            continue;
+        }
+        for (utf8proc_ssize_t k = 0; k < count; ++k) out += encodeUtf8(folded[k]);
+    }
+    return out;
+}
+
 bool isUnicodeSpace(int32_t cp) {
     if (cp == ' ' || (cp >= 0x09 && cp <= 0x0D) || cp == 0x85) return true;
     if (cp < 0xA0 || !utf8proc_codepoint_valid(cp)) return false;
@@ -85,6 +125,8 @@ static int32_t codePointAt(std::string_view text, size_t pos, size_t& len) {
     return cp;
 }
 
+static bool isEmojiBase(int32_t cp);
+
 size_t clusterEnd(std::string_view text, size_t pos) {
     if (pos >= text.size()) return text.size();
     // ASCII followed by ASCII is the common case, and no ASCII character joins another.
@@ -98,11 +140,16 @@ size_t clusterEnd(std::string_view text, size_t pos) {
     if (prev < 0 || isControlPoint(prev)) return pos + len;
     size_t end = pos + len;
     utf8proc_int32_t state = 0;
+    const bool emoji = isEmojiBase(prev);
     while (end < text.size() && static_cast<unsigned char>(text[end]) >= 0x80) {
         const int32_t next = codePointAt(text, end, len);
         if (next < 0 || isControlPoint(next) ||
             utf8proc_grapheme_break_stateful(prev, next, &state))
             break;
+        // A terminal starts a new cell at every character its tables give a width, spacing
+        // vowel signs included, and joins only what they give none; emoji sequences are the
+        // one kind it draws as a whole.
+        if (!emoji && charDisplayWidth(next) > 0) break;
         prev = next;
         end += len;
     }
@@ -164,6 +211,46 @@ i64 textCellWidth(std::string_view text) {
         pos = end;
     }
     return cells;
+}
+
+// ---- Line breaks ----
+
+// Scripts whose words run together: East Asian wide and full-width characters, and the
+// Southeast Asian scripts the line-breaking rules leave to a dictionary.
+bool isUnspacedScript(int32_t cp) {
+    if (isUnicodeSpace(cp)) return false;
+    if (cp >= 0x0E00 && cp <= 0x0EFF) return true;  // Thai, Lao
+    if (cp >= 0x1000 && cp <= 0x109F) return true;  // Myanmar
+    if (cp >= 0x1780 && cp <= 0x17FF) return true;  // Khmer
+    return charDisplayWidth(cp) == 2;
+}
+
+void scriptBreaks(std::string_view text, std::vector<char>& flags) {
+    flags.clear();
+    // Every such character is U+0E00 or above: three or four bytes, led by 0xE0 or more.
+    const bool any = std::any_of(text.begin(), text.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) >= 0xE0; });
+    if (!any) return;
+    static const bool initialised = [] {
+        init_linebreak();
+        return true;
+    }();
+    (void)initialised;
+    std::vector<char> brks(text.size(), LINEBREAK_NOBREAK);
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), "",
+                        brks.data());
+    flags.assign(text.size(), 0);
+    int32_t prev = -1;
+    for (size_t pos = 0; pos < text.size();) {
+        const size_t end = clusterEnd(text, pos);
+        size_t len = 0;
+        const int32_t first = codePointAt(text, pos, len);
+        if (pos > 0 && brks[pos - 1] == LINEBREAK_ALLOWBREAK && prev >= 0 && first >= 0 &&
+            isUnspacedScript(prev) && isUnspacedScript(first))
+            flags[pos] = 1;
+        prev = first;
+        pos = end;
+    }
 }
 
 std::string repeatText(std::string_view s, long long n) {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/measures.h"
 
@@ -77,6 +78,10 @@ std::string encodeUtf8(int32_t codepoint);
 // Unicode simple case mapping over a whole UTF-8 string; invalid bytes pass through unchanged.
 std::string utf8Lower(std::string_view s);
 std::string utf8Upper(std::string_view s);
+// Unicode full case folding, the form caseless matching compares: "Straße" and "STRASSE" both
+// give "strasse", "ΟΔΟΣ" and "οδος" both "οδοσ". The dotted capital I folds to a plain "i", so
+// that it matches what a user types for it. Invalid bytes pass through unchanged.
+std::string utf8CaseFold(std::string_view s);
 
 // Unicode white space: the separators (Zs, Zl, Zp), the C0 spaces tab to carriage return, and
 // NEL. Word splitting uses it.
@@ -106,6 +111,20 @@ ClusterShape clusterShape(std::string_view cluster);
 
 // Cells the text takes on a terminal, a stand-in counting one.
 i64 textCellWidth(std::string_view text);
+
+// ---- Line breaks in scripts written without spaces ----
+
+// The places a line may break other than at a space: flags[p] is 1 when a line may start at byte
+// p, which the Unicode line-breaking rules allow there and the characters on both sides of it
+// are of scripts written without spaces between words (ideographs, kana, Hangul syllables, the
+// full-width forms and punctuation; Thai and its neighbours). Never inside a grapheme cluster.
+// Text without such characters gets no flags at all (`flags` left empty), so that text in the
+// scripts that space their words breaks at its spaces and nowhere else; and since a line that
+// ends and a line that starts with such characters can be joined without a space, a break
+// between them loses nothing when the lines are joined again.
+void scriptBreaks(std::string_view text, std::vector<char>& flags);
+// Whether the character is of one of those scripts (white space is not).
+bool isUnspacedScript(int32_t codepoint);
 
 // `s` written n times (nothing for n below 1): the box-drawing runs of frames and boxes.
 std::string repeatText(std::string_view s, long long n);

@@ -87,11 +87,18 @@ static StyledRow bgRange(i64 mr, i64 fromCell, i64 count) {
     return renderBgRange(mr, fromCell, count, kTxStyle, kCurStyle, kBlkStyle);
 }
 
-// Byte slice [from, to) of s, clamped to s.
-static std::string byteSlice(const std::string& s, i64 from, i64 to) {
-    from = std::clamp<i64>(from, 0, static_cast<i64>(s.size()));
-    to = std::clamp<i64>(to, from, static_cast<i64>(s.size()));
-    return s.substr(static_cast<size_t>(from), static_cast<size_t>(to - from));
+// Text row mr beside a box over cells [boxX, boxEnd). The text's characters and the terminal's
+// cells differ (marks take none, wide characters two), so the text left of the box is what
+// fills its cells and the text right of it starts at the cell the box ends on.
+static StyledRow besideBox(i64 mr, i64 w, i64 boxX, i64 boxEnd, const StyledRow& box) {
+    StyledRow r = bgRange(mr, 0, textCharsBeforeCell(mr, boxX));
+    r.appendAt(static_cast<int>(boxX), box);
+    if (boxEnd < w) {
+        StyledRow right;
+        renderBgAtCellInto(right, mr, boxEnd, w - boxEnd, kTxStyle, kCurStyle, kBlkStyle);
+        r.appendAt(static_cast<int>(boxEnd), right);
+    }
+    return r;
 }
 
 static const char* wrapModeName() {
@@ -141,10 +148,10 @@ static std::string narrowStatus(i64 w) {
     if (charCount(tail) + charCount(wrap) + 4 <= w) tail += wrap;
     const std::string mark = gModified ? "*" : " ";
     const i64 room = w - charCount(tail) - 2;  // the leading space and the mark
-    if (room <= 0) return fitChars(mark + tail, w);
+    if (room <= 0) return fitCells(mark + tail, w);
     std::string name = gFileName;
     if (charCount(name) > room) name = "…" + lastChars(name, room - 1);
-    return fitChars(" " + mark + name + tail, w);
+    return fitCells(" " + mark + name + tail, w);
 }
 
 // The whole status line while the window shows at least the cursor's place on it; the fields
@@ -153,7 +160,7 @@ static std::string fittedStatus(i64 w) {
     const std::string full = statusText();
     const size_t col = full.find("  Col ");
     const size_t placeEnd = col == std::string::npos ? full.size() : full.find(' ', col + 6);
-    if (charCount(std::string_view(full).substr(0, placeEnd)) <= w) return fitChars(full, w);
+    if (textCells(std::string_view(full).substr(0, placeEnd)) <= w) return fitCells(full, w);
     return narrowStatus(w);
 }
 
@@ -205,8 +212,8 @@ static void scrollToCursor(i64 w, i64 txRows) {
 
 static std::string messageText(i64 w) {
     if (!gPromptMode.empty()) return promptLine(gPromptLabel, gPromptText, w);
-    if (!gMessage.empty()) return qyFit(" " + gMessage, w);
-    if (downloadRunning()) return fitChars(" " + downloadProgressText(), w);
+    if (!gMessage.empty()) return fitCells(" " + gMessage, w);
+    if (downloadRunning()) return fitCells(" " + downloadProgressText(), w);
     return qyFit(kKeyHint, w);
 }
 
@@ -289,13 +296,11 @@ static void drawMenuDropDown(FrameRows& f, i64 w, i64 h, const std::string& stat
         if (mr == 1 || mr == 2) {
             const std::string& src = mr == 1 ? statusFit : ruler;
             const Style& st = mr == 1 ? kStStyle : kRuStyle;
-            r.add(byteSlice(src, 0, boxX), st);
+            r.add(cellSlice(src, 0, boxX), st);
             r.appendAt(static_cast<int>(boxX), menuBoxLine(gMenuOpen, li, inner, gMenuSel));
-            r.addAt(static_cast<int>(rightFrom), byteSlice(src, rightFrom, w), st);
+            r.addAt(static_cast<int>(rightFrom), cellSlice(src, rightFrom, w), st);
         } else {
-            r = bgRange(mr, 0, boxX);
-            r.appendAt(static_cast<int>(boxX), menuBoxLine(gMenuOpen, li, inner, gMenuSel));
-            r.appendAt(static_cast<int>(rightFrom), bgRange(mr, rightFrom, w - rightFrom));
+            r = besideBox(mr, w, boxX, rightFrom, menuBoxLine(gMenuOpen, li, inner, gMenuSel));
         }
         f.replace(mr, std::move(r));
     }
@@ -307,10 +312,9 @@ static void drawBoxOverlay(FrameRows& f, i64 h, i64 w, i64 boxX, i64 boxY, i64 b
     for (size_t k = 0; k < lines.size(); ++k) {
         const i64 row = boxY + static_cast<i64>(k);
         if (row <= 2 || row > h - 2 || row >= static_cast<i64>(f.rows.size())) continue;
-        StyledRow r = bgRange(row, 0, boxX);
-        r.addAt(static_cast<int>(boxX), lines[k], st);
-        r.appendAt(static_cast<int>(boxX + boxW), bgRange(row, boxX + boxW, w - boxX - boxW));
-        f.replace(row, std::move(r));
+        StyledRow box;
+        box.add(lines[k], st);
+        f.replace(row, besideBox(row, w, boxX, boxX + boxW, box));
     }
 }
 

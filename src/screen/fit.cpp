@@ -26,6 +26,51 @@ std::string fitChars(const std::string& s, i64 width) {
     return out;
 }
 
+// Cells of the cluster [pos, end) of s, a stand-in counting one.
+static i64 cellsOf(std::string_view s, size_t pos, size_t end) {
+    if (end == pos + 1) return 1;
+    return std::max(clusterShape(s.substr(pos, end - pos)).width, 1);
+}
+
+std::string cellSlice(std::string_view s, i64 from, i64 to) {
+    std::string out;
+    if (to <= from) return out;
+    i64 x = 0;
+    size_t pos = 0;
+    // Clusters wholly left of `from` are skipped; one that straddles it leaves blanks.
+    while (pos < s.size() && x < from) {
+        const size_t end = clusterEnd(s, pos);
+        x += cellsOf(s, pos, end);
+        pos = end;
+    }
+    if (x > from) out.append(static_cast<size_t>(std::min(x, to) - from), ' ');
+    const size_t start = pos;
+    while (pos < s.size() && x < to) {
+        const size_t end = clusterEnd(s, pos);
+        const i64 cells = cellsOf(s, pos, end);
+        if (x + cells > to) break;
+        x += cells;
+        pos = end;
+    }
+    out.append(s.substr(start, pos - start));
+    if (x < to) out.append(static_cast<size_t>(to - std::max(x, from)), ' ');
+    return out;
+}
+
+std::string fitCells(std::string_view s, i64 width) {
+    return cellSlice(s, 0, width);
+}
+
+i64 textCells(std::string_view s) {
+    i64 cells = 0;
+    for (size_t pos = 0; pos < s.size();) {
+        const size_t end = clusterEnd(s, pos);
+        cells += cellsOf(s, pos, end);
+        pos = end;
+    }
+    return cells;
+}
+
 // An answer longer than this many bytes per cell of its line cannot show whole: only that much
 // of its end is looked at, so that a pasted megabyte costs a frame no more than a line does.
 static constexpr size_t kMaxBytesPerCell = 32;

@@ -19,7 +19,7 @@ static constexpr i64 kCommandsWidth = 68;
 
 static StyledRow fitted(const std::string& text, i64 w, const Style& st) {
     StyledRow row;
-    row.add(qyFit(text, w), st);
+    row.add(fitCells(text, w), st);
     return row;
 }
 
@@ -40,7 +40,7 @@ static StyledRow commandRow(i64 w) {
 static StyledRow directoryRow(i64 w) {
     StyledRow row;
     row.add("  Directory: ", kBase);
-    row.add(qyFit(gOpenDir, w - 13), kDirectory);
+    row.add(fitCells(gOpenDir, w - 13), kDirectory);
     return row;
 }
 
@@ -66,7 +66,7 @@ static StyledRow listRow(i64 idx, i64 w) {
 
 static std::string footText(i64 w) {
     if (!gPromptMode.empty()) return promptLine(gPromptLabel, gPromptText, w);
-    if (!gMessage.empty()) return qyFit(" " + gMessage, w);
+    if (!gMessage.empty()) return fitCells(" " + gMessage, w);
     return qyFit(
         "  " + std::to_string(gOpenFiles.size()) + " entries   ^KD from the editor returns here",
         w);

@@ -474,12 +474,13 @@ bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, bool so
     return true;
 }
 
-ByteOffset textByteAtCell(i64 mr, i64 cell) {
-    RowSource src{};
-    if (!bgSource(mr, 0, gWrapMode == "soft", src) || cell < 0) return -1;
+// The byte of `src`'s text drawn at terminal cell `cell` of its row (see textByteAtCell), and
+// in `x` the cell where that character starts.
+static ByteOffset byteAtCellOf(const RowSource& src, i64 cell, i64& x) {
     const std::string_view text = src.line.substr(0, static_cast<size_t>(src.textEnd));
     const bool isDot = !src.line.empty() && src.line[0] == '.';
-    i64 x = 0, pos = src.pos;
+    x = 0;
+    i64 pos = src.pos;
     while (pos < src.textEnd) {
         const auto b = static_cast<unsigned char>(text[static_cast<size_t>(pos)]);
         i64 end = pos + 1, width = 1;
@@ -495,7 +496,63 @@ ByteOffset textByteAtCell(i64 mr, i64 cell) {
         x += width;
         pos = end;
     }
-    return pos + (cell - x);
+    const ByteOffset past = pos + (cell - x);
+    x = cell;
+    return past;
+}
+
+ByteOffset textByteAtCell(i64 mr, i64 cell) {
+    RowSource src{};
+    if (!bgSource(mr, 0, gWrapMode == "soft", src) || cell < 0) return -1;
+    i64 x = 0;
+    return byteAtCellOf(src, cell, x);
+}
+
+// Characters as renderCells counts them from byte `from` of `src` up to byte `to`, which may lie
+// past the text (each byte there a fill cell).
+static i64 charsBetween(const RowSource& src, ByteOffset from, ByteOffset to) {
+    const bool isDot = !src.line.empty() && src.line[0] == '.';
+    const i64 end = std::min(to, src.textEnd);
+    i64 chars = 0;
+    for (i64 p = from; p < end; p += runeLenAt(src.line, p)) {
+        const auto b = static_cast<unsigned char>(src.line[static_cast<size_t>(p)]);
+        if (gShowTags || isDot || !markerChar(b)) ++chars;
+    }
+    return chars + std::max<i64>(to - std::max(from, src.textEnd), 0);
+}
+
+i64 textCharsBeforeCell(i64 mr, i64 cell) {
+    RowSource src{};
+    if (!bgSource(mr, 0, gWrapMode == "soft", src) || cell <= 0) return std::max<i64>(cell, 0);
+    i64 x = 0;
+    return charsBetween(src, src.pos, byteAtCellOf(src, cell, x));
+}
+
+void renderBgAtCellInto(StyledRow& out, i64 mr, i64 cell, i64 count, const Style& baseSt,
+                        const Style& cur, const Style& blk) {
+    RowSource src{};
+    if (!bgSource(mr, 0, gWrapMode == "soft", src) || cell < 0) {
+        renderBgRangeInto(out, mr, 0, count, baseSt, cur, blk);
+        return;
+    }
+    const RowSource row = src;
+    i64 x = 0;
+    src.pos = byteAtCellOf(row, cell, x);
+    i64 blanks = 0;
+    if (x < cell) {
+        // A wide character cut by the cell: a blank for its right half, the text after it on.
+        const std::string_view text = src.line.substr(0, static_cast<size_t>(src.textEnd));
+        src.pos = static_cast<i64>(clusterEnd(text, static_cast<size_t>(src.pos)));
+        blanks = std::min(x + 2 - cell, count);
+    }
+    // `count` cells of text, however many characters that takes.
+    i64 endX = 0;
+    const ByteOffset end = byteAtCellOf(row, cell + count, endX);
+    renderCells(out, src, charsBetween(src, src.pos, std::max(end, src.pos)), baseSt, cur, blk);
+    if (blanks > 0)
+        out.runs.insert(out.runs.begin(), Run{std::string(static_cast<size_t>(blanks), ' '),
+                                              src.line.starts_with('.') ? dotLineStyle() : baseSt,
+                                              -1});
 }
 
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,

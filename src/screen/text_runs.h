@@ -62,6 +62,14 @@ bool updateTextRow(StyledRow& out, TextRowMemo& memo, i64 mr, i64 count, bool so
 // control byte), or past the text the position a fill cell there stands for. -1 for a soft-wrap
 // row below the last visual row. What a mouse click on the text points at.
 ByteOffset textByteAtCell(i64 mr, i64 cell);
+// How many of renderBgRange's characters screen row mr shows before terminal cell `cell`: what
+// fills the row up to a box drawn over it from that cell.
+i64 textCharsBeforeCell(i64 mr, i64 cell);
+// Screen row mr's text from terminal cell `cell` of its row on, `count` cells as
+// renderBgRangeInto draws them: what shows right of a box drawn over the row. A wide character
+// the cell cuts leaves a blank.
+void renderBgAtCellInto(StyledRow& out, i64 mr, i64 cell, i64 count, const Style& baseSt,
+                        const Style& cur, const Style& blk);
 StyledRow renderBgRange(i64 mr, i64 fromCell, i64 count, const Style& baseSt, const Style& cur,
                         const Style& blk);
 StyledRow renderTextRow(i64 rowIdx, i64 w, const Style& baseSt, const Style& cur, const Style& blk);

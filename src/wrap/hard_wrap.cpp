@@ -1,5 +1,8 @@
-// Hard wrap. Widths here count characters other than the print controls, never bytes or
-// terminal cells, so a line's layout does not depend on the terminal it is shown in.
+// Hard wrap. Widths here count the terminal cells a line's characters take (print controls
+// none, a wide character two), so that a wrapped line fits the margins on screen; text in the
+// scripts that space their words, one cell a character, lays out as it always has. Lines break
+// at spaces, and in scripts written without spaces also where the Unicode line-breaking rules
+// allow (platform/text's scriptBreaks); such a break drops nothing and adds no space.
 //
 // Every change goes through the buffer's line replacements, which report it and keep undo's
 // record; a cut replaces the line by its two parts, so neither keeps the other's memory.
@@ -40,18 +43,72 @@ static bool startsDotLine(std::string_view text) {
     return leftMargin() == 0 && text.starts_with('.');
 }
 
-static void appendWords(std::string_view line, std::vector<std::string>& words) {
+// A piece of a paragraph's text that a line may end after: a word between spaces, or the part
+// of one between two script breaks. A glued piece follows the one before it without a space.
+namespace {
+struct Piece {
+    std::string text;
+    bool glued = false;
+};
+}  // namespace
+
+// The code point of the rune at `pos`, -1 for bytes that are not one.
+static int32_t codePointAtByte(std::string_view s, i64 pos) {
+    const i64 len = nextRuneStart(s, pos) - pos;
+    return decodeUtf8Char(s.substr(static_cast<size_t>(pos), static_cast<size_t>(len)));
+}
+
+// A line that breaks at a space between two such characters keeps the space at its end: joined
+// again without it, the two would read as one word.
+static bool keepsBreakSpace(std::string_view before, std::string_view after) {
+    return joinsWithoutSpace(before, after);
+}
+
+bool joinsWithoutSpace(std::string_view before, std::string_view after) {
+    // The spaces a line starts with are its margin; a space that stood between the two is kept
+    // at the end of the line before.
+    after.remove_prefix(std::min(after.size(), after.find_first_not_of(' ')));
+    if (before.empty() || after.empty()) return false;
+    const auto last = static_cast<unsigned char>(before.back());
+    const auto first = static_cast<unsigned char>(after.front());
+    if (last < 0x80 || first < 0x80) return false;
+    i64 p = byteLen(before) - 1;
+    while (p > 0 && (static_cast<unsigned char>(before[static_cast<size_t>(p)]) & 0xC0) == 0x80)
+        --p;
+    const int32_t a = codePointAtByte(before, p), b = codePointAtByte(after, 0);
+    return a >= 0 && b >= 0 && isUnspacedScript(a) && isUnspacedScript(b);
+}
+
+// The pieces of one line; `glued` when its first piece follows the last line's without a space.
+static void appendPieces(std::string_view line, std::vector<Piece>& pieces, bool glued) {
     const i64 len = byteLen(line);
+    std::vector<char> breaks;
+    scriptBreaks(line, breaks);
     i64 p = 0;
+    // The line's margin is no gap between its first word and the last line's.
+    while (p < len && line[static_cast<size_t>(p)] == ' ') ++p;
     while (p < len) {
         i64 sp = spaceLenAt(line, p);
         if (sp > 0) {
             p += sp;
+            glued = false;
             continue;
         }
-        const i64 start = p;
-        while (p < len && spaceLenAt(line, p) == 0) p = nextRuneStart(line, p);
-        words.emplace_back(line.substr(static_cast<size_t>(start), static_cast<size_t>(p - start)));
+        i64 start = p;
+        while (p < len && spaceLenAt(line, p) == 0) {
+            p = nextRuneStart(line, p);
+            if (p < len && !breaks.empty() && breaks[static_cast<size_t>(p)]) {
+                pieces.push_back({std::string(line.substr(static_cast<size_t>(start),
+                                                          static_cast<size_t>(p - start))),
+                                  glued});
+                glued = true;
+                start = p;
+            }
+        }
+        pieces.push_back(
+            {std::string(line.substr(static_cast<size_t>(start), static_cast<size_t>(p - start))),
+             glued});
+        glued = false;
     }
 }
 
@@ -76,27 +133,38 @@ static size_t breakBeforeDotWord(const std::vector<std::string>& cur, const std:
     return 0;
 }
 
-// Greedy fill: a word joins the current line while the line, one space per gap, stays within
-// maxW; a word wider than maxW stands alone and is never split. No line but the first may start
-// with a word that begins with "."; the first keeps one space before such a word.
-static std::vector<std::string> fillLines(std::vector<std::string>& words, i64 maxW) {
+// Greedy fill: a piece joins the current line while the line, one space per gap, stays within
+// maxW; a piece wider than maxW stands alone and is never split. A glued piece joins the word
+// before it, so justification spreads only the spaces the text had. No line but the first may
+// start with a word that begins with "."; the first keeps one space before such a word.
+static std::vector<std::string> fillLines(std::vector<Piece>& pieces, i64 maxW) {
     std::vector<std::string> out;
     std::vector<std::string> cur;
     i64 curW = 0;
-    for (std::string& word : words) {
+    for (Piece& piece : pieces) {
+        std::string& word = piece.text;
         const i64 w = dispWidth(word);
-        if (!cur.empty() && curW + 1 + w > maxW) {
+        bool glued = piece.glued && !cur.empty();
+        if (!cur.empty() && curW + (glued ? 0 : 1) + w > maxW) {
             // How many words stay on the line being closed; none closes it at all.
             const size_t keep =
-                startsDotLine(word) ? breakBeforeDotWord(cur, word, maxW) : cur.size();
+                !glued && startsDotLine(word) ? breakBeforeDotWord(cur, word, maxW) : cur.size();
             if (keep > 0) {
                 std::vector<std::string> carried(std::make_move_iterator(cur.begin() + keep),
                                                  std::make_move_iterator(cur.end()));
                 cur.resize(keep);
                 out.push_back(buildWrapLine(cur, maxW, false));
+                if (!glued && keepsBreakSpace(out.back(), carried.empty() ? word : carried.front()))
+                    out.back() += ' ';
                 cur = std::move(carried);
                 curW = widthOfWords(cur, 0);
+                glued = false;
             }
+        }
+        if (glued) {
+            cur.back() += word;
+            curW += w;
+            continue;
         }
         curW = cur.empty() ? w : curW + 1 + w;
         cur.push_back(std::move(word));
@@ -106,45 +174,89 @@ static std::vector<std::string> fillLines(std::vector<std::string>& words, i64 m
     return out;
 }
 
-// Byte offset of the space to cut an over-long line at, or -1 when the line fits within
-// rightMargin or has no place to cut. The walk stops once no later space could qualify, so a
-// very long line costs no more than a short one. Spaces before the first visible character are
-// no break: cutting there would leave a blank line and keep the line just as long. A space
-// followed by "." is no break either, as the cut would make a dot command; when no earlier space
-// is left, the word stays with the one before it and the cut goes to the first space after it.
-static i64 findWrapBreak(std::string_view line, i64 rightMargin) {
+// Cells the cluster [p, end) of s takes: a stand-in for what cannot be drawn takes one.
+static i64 clusterCellsAt(std::string_view s, i64 p, i64 end) {
+    if (end == p + 1) return 1;
+    return std::max(
+        clusterShape(s.substr(static_cast<size_t>(p), static_cast<size_t>(end - p))).width, 1);
+}
+
+// Where to cut an over-long line: the line keeps bytes [0, head), the new line starts at byte
+// tail (a space between them is dropped; a script break drops nothing). head is -1 when the line
+// fits within rightMargin or has no place to cut. The walk stops once no later break could
+// qualify, so a very long line costs no more than a short one. Spaces before the first visible
+// character are no break: cutting there would leave a blank line and keep the line just as long.
+// A break followed by "." is no break either, as the cut would make a dot command; when no
+// earlier space is left, the word stays with the one before it and the cut goes to the first
+// space after it.
+namespace {
+struct WrapCut {
+    i64 head = -1;
+    i64 tail = -1;
+};
+}  // namespace
+
+static WrapCut findWrapBreak(std::string_view line, i64 rightMargin) {
     const i64 len = byteLen(line);
-    i64 col = 0, brk = -1;
+    i64 col = 0;
+    WrapCut cut;
     bool exceeds = false, content = false, heldForDot = false;
-    for (i64 p = 0; p < len; p = nextRuneStart(line, p)) {
+    // Script breaks are looked up only once the walk meets a character that may have them, in a
+    // stretch of the line well past anything the walk reaches before it stops.
+    std::vector<char> breaks;
+    bool breaksLooked = false;
+    for (i64 p = 0; p < len;) {
         const unsigned char b = static_cast<unsigned char>(line[static_cast<size_t>(p)]);
         if (isPrintControlByte(b)) {
             content = true;
+            ++p;
             continue;
         }
-        if (col >= rightMargin) exceeds = true;
+        const i64 end = static_cast<i64>(clusterEnd(line, static_cast<size_t>(p)));
+        const i64 cells = clusterCellsAt(line, p, end);
+        if (col + cells > rightMargin) exceeds = true;
         const bool pastMargin = col > rightMargin;
-        if (pastMargin && (brk >= 0 || !heldForDot)) break;
+        if (pastMargin && (cut.head >= 0 || !heldForDot)) break;
+        if (b >= 0xE0 && !breaksLooked) {
+            breaksLooked = true;
+            const i64 window = std::min(len, 16 * (rightMargin + 16) + p);
+            scriptBreaks(line.substr(0, static_cast<size_t>(snapToRune(line, window))), breaks);
+        }
         if (b == ' ') {
             if (content && startsDotLine(line.substr(static_cast<size_t>(p + 1)))) {
                 heldForDot = true;
             } else if (content) {
-                brk = p;
+                const std::string_view before = line.substr(0, static_cast<size_t>(p));
+                const std::string_view after = line.substr(static_cast<size_t>(p + 1));
+                cut = keepsBreakSpace(before, after) ? WrapCut{p + 1, p + 1} : WrapCut{p, p + 1};
                 if (pastMargin) break;
             }
-        } else if (spaceLenAt(line, p) == 0) {
-            content = true;
+        } else if (content && p < static_cast<i64>(breaks.size()) &&
+                   breaks[static_cast<size_t>(p)] &&
+                   !startsDotLine(line.substr(static_cast<size_t>(p)))) {
+            cut = {p, p};
+            if (pastMargin) break;
         }
-        ++col;
+        if (b != ' ' && spaceLenAt(line, p) == 0) content = true;
+        col += cells;
+        p = end;
     }
-    return exceeds ? brk : -1;
+    return exceeds ? cut : WrapCut{};
 }
 
 TextWidth dispWidth(std::string_view s) {
     const i64 len = byteLen(s);
     i64 width = 0;
-    for (i64 p = 0; p < len; p = nextRuneStart(s, p)) {
-        if (!isPrintControlByte(static_cast<unsigned char>(s[static_cast<size_t>(p)]))) ++width;
+    for (i64 p = 0; p < len;) {
+        const auto b = static_cast<unsigned char>(s[static_cast<size_t>(p)]);
+        if (b < 0x80 && (p + 1 == len || static_cast<unsigned char>(s[static_cast<size_t>(p + 1)]) < 0x80)) {
+            if (!isPrintControlByte(b)) ++width;
+            ++p;
+            continue;
+        }
+        const i64 end = static_cast<i64>(clusterEnd(s, static_cast<size_t>(p)));
+        if (!isPrintControlByte(b)) width += clusterCellsAt(s, p, end);
+        p = end;
     }
     return width;
 }
@@ -183,9 +295,9 @@ std::string buildWrapLine(const std::vector<std::string>& words, TextWidth maxW,
 }
 
 std::vector<std::string> wrapWords(std::string_view text, TextWidth maxW) {
-    std::vector<std::string> words;
-    appendWords(text, words);
-    return fillLines(words, std::max<i64>(maxW, 1));
+    std::vector<Piece> pieces;
+    appendPieces(text, pieces, false);
+    return fillLines(pieces, std::max<i64>(maxW, 1));
 }
 
 void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines) {
@@ -208,10 +320,11 @@ void reformatParagraph() {
     i64 pe = row;
     while (!hardAt(pe) && pe < lastRow() && isTextLine(docLine(pe + 1))) ++pe;
 
-    std::vector<std::string> words;
-    for (i64 r = ps; r <= pe; ++r) appendWords(docLine(r), words);
+    std::vector<Piece> pieces;
+    for (i64 r = ps; r <= pe; ++r)
+        appendPieces(docLine(r), pieces, r > ps && joinsWithoutSpace(docLine(r - 1), docLine(r)));
     const i64 maxW = std::max<i64>(rightMargin() - leftMargin(), 1);
-    std::vector<std::string> lines = fillLines(words, maxW);
+    std::vector<std::string> lines = fillLines(pieces, maxW);
 
     const i64 count = static_cast<i64>(lines.size());
     replaceLines(ps, pe, std::move(lines));
@@ -229,15 +342,15 @@ void wrapInsertIfNeeded() {
     const std::string_view line = docLine(row);
     // Dot-command lines are never wrapped.
     if (!line.empty() && line[0] == '.') return;
-    const i64 brk = findWrapBreak(line, rightMargin());
-    if (brk < 0) return;
+    const WrapCut cut = findWrapBreak(line, rightMargin());
+    if (cut.head < 0) return;
 
     const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
     const i64 margin = leftMargin();
     // The head goes in as a line of its own and the rest stays where it is, so that typing into
     // a very long line moves its tail within its own room instead of copying it on every wrap.
-    lineInsertAt(row, line.substr(0, static_cast<size_t>(brk)));
-    replaceInLine(row + 1, 0, brk + 1, std::string(static_cast<size_t>(margin), ' '));
+    lineInsertAt(row, line.substr(0, static_cast<size_t>(cut.head)));
+    replaceInLine(row + 1, 0, cut.tail, std::string(static_cast<size_t>(margin), ' '));
     // The cut line ends softly; its old flag moves down with the text that ends the same way.
     hardInsertAt(row, false);
 
@@ -245,9 +358,9 @@ void wrapInsertIfNeeded() {
     // user is typing inside the line, and the next character belongs there, not on the new line.
     gRow = row;
     gCol = col;
-    if (col > brk) {
+    if (col > cut.head) {
         gRow = row + 1;
-        gCol = col - (brk + 1) + margin;
+        gCol = std::max<i64>(col - cut.tail, 0) + margin;
     }
     gModified = true;
 }

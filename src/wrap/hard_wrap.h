@@ -9,8 +9,13 @@
 
 #include "shell/globals.h"
 
-// Characters in s other than the print controls; a wide character counts as one.
+// Terminal cells the characters of s take: print controls none, a wide character two, a
+// character with its marks one.
 TextWidth dispWidth(std::string_view s);
+// Whether two lines of a paragraph join without a space between them: the one ends and the
+// other starts (after its margin) with a character of a script written without spaces, so the
+// wrap between them dropped none.
+bool joinsWithoutSpace(std::string_view before, std::string_view after);
 // False for an empty or white-space-only line and for a dot-command line.
 bool isTextLine(std::string_view s);
 // One output line: gLeftMargin spaces, then the words, justified to maxW unless isLast or

@@ -150,15 +150,17 @@ bool softCollapseWouldChange() {
 }
 
 // Lines of a paragraph as one line: the first without its trailing spaces, each of the others
-// trimmed, one space between them.
+// trimmed, one space between them (none where the break fell between characters of a script
+// written without spaces).
 template <class LineAt>
 static std::string joinLines(i64 count, LineAt lineAt) {
     std::string_view head = lineAt(0);
     while (!head.empty() && head.back() == ' ') head.remove_suffix(1);
     std::string joined(head);
     for (i64 k = 1; k < count; ++k) {
-        joined += ' ';
-        joined += trimSpace(lineAt(k));
+        const std::string_view next = trimSpace(lineAt(k));
+        if (!joinsWithoutSpace(lineAt(k - 1), lineAt(k))) joined += ' ';
+        joined += next;
     }
     return joined;
 }

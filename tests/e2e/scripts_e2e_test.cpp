@@ -2,7 +2,9 @@
 // marks join the character before them, and the window frame stays where it is.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "e2e/e2e_harness.h"
 #include "e2e/editor_e2e_support.h"
@@ -71,6 +73,80 @@ TEST(ScriptsE2E, TypingAndMovingThroughCjkKeepTheCursorOnItsCharacter) {
     ASSERT_TRUE(cursorOn(4, "漢")) << s->dump();
     s->send(keys::kEnd);
     ASSERT_TRUE(cursorOn(8, " ")) << s->dump();
+    EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
+}
+
+// The clusters of text row y, joined as the terminal holds them, trailing blanks dropped.
+std::string rowClusters(const TerminalSession& s, int y) {
+    std::string joined;
+    for (int x = kTextX; x < kTextX + kContentWidth; ++x) joined += s.cell(x, y).text;
+    while (!joined.empty() && joined.back() == ' ') joined.pop_back();
+    return joined;
+}
+
+// Spacing vowel signs take a cell of their own in every terminal; a row that gave one no cell
+// had its next character drawn over it.
+TEST(ScriptsE2E, IndicAndThaiRowsKeepEverySpacingMark) {
+    const std::vector<std::string> rows = {
+        "नमस्ते दुनिया, किताब पढ़िए end",
+        "বাংলা ভাষা কি সুন্দর end",
+        "தமிழ் மொழி கொடி end",
+        "ภาษาไทย ทำงาน น้ำ end",
+    };
+    std::string document;
+    for (const std::string& r : rows) document += r + "\n";
+    auto s = openEditor("indic.WSu", document);
+    ASSERT_TRUE(s->waitFor([&] { return rowClusters(*s, kFirstTextY + 3) == rows[3]; }))
+        << s->dump();
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rowClusters(*s, kFirstTextY + static_cast<int>(i)), rows[i]) << s->dump();
+    EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
+
+    // The cursor walks onto the last word and types in front of it; the row stays whole.
+    s->send(keys::kEnd);
+    for (int i = 0; i < 3; ++i) s->send(keys::kLeft);
+    s->send("x");
+    ASSERT_TRUE(s->waitFor([&] {
+        return rowClusters(*s, kFirstTextY) == "नमस्ते दुनिया, किताब पढ़िए xend";
+    })) << s->dump();
+    EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
+}
+
+// The widest row of the text area, in cells: up to its last cell that is not blank.
+int widestTextRow(const TerminalSession& s) {
+    int widest = 0;
+    for (int y = kFirstTextY; y < kFirstTextY + kTextRows; ++y)
+        for (int x = kTextX + kContentWidth - 1; x >= kTextX; --x)
+            if (s.cell(x, y).text != " " && !s.cell(x, y).text.empty()) {
+                widest = std::max(widest, x - kTextX + s.cell(x, y).width);
+                break;
+            }
+    return widest;
+}
+
+TEST(ScriptsE2E, ReformatOfMixedCjkAndLatinKeepsWithinTheMargin) {
+    const std::string paragraph =
+        "日本語の文章は単語の間に空白を置かずに書かれるので、Unicode の規則で行を"
+        "分けなければならない。中文也是这样写的，每个字之间都可以换行。English words "
+        "in between keep their spaces.";
+    auto s = openEditor("mixed.WSu", paragraph + "\n");
+    s->send(ctrl('o') + "r");
+    ASSERT_TRUE(waitForMessage(*s, "Right margin: ")) << s->dump();
+    s->send("30\r");
+    ASSERT_TRUE(waitForMessage(*s, "Right margin = 30")) << s->dump();
+    s->send(ctrl('b'));
+    ASSERT_TRUE(waitForMessage(*s, "Paragraph reformatted")) << s->dump();
+
+    EXPECT_LE(widestTextRow(*s), 30) << s->dump();
+    EXPECT_GE(widestTextRow(*s), 28) << s->dump();
+    // Nothing lost or added but spaces: the rows joined give the paragraph back.
+    auto unspaced = [](std::string text) {
+        std::erase(text, ' ');
+        return text;
+    };
+    std::string joined;
+    for (const std::string& row : textRows(*s)) joined += row;
+    EXPECT_EQ(unspaced(joined), unspaced(paragraph)) << s->dump();
     EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
 }
 

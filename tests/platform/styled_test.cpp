@@ -35,6 +35,13 @@ TEST(Placement, ClustersTakeTheCellsATerminalGivesThem) {
         {"ZWJ family", "👨‍👩‍👧x", 3, {"👨‍👩‍👧", "", "x"}},
         {"flag", "🇫🇷x", 3, {"🇫🇷", "", "x"}},
         {"Thai", "สวัสดี", 4, {"ส", "วั", "ส", "ดี"}},
+        // A spacing vowel sign gets a cell of its own, as terminals give it, and a vowel sign
+        // without width stays with its letter.
+        {"Devanagari", "दुनिया", 5, {"दु", "न", "ि", "य", "ा"}},
+        {"Bengali", "বাংলা", 5, {"ব", "া", "ং", "ল", "া"}},
+        {"Tamil", "கொடி", 4, {"க", "ொ", "ட", "ி"}},
+        {"Thai sara am", "ทำ", 2, {"ท", "ำ"}},
+        {"Hangul jamo", "\u1100\u1161\u11A8x", 3, {"\u1100\u1161\u11A8", "", "x"}},
         {"Hebrew with points", "שָׁלוֹם", 4, {"שָׁ", "ל", "וֹ", "ם"}},
         {"decomposed accents", "e\u0301te\u0301", 3, {"e\u0301", "t", "e\u0301"}},
         {"mark with nothing to join", "\u0301a", 2, {"\u25CC", "a"}},

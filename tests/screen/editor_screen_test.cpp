@@ -215,6 +215,43 @@ TEST_F(EditorScreenTest, MenuDropDownSitsUnderItsTitle) {
     EXPECT_EQ(h1.ch[59], "╮");
 }
 
+// A box over rows of wide characters and of marks is cut by cells: no half character on either
+// side of it, and the text left of it fills every cell up to it.
+TEST_F(EditorScreenTest, MenuOverWideCharactersAndMarksCutsByCells) {
+    std::string marks, wide;
+    for (int i = 0; i < 60; ++i) {
+        marks += "e\u0301";
+        wide += "日";
+    }
+    setDoc(marks + "\n" + wide);
+    gFileName = wide.substr(0, 3 * 20) + ".txt";
+    for (i64 menu = 0; menu < 8; ++menu) {
+        SCOPED_TRACE(menu);
+        gMenuOpen = menu;
+        const Screen s = qy_Render(80, 24);
+        const int boxX = static_cast<int>(menuBoxX(menu, 80));
+        const int boxEnd = boxX + static_cast<int>(menuBoxWidth(menu)) + 4;
+        Canvas canvas(80, 5);
+        for (int y = 1; y <= 4; ++y) placeRow(canvas, 0, y, 80, s[static_cast<size_t>(y)]);
+        for (int y = 1; y <= 4; ++y)
+            for (int x = 0; x < 80; ++x)
+                EXPECT_NE(canvas.at(x, y).text(), "\uFFFD") << x << ", " << y;
+        // Row 4 holds ideographs from cell 0: whole ones up to the box and from its end, a blank
+        // for a half cut off on either side.
+        for (int x = 0; x < 80; ++x) {
+            if (x >= boxX && x < boxEnd) continue;
+            const bool starts = x % 2 == 0;
+            const bool cut = starts ? x + 1 == boxX : x == boxEnd;
+            const std::string want = cut ? " " : starts ? "日" : "";
+            EXPECT_EQ(canvas.at(x, 4).text(), want) << x;
+        }
+        for (int x = 0; x < 80; ++x) {
+            if (x >= boxX && x < boxEnd) continue;
+            EXPECT_EQ(canvas.at(x, 3).text(), x < 60 ? "e\u0301" : " ") << x;
+        }
+    }
+}
+
 // With no right margin inside the window, soft-wrapped rows follow the window's width; the view
 // scrolls over visual rows to the cursor's.
 TEST_F(EditorScreenTest, SoftWrapRowsFollowTheWindowWidth) {

@@ -51,7 +51,7 @@ class HardWrapTest : public ::testing::Test {
 
 using HardWrapMeasure = HardWrapTest;
 
-TEST_F(HardWrapMeasure, DispWidthCountsCharactersOtherThanPrintControls) {
+TEST_F(HardWrapMeasure, DispWidthCountsTerminalCellsOtherThanPrintControls) {
     struct Case {
         std::string s;
         i64 width;
@@ -61,7 +61,9 @@ TEST_F(HardWrapMeasure, DispWidthCountsCharactersOtherThanPrintControls) {
         {"abc", 3},
         {"a\tb ", 4},
         {kE + kE + "x", 3},
-        {kHan, 1},
+        {kHan, 2},
+        {"e\u0301", 1},             // a mark takes no cell of its own
+        {"\u0928\u093F", 2},        // a spacing vowel sign takes one
         {kBold + "ab" + kBold, 2},
         {"\x02\x04\x13\x14\x16\x18\x19", 0},
         {"\x01\x1b", 2},  // other control bytes are text
@@ -185,9 +187,9 @@ TEST_F(HardWrapReformat, ReformatsTheParagraphAroundTheCursor) {
         {"print controls take no width",
          {kBold + "abcd" + kBold, "efghi"}, {F, F}, 0, 0,  0, 10, T,
          {kBold + "abcd" + kBold + " efghi"}, {F}, 0},
-        {"multibyte letters count as one",
+        {"a letter counts one cell, an ideograph two, and ideographs break between them",
          {kE + kE + kE, kHan + kHan}, {F, F}, 0, 0,  0, 6, T,
-         {kE + kE + kE + " " + kHan + kHan}, {F}, 0},
+         {kE + kE + kE + " " + kHan, kHan}, {F, F}, 0},
         {"unicode white space splits words",
          {"a" + kNbsp + "b" + kIdeoSp + "c\td"}, {F}, 0, 0,  0, 20, F,  {"a b c d"}, {F}, 0},
         {"cursor beyond the document and its line",
@@ -219,6 +221,39 @@ TEST_F(HardWrapReformat, ReformatsTheParagraphAroundTheCursor) {
         EXPECT_EQ(gCol, 0);
         EXPECT_EQ(gMessage, "Paragraph reformatted");
         EXPECT_TRUE(gModified);
+        expectUndoRoundTrip(c.lines);
+    }
+}
+
+// Ideographs and kana have no spaces to break at: lines break between them, counting two cells
+// each, where the Unicode line-breaking rules allow, and are joined again without a space.
+TEST_F(HardWrapReformat, ScriptsWithoutSpacesBreakBetweenTheirCharacters) {
+    struct Case {
+        const char* what;
+        Lines lines;
+        i64 rightMargin;
+        Lines want;
+    };
+    const Case cases[] = {
+        {"ideographs and kana fill the width in cells",
+         {"日本語の文章は空白なしで書く"}, 10, {"日本語の文", "章は空白な", "しで書く"}},
+        {"lines broken between them join without a space",
+         {"日本語の文", "章は空白な", "しで書く"}, 10, {"日本語の文", "章は空白な", "しで書く"}},
+        {"closing punctuation never starts a line",
+         {"日本語です。日本語"}, 10, {"日本語で", "す。日本語"}},
+        {"an opening bracket never ends a line", {"日本「語」です"}, 6, {"日本", "「語」", "です"}},
+        {"Latin words among them keep their spaces",
+         {"漢字 abc def 漢字"}, 8, {"漢字 abc", "def 漢字"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        gRightMargin = c.rightMargin;
+        gJustify = false;
+        load(c.lines, Flags(c.lines.size(), false), 0, 0);
+        reformatParagraph();
+        EXPECT_EQ(gLines, c.want);
+        for (std::string_view line : gLines) EXPECT_LE(dispWidth(line), c.rightMargin) << line;
         expectUndoRoundTrip(c.lines);
     }
 }
@@ -275,9 +310,13 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
         {"other lines and their flags stay",
          {"first", "aaaa bbbbbx", "last"}, {T, F, T}, 1, 11, 0,
          {"first", "aaaa", "bbbbbx", "last"}, {T, F, F, T}, 2, 6},
-        {"multibyte text",
+        {"ideographs take two cells each, and the line may break between two of them",
          {kE + kE + kE + kE + " " + kHan + kHan + "xxxx"}, {F}, 0, 19, 0,
-         {kE + kE + kE + kE, kHan + kHan + "xxxx"}, {F, F}, 1, 10},
+         {kE + kE + kE + kE + " " + kHan, kHan + "xxxx"}, {F, F}, 1, 7},
+        {"typed ideographs break between two of them",
+         {"日本語の文章"}, {F}, 0, 18, 0,     {"日本語の文", "章"}, {F, F}, 1, 3},
+        {"closing punctuation stays with the character before it",
+         {"日本語の文。"}, {F}, 0, 18, 0,     {"日本語の", "文。"}, {F, F}, 1, 6},
         {"cursor out of range is bounded",
          {"aaaa bbbbbx"}, {F}, 4, 99, 0,      {"aaaa", "bbbbbx"}, {F, F}, 1, 6},
         // A new line starting with "." would be a dot command.
@@ -361,6 +400,21 @@ static Lines wordsOf(const Lines& lines) {
     return words;
 }
 
+// The words of a paragraph's lines as reformat reads them: a line that ends with an ideograph
+// and a next line that starts with one after its leading spaces join without a space, as a
+// break between two ideographs drops none.
+static Lines paragraphWords(const Lines& lines) {
+    std::string joined;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const std::string& line = lines[i];
+        const std::string rest = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        const bool glue = i > 0 && joined.ends_with(kHan) && rest.starts_with(kHan);
+        if (i > 0 && !glue) joined += ' ';
+        joined += glue ? rest : line;
+    }
+    return wordsOf({joined});
+}
+
 TEST_F(HardWrapReformat, PropertyKeepsWordsFitsMarginsAndIsIdempotent) {
     const std::vector<std::string> letters = {"a", "q", "Z", "7", ",", kE, kHan, kBold, kUnder};
     const std::vector<std::string> gaps = {" ", "  ", "\t", kNbsp, kIdeoSp};
@@ -397,9 +451,10 @@ TEST_F(HardWrapReformat, PropertyKeepsWordsFitsMarginsAndIsIdempotent) {
         load(doc, hard, pick(1, static_cast<int>(para.size())), pick(0, 40));
         reformatParagraph();
 
+        const std::string margin(static_cast<size_t>(gLeftMargin), ' ');
         const size_t count = gLines.size() - 3;
         const Lines out(gLines.begin() + 1, gLines.begin() + 1 + static_cast<long>(count));
-        EXPECT_EQ(wordsOf(out), wordsOf(para));
+        EXPECT_EQ(paragraphWords(out), paragraphWords(para));
         EXPECT_EQ(gLines.front(), ".pa");
         EXPECT_EQ(Lines(gLines.end() - 2, gLines.end()), Lines({"", "after"}));
         Flags wantHard(gLines.size(), false);
@@ -408,7 +463,6 @@ TEST_F(HardWrapReformat, PropertyKeepsWordsFitsMarginsAndIsIdempotent) {
         wantHard.back() = true;
         EXPECT_EQ(gHard, wantHard);
 
-        const std::string margin(static_cast<size_t>(gLeftMargin), ' ');
         // Margins that leave no room still leave one column, which words of print controls
         // alone can share.
         const i64 limit = std::max(gRightMargin, gLeftMargin + 1);
@@ -420,10 +474,13 @@ TEST_F(HardWrapReformat, PropertyKeepsWordsFitsMarginsAndIsIdempotent) {
             EXPECT_NE(line[margin.size()], ' ');
             const bool singleWord = wordsOf({line}).size() == 1;
             if (singleWord) continue;
-            EXPECT_LE(dispWidth(line), limit);
+            // A line broken at a space between two ideographs keeps that space at its end.
+            std::string_view shown = line;
+            if (shown.ends_with(kHan + " ")) shown.remove_suffix(1);
+            EXPECT_LE(dispWidth(shown), limit);
             // Every line but the last is filled to the margin exactly when justified.
             if (gJustify && i + 1 < out.size()) {
-                EXPECT_EQ(dispWidth(line), limit);
+                EXPECT_EQ(dispWidth(shown), limit);
             }
         }
 
