@@ -175,7 +175,7 @@ void loadFile(const std::string& path) {
         setDoc("");
         gMessage = "New file: " + path;
         if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
-        syncUndoBaseline();
+        clearUndoHistory();
         return;
     }
     // Showing an empty document under the name of a file that exists would let the next save
@@ -202,7 +202,7 @@ void loadFile(const std::string& path) {
     gMessage = "Opened " + path + (wordStar ? "  (WordStar format, " : "  (") +
                std::to_string(gLines.size()) + " lines)";
     if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
-    syncUndoBaseline();
+    clearUndoHistory();
 }
 
 // Writes the lines joined by `sep` through a buffer of moderate size: joining a big document
