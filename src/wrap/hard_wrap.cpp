@@ -231,23 +231,31 @@ void wrapInsertIfNeeded() {
     if (!line.empty() && line[0] == '.') return;
     const i64 brk = findWrapBreak(line, rightMargin());
     if (brk < 0) return;
+    // The whole run of spaces around the break goes: a justified line has runs of them, and one
+    // left at either end of the cut would give the next cut a line of nothing but spaces.
+    const i64 len = byteLen(line);
+    i64 runStart = brk, runEnd = brk + 1;
+    while (runStart > 0 && line[static_cast<size_t>(runStart - 1)] == ' ') --runStart;
+    while (runEnd < len && line[static_cast<size_t>(runEnd)] == ' ') ++runEnd;
+    // Spaces after the last word hang past the margin: cutting there would make an empty line.
+    if (runEnd == len) return;
 
-    const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
+    const i64 col = std::clamp<i64>(gCol, 0, len);
     const i64 margin = leftMargin();
     // The head goes in as a line of its own and the rest stays where it is, so that typing into
     // a very long line moves its tail within its own room instead of copying it on every wrap.
-    lineInsertAt(row, line.substr(0, static_cast<size_t>(brk)));
-    replaceInLine(row + 1, 0, brk + 1, std::string(static_cast<size_t>(margin), ' '));
+    lineInsertAt(row, line.substr(0, static_cast<size_t>(runStart)));
+    replaceInLine(row + 1, 0, runEnd, std::string(static_cast<size_t>(margin), ' '));
     // The cut line ends softly; its old flag moves down with the text that ends the same way.
     hardInsertAt(row, false);
 
     // A cursor after the break moves down with its text. One before it stays where it was: the
     // user is typing inside the line, and the next character belongs there, not on the new line.
     gRow = row;
-    gCol = col;
+    gCol = std::min(col, runStart);
     if (col > brk) {
         gRow = row + 1;
-        gCol = col - (brk + 1) + margin;
+        gCol = std::max<i64>(col - runEnd, 0) + margin;
     }
     gModified = true;
 }
