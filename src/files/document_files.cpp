@@ -175,6 +175,7 @@ void loadFile(const std::string& path) {
         setDoc("");
         gMessage = "New file: " + path;
         if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
+        gRecoveryOffer = newerRecoveryCopy(path);
         clearUndoHistory();
         return;
     }
@@ -202,6 +203,7 @@ void loadFile(const std::string& path) {
     gMessage = "Opened " + path + (wordStar ? "  (WordStar format, " : "  (") +
                std::to_string(gLines.size()) + " lines)";
     if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
+    gRecoveryOffer = newerRecoveryCopy(path);
     clearUndoHistory();
 }
 

@@ -8,6 +8,7 @@
 #include "files/document_files.h"
 #include "files/markdown_import.h"
 #include "files/opening_menu.h"
+#include "files/recovery.h"
 #include "input/prompt.h"
 #include "shell/globals.h"
 #include "shell/requests.h"
@@ -85,6 +86,7 @@ void answerOverwrite(const std::string& key) {
                    : then == "export" ? "Not exported"
                    : then == "open"   ? "Not opened"
                    : then == "import" ? "Not imported"
+                   : then == "recover" ? "Recovery copy not opened; it stays in " + path
                                       : "Not saved";
         return;
     }
@@ -104,5 +106,17 @@ void answerOverwrite(const std::string& key) {
         importMarkdownFile(path);
     } else if (then == "export") {
         exportFile(path, true);
+    } else if (then == "recover") {
+        openRecoveryCopy(path);
     }
+}
+
+void offerRecoveryCopy() {
+    if (gRecoveryOffer.empty() || !gPromptMode.empty() || gMode != "edit") return;
+    const std::string copy = std::move(gRecoveryOffer);
+    gRecoveryOffer.clear();
+    gOverwriteThen = "recover";
+    gOverwritePath = copy;
+    openPrompt("overwrite", copy + " holds unsaved text newer than " + gFileName +
+                                " \u2014 open it? (Y/N)");
 }
