@@ -174,8 +174,6 @@ static void suspendSelf(LoopState& st) {
 }
 
 static void handleSignals(LoopState& st) {
-    // The signals read below are answered here, so no child command is to be cut short for them.
-    clearChildInterrupt();
     unsigned char buf[64];
     ssize_t n;
     while ((n = read(gSignalPipe[0], buf, sizeof buf)) > 0) {
@@ -202,6 +200,9 @@ static void handleSignals(LoopState& st) {
             }
         }
     }
+    // The signals read above are answered, so no child command is to be cut short for them; one
+    // that came after the read is still in the pipe and is answered before any handler runs.
+    clearChildInterrupt();
 }
 
 static void handleWakes(LoopState& st) {
