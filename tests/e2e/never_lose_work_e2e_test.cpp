@@ -113,6 +113,23 @@ TEST(NeverLoseWorkE2E, KillAfterAPauseLeavesARecoveryCopyThatIsOffered) {
     EXPECT_TRUE(modifiedMark(*again)) << again->dump();
 }
 
+// A hang-up while File > Run waits for a command that would run for its whole half minute: the
+// command and its own children end at once, and the text is kept as for any hang-up.
+TEST(NeverLoseWorkE2E, HangUpDuringARunCommandEndsItAndKeepsTheText) {
+    auto s = typedDocument("notes.txt");
+    const fs::path started = s->workDir() / "started";
+    s->send("\x1b" "f" "r");
+    ASSERT_TRUE(waitForMessage(*s, "Run command:")) << s->dump();
+    s->send("sleep 60 & touch started; sleep 60\r");
+    ASSERT_TRUE(s->waitFor([&] { return fs::exists(started); })) << s->dump();
+    s->signal(SIGHUP);
+    ExitStatus status;
+    ASSERT_TRUE(s->waitExit(status, 10s)) << "the hang-up waited for the command" << s->dump();
+    EXPECT_TRUE(status.exited && status.code == 128 + SIGHUP) << status.describe();
+    EXPECT_EQ(readFileBytes(s->workDir() / "notes.txt.save"),
+              "Dear diary,\r\nthe terminal is about to go.");
+}
+
 // Every signal from outside whose default would end the program: the text goes to the
 // emergency file, the terminal gets its modes back, and the program still ends by the signal.
 TEST(NeverLoseWorkE2E, SignalsThatEndTheProgramRescueTheTextAndRestoreTheTerminal) {
