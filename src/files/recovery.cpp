@@ -62,7 +62,15 @@ static MonoTime dueAt() {
     return std::min(gRecoveryLastChange + kRecoveryIdle, gRecoveryFirstChange + kRecoveryLongest);
 }
 
-static void startWriter() {
+// A copy that could not be started or written is tried again after another pause, not at once
+// and over and over.
+static void retryLater(MonoTime now) {
+    gRecoveryPending = true;
+    gRecoveryLastChange = now;
+    gRecoveryFirstChange = now;
+}
+
+static void startWriter(MonoTime now) {
     static unsigned long serial = 0;
     const std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(++serial);
     for (int where = 0; where < 2; ++where) {
@@ -71,7 +79,10 @@ static void startWriter() {
     }
     if (gJob.final[1] == gJob.final[0]) gJob.final[1].clear();
     const int pid = startForkedCopy(writeCopies, &gJob);
-    if (pid < 0) return;  // tried again after the next pause
+    if (pid < 0) {
+        retryLater(now);
+        return;
+    }
     gRecoveryChild = pid;
     gRecoveryChildStale = false;
     gRecoveryDoc = gFileName;
@@ -80,18 +91,19 @@ static void startWriter() {
 }
 
 // The writer has ended with `status` (see writeCopies; -2: killed).
-static void collectWriter(int status) {
+static void collectWriter(int status, MonoTime now) {
     gRecoveryChild = -1;
     for (const std::string& temp : gRecoveryTemps) removeFile(temp);  // left only when killed
     const std::string written = status == 0 || status == 1 ? gJob.final[status] : "";
     gRecoveryTemps.clear();
     if (gRecoveryChildStale) {
-        removeFile(written);
+        // A writer killed on its way may have renamed its copy into place already.
+        for (const std::string& final : gJob.final) removeFile(final);
         return;
     }
     if (written.empty()) {
-        // The changes wait for the next pause; said once, not after every pause.
-        gRecoveryPending = true;
+        // Said once, not after every pause.
+        retryLater(now);
         if (!gRecoveryFailed) gMessage = "Cannot write a recovery copy of " + gFileName;
         gRecoveryFailed = true;
         return;
@@ -133,16 +145,16 @@ void recoveryTick(MonoTime now) {
     if (gRecoveryChild >= 0) {
         const int status = forkedCopyStatus(static_cast<int>(gRecoveryChild));
         if (status == -1) return;
-        collectWriter(status);
+        collectWriter(status, now);
     }
-    if (gRecoveryPending && gModified && now >= dueAt()) startWriter();
+    if (gRecoveryPending && gModified && now >= dueAt()) startWriter(now);
 }
 
 void recoveryQuit() {
     if (gRecoveryChild >= 0) {
         endForkedCopy(static_cast<int>(gRecoveryChild));
         gRecoveryChildStale = true;
-        collectWriter(-2);
+        collectWriter(-2, MonoTime{});
     }
     removeFile(gRecoveryCopy);
     gRecoveryCopy.clear();
