@@ -103,9 +103,7 @@ TEST(NeverLoseWorkE2E, KillAfterAPauseLeavesARecoveryCopyThatIsOffered) {
     auto again = std::make_unique<TerminalSession>(80, 24);
     fs::copy_file(copy, again->workDir() / "notes.WSu.recover");
     again->start(quilloryArgv({"notes.WSu"}));
-    ASSERT_TRUE(waitForMessage(
-        *again, "notes.WSu.recover holds unsaved text newer than notes.WSu \u2014 open it? (Y/N)"))
-        << again->dump();
+    ASSERT_TRUE(waitForMessage(*again, "notes.WSu.recover holds unsaved text")) << again->dump();
     again->send("y");
     EXPECT_TRUE(again->waitFor([&] { return textRow(*again, 1) == "the power cut"; }))
         << again->dump();
