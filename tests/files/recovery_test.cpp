@@ -100,6 +100,7 @@ TEST_F(Recovery, HoldsTheTextAsItStoodPrivatelyAndReplacesAPlantedLink) {
     recoveryTick(t0 + 3s);
     ASSERT_GE(gRecoveryChild, 0);
     gLines[0] = "changed after the copy was due";
+    noteEvent(t0 + 3s);
     finishWriter(t0 + 3s);
 
     EXPECT_EQ(ScratchDir::read(copyName()), "first line\nsecond line");
@@ -112,8 +113,8 @@ TEST_F(Recovery, HoldsTheTextAsItStoodPrivatelyAndReplacesAPlantedLink) {
             << "left behind: " << entry.path();
 
     // The change made meanwhile is due in its turn, replacing the copy.
-    EXPECT_EQ(recoveryMsUntilDue(t0 + 3s), 0);
-    finishWriter(t0 + 3s);
+    EXPECT_EQ(recoveryMsUntilDue(t0 + 3s), 3000);
+    finishWriter(t0 + 6s);
     EXPECT_EQ(ScratchDir::read(copyName()), "changed after the copy was due\nsecond line");
 }
 
