@@ -279,13 +279,6 @@ int runEventLoop(const LoopProgram& program) {
 
     while (!st.done) {
         const int timerMs = msUntilProgramTimer(st);
-        if (timerMs == 0) {
-            program.timer();
-            st.pending = &program.view();  // the timer's work may have left a message
-            st.dirty = true;
-            flushFrame(st);
-            continue;
-        }
         const int decoderMs = msUntilDecoderTimeout(st);
         const int timeout = earlier(decoderMs, timerMs);
         if (decoderMs == 0) {
@@ -302,6 +295,15 @@ int runEventLoop(const LoopProgram& program) {
             if (errno == EINTR) continue;
             st.failed = true;
             break;
+        }
+        // Timed work runs only when nothing is waiting, so a key that has arrived never waits
+        // for it; a burst of input puts it off until the burst ends.
+        if (r == 0 && timerMs >= 0 && msUntilProgramTimer(st) == 0) {
+            program.timer();
+            st.pending = &program.view();  // the timer's work may have left a message
+            st.dirty = true;
+            flushFrame(st);
+            continue;
         }
         if (fds[1].revents & POLLIN) handleSignals(st);
         if (!st.done && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) handleInput(st);
