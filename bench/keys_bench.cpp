@@ -2,13 +2,18 @@
 // terminal diff, on documents from a thousand to a million lines. Also the memory undo adds.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
+#include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
 #include <string>
+#include <thread>
 
 #include "bench_support.h"
 #include "document/buffer.h"
 #include "document/editing.h"
 #include "document/undo.h"
+#include "files/recovery.h"
 #include "input/keys.h"
 #include "platform/term_writer.h"
 #include "shell/shell.h"
@@ -84,6 +89,35 @@ static void BM_KeyUndo(benchmark::State& s) {
         benchmark::DoNotOptimize(writerFrame(writer, c));
     }
 }
+
+// A key typed just as the recovery copy falls due: the key, its frame and the start of the copy
+// (the fork of the writer), timed together; compared with BM_KeyTypeMidDocument, the key alone.
+// The writer of the iteration before has finished before the next one is timed.
+static void BM_KeyTypeWithRecoveryDue(benchmark::State& state) {
+    makeDocument(state.range(0));
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("qy-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    gFileName = (dir / "doc.WSu").string();
+    gModified = true;
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    const auto later = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    for (auto _ : state) {
+        state.PauseTiming();
+        while (gRecoveryChild >= 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            recoveryTick(later);
+        }
+        state.ResumeTiming();
+        keyAndFrame(writer, "x");
+        afterEvent(std::chrono::steady_clock::now() - std::chrono::hours(1));
+        shellTimer(later);
+    }
+    recoveryQuit();
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_KeyTypeWithRecoveryDue)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 #define PER_KEY_SIZES \
     ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)

@@ -4,8 +4,8 @@
 // Stream commands behave as if the whole document were joined with LF, edited as one string and
 // split again, but only the lines the edit spans are rebuilt: the cost follows the block, not
 // the document. A hard-return flag belongs to its line end, so every line end a command leaves
-// in place keeps its flag (an address typed with Enter stays one line per line); only the line
-// ends the inserted text brings are soft.
+// in place keeps its flag (an address typed with Enter stays one line per line); the line ends a
+// copied or moved block brings keep the flags they had, and those of other text are soft.
 //
 // Marks are plain positions that editing never adjusts, so a mark can outlive its line. Such a
 // block has no geometry: every command treats it as not marked (blockMarked), which is what the
@@ -198,6 +198,21 @@ static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
     return end;
 }
 
+// The hard-return flags of the line ends between `from` and `to`, in order.
+static std::vector<unsigned char> spanFlags(TextPos from, TextPos to) {
+    std::vector<unsigned char> flags;
+    flags.reserve(static_cast<size_t>(to.row - from.row));
+    for (i64 r = from.row; r < to.row; ++r) flags.push_back(hardAt(r) ? 1 : 0);
+    return flags;
+}
+
+// Gives the line ends of text just put in at line `row` the flags they had where the text came
+// from: a copied or moved address keeps its lines, and ^B does not run them together.
+static void restoreFlags(i64 row, const std::vector<unsigned char>& flags) {
+    ensureHardLen();
+    for (size_t i = 0; i < flags.size(); ++i) gHard[static_cast<size_t>(row) + i] = flags[i];
+}
+
 void insertStreamText(i64 r, ByteOffset c, std::string_view text) {
     TextPos at = insideDocument(r, c);
     TextPos end = replaceSpan(at, at, text);
@@ -259,7 +274,10 @@ void blockCopyTo(i64 destR, ByteOffset destC) {
         TextPos start, end;
         streamSpan(start, end);
         std::string text = spanText(start, end);
-        insertStreamText(destR, destC, text);
+        const std::vector<unsigned char> flags = spanFlags(start, end);
+        const TextPos at = insideDocument(destR, destC);
+        insertStreamText(at.row, at.col, text);
+        restoreFlags(at.row, flags);
         gModified = true;
         gMessage = "Block copied";
     });
@@ -295,8 +313,10 @@ static void moveStreamBlock(i64 destR, ByteOffset destC) {
     TextPos after = end;
     if (at != start) {
         std::string text = spanText(start, end);
+        const std::vector<unsigned char> flags = spanFlags(start, end);
         replaceSpan(start, end, "");
         after = replaceSpan(at, at, text);
+        restoreFlags(at.row, flags);
     }
     gRow = after.row;
     gCol = after.col;

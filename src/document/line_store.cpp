@@ -123,6 +123,7 @@ void LineStore::replaceLines(size_t lo, size_t count, std::vector<Line>&& lines,
                              std::vector<Line>* removed) {
     lo = std::min(lo, size());
     count = std::min(count, size() - lo);
+    ++changes_;
     if (record_ == nullptr) {
         lines_.replace(lo, count, std::move(lines), removed);
         return;
@@ -140,6 +141,7 @@ void LineStore::replaceLines(size_t lo, size_t count, std::vector<Line>&& lines,
 void LineStore::assignText(TextBytes&& text) {
     ChunkedList<Line> fresh;
     text.cutLines([&](Line&& line) { fresh.push_back(std::move(line)); });
+    ++changes_;
     if (record_ == nullptr) {
         lines_ = std::move(fresh);
         return;
@@ -162,6 +164,7 @@ void LineStore::replaceBytes(size_t row, size_t pos, size_t count, std::string_v
     count = std::min(count, present.size() - pos);
     if (removed != nullptr) removed->assign(present.substr(pos, count));
     if (count == 0 && bytes.empty()) return;
+    ++changes_;
     if (record_ == nullptr) {
         line.replace(pos, count, bytes);
         return;

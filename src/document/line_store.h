@@ -131,7 +131,12 @@ class LineStore {
     // when the record was last emptied.
     void recordChangesIn(LineDelta* record) { record_ = record; }
 
+    // Goes up with every change, so that a reader can tell whether the text changed since it
+    // last looked without comparing it.
+    uint64_t changeCount() const { return changes_; }
+
    private:
     ChunkedList<Line> lines_;
     LineDelta* record_ = nullptr;
+    uint64_t changes_ = 0;
 };

@@ -232,6 +232,18 @@ void syncUndoBaseline() {
     gLastCol = gCol;
 }
 
+void clearUndoHistory() {
+    gUndoDoc.clear();
+    gUndoRow.clear();
+    gUndoCol.clear();
+    gRedoDoc.clear();
+    gRedoRow.clear();
+    gRedoCol.clear();
+    gLastDoc = LineDelta{};
+    gLastRow = gRow;
+    gLastCol = gCol;
+}
+
 // Takes the top entry of `from` (relative to the baseline) and makes it the document, after
 // pushing the present text onto `to`.
 static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,

@@ -11,6 +11,9 @@
 void reconcileUndo();
 // Makes the present text the baseline without recording a step (after loading a document).
 void syncUndoBaseline();
+// Empties both stacks and makes the present text the baseline: for a text that replaced the
+// document (opened, imported, new), whose steps would otherwise bring back the one before.
+void clearUndoHistory();
 void doUndo();
 void doRedo();
 

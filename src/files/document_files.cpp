@@ -372,7 +372,8 @@ void loadFile(const std::string& path) {
         setDoc("");
         gMessage = "New file: " + path;
         if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
-        syncUndoBaseline();
+        gRecoveryOffer = newerRecoveryCopy(path);
+        clearUndoHistory();
         return;
     }
     // Showing an empty document under the name of a file that exists would let the next save
@@ -409,7 +410,8 @@ void loadFile(const std::string& path) {
     gMessage = openedMessage(path, format);
     if (softened) gMessage += " \u2014 long lines: soft wrap (^O W)";
     if (std::string notice = rescueNotice(path); !notice.empty()) gMessage = notice;
-    syncUndoBaseline();
+    gRecoveryOffer = newerRecoveryCopy(path);
+    clearUndoHistory();
 }
 
 // Writes the lines joined by `sep` through a buffer of moderate size: joining a big document

@@ -24,7 +24,8 @@ std::string decodeWordStar(std::string_view data);
 // decoded) and its line ends (the majority, for a mixed file); a path that does
 // not exist (or is a directory) gives a new, empty document under that name. A file that exists
 // but cannot be read (no permission, a device, too big for memory) leaves everything as it was.
-// Cursor, gModified and undo history are kept. When an emergency file newer than the document
+// Cursor and gModified are kept; the undo history starts afresh, so that no step of the document
+// before can be undone into this one. When an emergency file newer than the document
 // exists, the message names it.
 void loadFile(const std::string& path);
 

@@ -643,7 +643,7 @@ bool importMarkdownFile(const std::string& path) {
     gFileId = {};
     gRow = gCol = 0;
     gTop = gLeft = gTopVis = 0;
-    syncUndoBaseline();
+    clearUndoHistory();
     gModified = true;
     gMessage = "Imported " + path + " as " + gFileName + " (" + std::to_string(count) + " lines)";
     return true;

@@ -127,7 +127,7 @@ void newDoc() {
     gModified = false;
     gMode = "edit";
     gMessage = "New document";
-    syncUndoBaseline();
+    clearUndoHistory();
 }
 
 // --- File operations --------------------------------------------------------------------------

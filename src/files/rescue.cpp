@@ -151,3 +151,35 @@ std::string rescueNotice(const std::string& path) {
     }
     return found.empty() ? "" : found + " holds unsaved text from an earlier session";
 }
+
+// --- Recovery copies ----------------------------------------------------------------------------
+
+bool writeDocumentTo(int fd) {
+    return writeDocument(fd);
+}
+
+std::string recoveryCopyName(const std::string& docPath, bool inHome) {
+    if (!inHome) return docPath + ".recover";
+    const size_t slash = docPath.rfind('/');
+    std::string base = slash == std::string::npos ? docPath : docPath.substr(slash + 1);
+    base += ".recover";
+    return homeFilePath(base);
+}
+
+std::string newerRecoveryCopy(const std::string& docPath) {
+    struct stat doc {};
+    timespec newest = stat(docPath.c_str(), &doc) == 0 ? doc.st_mtim : timespec{};
+    std::string found;
+    for (bool inHome : {false, true}) {
+        const std::string name = recoveryCopyName(docPath, inHome);
+        struct stat st {};
+        // Another user's file of that name (planted in a shared folder) is not our text.
+        if (lstat(name.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid())
+            continue;
+        if (newer(st.st_mtim, newest)) {
+            newest = st.st_mtim;
+            found = name;
+        }
+    }
+    return found;
+}

@@ -16,3 +16,15 @@ const char* writeRescueFile();
 // naming the newest emergency file of the user's own that is newer than the document, or "" when
 // there is none.
 std::string rescueNotice(const std::string& path);
+
+// Writes the document's lines joined by its line end to `fd`, as an emergency file holds them.
+// Async-signal-safe and allocation-free, like writeRescueFile.
+bool writeDocumentTo(int fd);
+
+// The name of the periodic recovery copy of the document at `docPath`: "PATH.recover" beside it,
+// or (`inHome`) "NAME.recover" in the home folder, for a folder that takes no new file.
+std::string recoveryCopyName(const std::string& docPath, bool inHome);
+
+// The newest recovery copy of the document at `docPath` that is the user's own regular file and
+// newer than the document (any, when there is no document); "" when there is none.
+std::string newerRecoveryCopy(const std::string& docPath);

@@ -8,6 +8,7 @@
 #include "files/document_files.h"
 #include "files/office_import.h"
 #include "files/opening_menu.h"
+#include "files/recovery.h"
 #include "input/prompt.h"
 #include "print/mail_merge.h"
 #include "print/pdf_output.h"
@@ -148,6 +149,7 @@ void answerOverwrite(const std::string& key) {
                    : then == "pdf"    ? "PDF not written"
                    : then == "prn"    ? "Print copy not saved"
                    : then == "merge"  ? "Merge not written"
+                   : then == "recover" ? "Recovery copy not opened; it stays in " + path
                                       : "Not saved";
         return;
     }
@@ -177,5 +179,17 @@ void answerOverwrite(const std::string& key) {
         savePrintCopy("", true);
     } else if (then == "merge") {
         doMailMerge(true);
+    } else if (then == "recover") {
+        openRecoveryCopy(path);
     }
+}
+
+void offerRecoveryCopy() {
+    if (gRecoveryOffer.empty() || !gPromptMode.empty() || gMode != "edit") return;
+    const std::string copy = std::move(gRecoveryOffer);
+    gRecoveryOffer.clear();
+    gOverwriteThen = "recover";
+    gOverwritePath = copy;
+    openPrompt("overwrite", copy + " holds unsaved text newer than " + gFileName +
+                                " \u2014 open it? (Y/N)");
 }

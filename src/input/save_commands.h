@@ -45,3 +45,7 @@ void importDocumentAsking(const std::string& path);
 // A key while the overwrite question is open: Y (either case) does what was asked, any other key
 // drops it.
 void answerOverwrite(const std::string& key);
+
+// After a document was opened beside a newer recovery copy of it (gRecoveryOffer): asks whether
+// to open the copy instead, as soon as no other question is open.
+void offerRecoveryCopy();

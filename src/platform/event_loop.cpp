@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/input_decoder.h"
+#include "platform/process.h"
 #include "platform/term_writer.h"
 #include "platform/terminal.h"
 
@@ -26,6 +27,9 @@ static const int kHandledSignals[] = {SIGWINCH, SIGTERM, SIGINT, SIGQUIT, SIGHUP
 
 static void onSignal(int sig) {
     const int saved = errno;
+    // A child command may hold the loop for minutes; these must not wait for it.
+    if (sig == SIGTERM || sig == SIGINT || sig == SIGQUIT || sig == SIGHUP)
+        interruptChildCommands();
     const unsigned char b = static_cast<unsigned char>(sig);
     if (gSignalPipe[1] >= 0) (void)!write(gSignalPipe[1], &b, 1);
     errno = saved;
@@ -87,6 +91,7 @@ struct LoopState {
     TermSize size;
     bool done = false;
     bool failed = false;
+    bool hungUp = false;
     bool dirty = true;
     const Canvas* pending = nullptr;  // the view's canvas after the last event
     Canvas clipped;
@@ -111,9 +116,10 @@ static void abandon(LoopState& st) {
     if (st.program.abandoned) st.program.abandoned();
 }
 
-// The terminal has gone: nothing may be written to it any more, and nobody is left to answer.
+// The terminal has gone, or is going: nobody is left to answer. Frames stop here; what the
+// terminal can still take of the restore is written when the loop ends.
 static void hangUp(LoopState& st) {
-    terminalMarkGone();
+    st.hungUp = true;
     abandon(st);
 }
 
@@ -194,6 +200,9 @@ static void handleSignals(LoopState& st) {
             }
         }
     }
+    // The signals read above are answered, so no child command is to be cut short for them; one
+    // that came after the read is still in the pipe and is answered before any handler runs.
+    clearChildInterrupt();
 }
 
 static void handleWakes(LoopState& st) {
@@ -238,8 +247,22 @@ static int msUntilDecoderTimeout(const LoopState& st) {
     return static_cast<int>(std::max<long long>(0, timeoutMs - waited.count()));
 }
 
+// Milliseconds until the program's timer is due: -1 when it has none.
+static int msUntilProgramTimer(const LoopState& st) {
+    if (!st.program.msUntilTimer || !st.program.timer) return -1;
+    return static_cast<int>(std::clamp<long>(st.program.msUntilTimer(), -1, 60 * 1000));
+}
+
+// The earlier of two poll time-outs, where -1 is none.
+static int earlier(int a, int b) {
+    if (a < 0) return b;
+    if (b < 0) return a;
+    return std::min(a, b);
+}
+
 int runEventLoop(const LoopProgram& program) {
     if (!makePipe(gSignalPipe) || !makePipe(gWakePipe)) return 1;
+    if (!prepareChildInterrupt()) return 1;
     if (!terminalEnter()) {
         std::fprintf(stderr,
                      "quillory: the editor needs a terminal on standard input and output\n");
@@ -255,8 +278,10 @@ int runEventLoop(const LoopProgram& program) {
     flushFrame(st);
 
     while (!st.done) {
-        const int timeout = msUntilDecoderTimeout(st);
-        if (timeout == 0) {
+        const int timerMs = msUntilProgramTimer(st);
+        const int decoderMs = msUntilDecoderTimeout(st);
+        const int timeout = earlier(decoderMs, timerMs);
+        if (decoderMs == 0) {
             std::vector<Event> events;
             decodeTimeout(st.decoder, events);
             deliverAll(st, events);
@@ -271,6 +296,15 @@ int runEventLoop(const LoopProgram& program) {
             st.failed = true;
             break;
         }
+        // Timed work runs only when nothing is waiting, so a key that has arrived never waits
+        // for it; a burst of input puts it off until the burst ends.
+        if (r == 0 && timerMs >= 0 && msUntilProgramTimer(st) == 0) {
+            program.timer();
+            st.pending = &program.view();  // the timer's work may have left a message
+            st.dirty = true;
+            flushFrame(st);
+            continue;
+        }
         if (fds[1].revents & POLLIN) handleSignals(st);
         if (!st.done && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) handleInput(st);
         if (!st.done && (fds[2].revents & POLLIN)) handleWakes(st);
@@ -278,7 +312,15 @@ int runEventLoop(const LoopProgram& program) {
     }
 
     gLoopRunning = false;
-    terminalLeave();
+    if (st.hungUp) {
+        // Sent from outside, a hang-up finds the terminal still there, in our modes: give it
+        // back as far as it takes it, without waiting on one that has really gone.
+        terminalLeaveWithin(200);
+        terminalMarkGone();
+    } else {
+        terminalLeave();
+    }
     restoreSignalHandlers();
+    if (st.hungUp) return 128 + SIGHUP;
     return st.failed ? 1 : 0;
 }

@@ -16,10 +16,14 @@ struct LoopProgram {
     // end of input) or a quit from outside passed the filter. Nothing can be shown any more.
     std::function<void()> abandoned;
     std::function<void()> shown;  // after a frame has reached the terminal
+    // Milliseconds until the program wants `timer` called (-1: not at all); asked before every
+    // wait, so that work timed by the program runs however busy the terminal is.
+    std::function<long()> msUntilTimer;
+    std::function<void()> timer;
 };
 
-// Runs until update asks to end, a hang-up, or a failure. Returns 0, or 1 when the terminal could
-// not be taken over or failed.
+// Runs until update asks to end, a hang-up, or a failure. Returns 0; 1 when the terminal could
+// not be taken over or failed; 128 + SIGHUP after a hang-up, as for a program the hang-up ended.
 int runEventLoop(const LoopProgram& program);
 
 // Callable from any thread: wakes the running loop with a Wake event. Returns false when no loop

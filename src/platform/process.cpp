@@ -38,6 +38,40 @@ struct Pipe {
 
 }  // namespace
 
+// Set from a signal handler: the child being waited for is to be ended. The pipe wakes a wait
+// in poll; the flag is what counts.
+static volatile sig_atomic_t gInterruptChildren = 0;
+static int gInterruptPipe[2] = {-1, -1};
+
+bool prepareChildInterrupt() {
+    if (gInterruptPipe[0] >= 0) return true;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    for (int fd : fds) {
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+        fcntl(fd, F_SETFD, FD_CLOEXEC);
+    }
+    gInterruptPipe[0] = fds[0];
+    gInterruptPipe[1] = fds[1];
+    return true;
+}
+
+void interruptChildCommands() {
+    const int saved = errno;
+    gInterruptChildren = 1;
+    const char b = 1;
+    if (gInterruptPipe[1] >= 0) (void)!write(gInterruptPipe[1], &b, 1);
+    errno = saved;
+}
+
+void clearChildInterrupt() {
+    gInterruptChildren = 0;
+    char buf[64];
+    if (gInterruptPipe[0] >= 0)
+        while (read(gInterruptPipe[0], buf, sizeof buf) > 0) {
+        }
+}
+
 static void closeFd(int& fd) {
     if (fd >= 0) close(fd);
     fd = -1;
@@ -147,7 +181,7 @@ class PipeSignalHold {
     bool wasPending_ = false;
 };
 
-enum class Outcome { Done, TimedOut, OutputFull };
+enum class Outcome { Done, TimedOut, OutputFull, Interrupted };
 
 // Feeds `input` to toChild and collects fromChild into `output` (at most maxOutput bytes) until
 // both are closed, the deadline passes or the output is full.
@@ -156,17 +190,19 @@ static Outcome exchange(int& toChild, int& fromChild, std::string_view input, st
     if (toChild >= 0) fcntl(toChild, F_SETFL, O_NONBLOCK);
     if (input.empty()) closeFd(toChild);
     while (toChild >= 0 || fromChild >= 0) {
-        pollfd fds[2];
+        if (gInterruptChildren) return Outcome::Interrupted;
+        pollfd fds[3];
         nfds_t count = 0;
         if (toChild >= 0) fds[count++] = {toChild, POLLOUT, 0};
         if (fromChild >= 0) fds[count++] = {fromChild, POLLIN, 0};
+        if (gInterruptPipe[0] >= 0) fds[count++] = {gInterruptPipe[0], POLLIN, 0};
         const int wait = msLeft(deadline);
         if (wait == 0) return Outcome::TimedOut;
         const int ready = poll(fds, count, wait);
         if (ready < 0 && errno != EINTR) return Outcome::TimedOut;
         if (ready <= 0) continue;
         for (nfds_t i = 0; i < count; ++i) {
-            if (fds[i].revents == 0) continue;
+            if (fds[i].revents == 0 || fds[i].fd == gInterruptPipe[0]) continue;
             if (fds[i].fd == toChild) {
                 const ssize_t n =
                     write(toChild, input.data(), std::min<size_t>(input.size(), 1 << 16));
@@ -191,6 +227,7 @@ static Outcome exchange(int& toChild, int& fromChild, std::string_view input, st
     return Outcome::Done;
 }
 
+// False when the deadline passed or the wait was interrupted, with the child still running.
 static bool waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
     for (;;) {
         const pid_t done = waitpid(pid, &status, WNOHANG);
@@ -199,7 +236,7 @@ static bool waitUntil(pid_t pid, Clock::time_point deadline, int& status) {
             status = -1;
             return true;
         }
-        if (Clock::now() >= deadline) return false;
+        if (Clock::now() >= deadline || gInterruptChildren) return false;
         poll(nullptr, 0, 2);
     }
 }
@@ -238,7 +275,10 @@ static ProcessResult finishChild(pid_t pid, int& toChild, int& fromChild, std::s
         return result;
     }
     killGroup(pid);
-    if (outcome == Outcome::OutputFull) {
+    if (outcome == Outcome::Interrupted || (outcome == Outcome::Done && gInterruptChildren)) {
+        result.interrupted = true;
+        result.error = "ended because the editor was asked to quit";
+    } else if (outcome == Outcome::OutputFull) {
         result.outputCut = true;
         result.error =
             "output passed " + std::to_string(maxOutput) + " bytes; the command was ended";
@@ -313,4 +353,39 @@ ProcessResult osOpen(const std::string& target) {
 #else
     return startDetached({"xdg-open", target});
 #endif
+}
+
+// --- Copies of this process -------------------------------------------------------------------
+
+int startForkedCopy(int (*body)(const void* arg), const void* arg) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid < 0 ? -1 : static_cast<int>(pid);
+    // Our handlers would report the copy's signals to the editor through the editor's pipes.
+    struct sigaction dfl = {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    setpgid(0, 0);
+    _exit(body(arg) & 0xff);
+}
+
+int forkedCopyStatus(int pid) {
+    int status = 0;
+    pid_t done;
+    do done = waitpid(pid, &status, WNOHANG);
+    while (done < 0 && errno == EINTR);
+    if (done == 0) return -1;
+    if (done < 0 || !WIFEXITED(status)) return -2;
+    return WEXITSTATUS(status);
+}
+
+void endForkedCopy(int pid) {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
 }

@@ -17,8 +17,23 @@ struct ProcessResult {
     std::string output;      // the captured output, for runShellCapture
     bool timedOut = false;   // the child was still running at the time-out and was killed
     bool outputCut = false;  // the output passed the cap; the child was killed there
+    bool interrupted = false;  // the editor was asked to end while the child ran: it was killed
     int startError = 0;      // the errno when the program could not be started at all
 };
+
+// --- Cutting a child short ---------------------------------------------------------------------
+// A signal that asks the editor to end (a hang-up, TERM) must not wait for a print command's two
+// minutes: interruptChildCommands, called from the signal handler, ends the child being waited
+// for (or the next one, until clearChildInterrupt) with its whole process group, and the run
+// returns with `interrupted`.
+
+// Sets up what interruptChildCommands needs; false when it cannot. Called once, before signals
+// are caught.
+bool prepareChildInterrupt();
+// Async-signal-safe.
+void interruptChildCommands();
+// The signal has been answered: children run to their end again.
+void clearChildInterrupt();
 
 // Runs argv (argv[0] looked up in PATH) with `input` on its standard input and waits for it.
 // Its output and error output are thrown away. A child still running after `timeout` is killed
@@ -46,3 +61,19 @@ ProcessResult startDetached(const std::vector<std::string>& argv);
 // Starts the desktop's document opener on `target` ("open" on macOS, "xdg-open" elsewhere), not
 // waiting for it. ok when it could be started.
 ProcessResult osOpen(const std::string& target);
+
+// --- Copies of this process -------------------------------------------------------------------
+// A forked copy sees the memory as it stood at the fork, whatever this process changes after, so
+// it can write out a large state without this process waiting or copying it. The copy has only
+// the thread that forked, so `body` may make only async-signal-safe calls; its result (0-255)
+// becomes the copy's exit status. The copy runs in a process group of its own with the default
+// signal dispositions: a hang-up of the terminal does not cut its work short. -1 when it could
+// not be started.
+int startForkedCopy(int (*body)(const void* arg), const void* arg);
+
+// The copy's exit status once it has ended (and is reaped): 0-255, or -2 when a signal ended it;
+// -1 while it runs.
+int forkedCopyStatus(int pid);
+
+// Kills the copy and reaps it.
+void endForkedCopy(int pid);

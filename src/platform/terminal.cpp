@@ -3,6 +3,7 @@
 // touches is a plain flag or a system call that is safe inside a signal handler.
 #include "platform/terminal.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -42,6 +43,7 @@ static volatile sig_atomic_t gHaveSavedTermios = 0;  // gSavedTermios holds them
 static volatile sig_atomic_t gTerminalTaken = 0;     // our modes are set and must be undone
 static volatile sig_atomic_t gTerminalGone = 0;      // hung up: nothing may be written any more
 static bool gExitHooksInstalled = false;             // fatal handlers and atexit are in place
+static volatile sig_atomic_t gWriteWaitMs = -1;      // longest wait for a full terminal (-1: none)
 
 // Every signal whose default action ends the process, other than those the event loop turns
 // into events (SIGHUP, SIGINT, SIGQUIT, SIGTERM) and those that are ignored (SIGPIPE, SIGXFSZ):
@@ -75,7 +77,9 @@ static int writeAll(const char* data, size_t size) {
         if (err == EINTR) continue;
         if (err == EAGAIN || err == EWOULDBLOCK) {
             pollfd p = {STDOUT_FILENO, POLLOUT, 0};
-            if (poll(&p, 1, -1) < 0 && errno != EINTR) return errno;
+            const int ready = poll(&p, 1, gWriteWaitMs);
+            if (ready < 0 && errno != EINTR) return errno;
+            if (ready == 0) return ETIMEDOUT;
             if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return EIO;
             continue;
         }
@@ -181,6 +185,17 @@ void terminalLeave() {
         tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTermios);
         tcflush(STDIN_FILENO, TCIFLUSH);
     }
+}
+
+void terminalLeaveWithin(int ms) {
+    // Non-blocking for the moment, so that a terminal that takes nothing cannot hold us in
+    // write(2); the flag belongs to the terminal's open file, which the shell shares.
+    const int flags = fcntl(STDOUT_FILENO, F_GETFL);
+    if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags | O_NONBLOCK);
+    gWriteWaitMs = ms;
+    terminalLeave();
+    gWriteWaitMs = -1;
+    if (flags >= 0) fcntl(STDOUT_FILENO, F_SETFL, flags);
 }
 
 void terminalReenter() {

@@ -22,6 +22,10 @@ void setFatalSignalHook(void (*hook)());
 // Undoes everything terminalEnter did; harmless to call twice. Async-signal-safe.
 void terminalLeave();
 
+// terminalLeave for a terminal that may have hung up: gives up on the modes the terminal has not
+// taken within `ms` milliseconds instead of waiting for it.
+void terminalLeaveWithin(int ms);
+
 // After SIGCONT: takes the terminal over again; when it was never given up, only the raw mode is
 // set again.
 void terminalReenter();

@@ -88,7 +88,7 @@ extern std::string gPromptMode;              // the open prompt's mode ("" none)
 extern std::string gPromptLabel;             // the open prompt's label
 extern std::string gPromptText;              // the answer typed so far
 extern std::string gOverwritePath;           // the file the overwrite question is about
-extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas, block, export, open, import, pdf, prn or merge
+extern std::string gOverwriteThen;           // what Y does: save, savequit, savemenu, saveas, block, export, open, import, pdf, prn, merge or recover
 extern i64 gMenuOpen;                        // open menu 0-7 (-1: none)
 extern i64 gMenuSel;                         // highlighted item of the open menu
 extern bool gMouseDown;                      // a left press in the text area is held
@@ -147,6 +147,23 @@ extern bool gLineEndsKept;         // gIsUnicode came from the file read, so a n
 // Side files (PDF, print copy, merge output) this run wrote, by absolute path, as they were after
 // the write: replacing one of them again needs no question.
 extern std::unordered_map<std::string, FileId> gSideFilesWritten;
+
+// Recovery copies, written now and then while the document has unsaved changes, and the
+// emergency file written when a signal asks the program to end.
+using MonoTime = std::chrono::steady_clock::time_point;
+extern uint64_t gRecoverySeen;         // the text's change count when the last event ended
+extern bool gRecoveryPending;          // the text has changes that no recovery copy holds
+extern MonoTime gRecoveryLastChange;   // when the text last changed
+extern MonoTime gRecoveryFirstChange;  // when the oldest change that no copy holds was made
+extern i64 gRecoveryChild;             // the process writing a recovery copy (-1: none)
+extern bool gRecoveryChildStale;       // its copy is no longer wanted: removed once it ends
+extern std::string gRecoveryDoc;       // the document the copy written or being written is of
+extern std::string gRecoveryCopy;      // the copy this run wrote last ("": none)
+extern std::vector<std::string> gRecoveryTemps;  // the names the running writer may leave
+extern bool gRecoveryFailed;           // the last copy could not be written
+extern std::string gRecoveryOffer;     // a newer recovery copy of the opened document to offer
+extern uint64_t gRescuedChange;        // the change count the last emergency file holds
+extern bool gRescued;                  // an emergency file was written in this run
 
 // --- Printing -------------------------------------------------------------------------------
 extern i64 gPageLength;            // lines per page

@@ -13,10 +13,12 @@
 #include <thread>
 
 #include "document/movement.h"
+#include "files/recovery.h"
 #include "files/rescue.h"
 #include "input/dialog_keys.h"
 #include "input/keys.h"
 #include "input/mouse.h"
+#include "input/save_commands.h"
 #include "platform/event_loop.h"
 #include "platform/numbers.h"
 #include "platform/terminal.h"
@@ -50,6 +52,8 @@ Event dlgQuitFilter(Model& model, const Event& msg) {
     // Before the user could have seen it, or while another dialog stands in its place, the
     // request only brings the question up: the unsaved text must not go unasked.
     if (exitDialogOpen() && gExitDialogShown) return msg;
+    if (const char* rescued = rescueUnsavedText())
+        gMessage = "Unsaved text kept in " + std::string(rescued);
     if (!exitDialogOpen()) openExitDialog();
     Event wake;
     wake.kind = Event::Kind::Wake;
@@ -316,8 +320,16 @@ const Canvas& View(const Model& model) {
 
 // --- Keeping the text through failures -----------------------------------------------------
 
-void rescueUnsavedText() {
-    if (gModified) (void)writeRescueFile();
+const char* rescueUnsavedText() {
+    if (!gModified) return nullptr;
+    const uint64_t changes = gLines.changeCount();
+    if (gRescued && gRescuedChange == changes) return nullptr;
+    const char* written = writeRescueFile();
+    if (written != nullptr) {
+        gRescued = true;
+        gRescuedChange = changes;
+    }
+    return written;
 }
 
 // What an exception that escaped a handler is called in the message.
@@ -364,6 +376,25 @@ const Canvas& guardedView(const Model& model) {
     return kNothing;
 }
 
+void afterEvent(std::chrono::steady_clock::time_point now) {
+    recoveryAfterEvent(now);
+    if (!quitRequested) offerRecoveryCopy();
+}
+
+long msUntilShellTimer(std::chrono::steady_clock::time_point now) {
+    return recoveryMsUntilDue(now);
+}
+
+void shellTimer(std::chrono::steady_clock::time_point now) {
+    try {
+        recoveryTick(now);
+    } catch (const std::exception& e) {
+        survive(&e);
+    } catch (...) {
+        survive(nullptr);
+    }
+}
+
 void resetShell() {
     resetGlobals();
     gModel = initialModel();
@@ -376,7 +407,7 @@ static int runEditor(int argc, char** argv) {
     if (const std::optional<int> status = Form_Load(args)) return *status;
     // From here on every signal that would end the program keeps the unsaved text first. The
     // command-line modes keep the default actions: a printout piped into head ends quietly.
-    setFatalSignalHook(rescueUnsavedText);
+    setFatalSignalHook([] { (void)rescueUnsavedText(); });
     // Written only once the screen is going to start, so a printout on standard output never
     // begins with a terminal request.
     std::string request;
@@ -386,13 +417,28 @@ static int runEditor(int argc, char** argv) {
         std::fflush(stdout);
     }
 
+    using Clock = std::chrono::steady_clock;
+    static bool abandoned = false;
     LoopProgram program;
     program.filter = [](const Event& e) { return dlgQuitFilter(gModel, e); };
-    program.update = [](const Event& e) { return guardedUpdate(gModel, e) == Command::Quit; };
+    program.update = [](const Event& e) {
+        const bool quit = guardedUpdate(gModel, e) == Command::Quit;
+        if (!quit) afterEvent(Clock::now());
+        return quit;
+    };
     program.view = []() -> const Canvas& { return guardedView(gModel); };
-    program.abandoned = rescueUnsavedText;
+    program.abandoned = [] {
+        abandoned = true;
+        (void)rescueUnsavedText();
+    };
     program.shown = noteFrameShown;
-    return runEventLoop(program);
+    program.msUntilTimer = [] { return msUntilShellTimer(Clock::now()); };
+    program.timer = [] { shellTimer(Clock::now()); };
+    const int status = runEventLoop(program);
+    // Ended by the user's own choice, the recovery copy has done its work; ended from outside,
+    // it stays beside the emergency file.
+    if (status == 0 && !abandoned) recoveryQuit();
+    return status;
 }
 
 int Main(int argc, char** argv) {

@@ -38,8 +38,9 @@ enum class Command { None, Quit };
 
 int Main(int argc, char** argv);
 void applyRequestedSize(const std::vector<std::string>& args, std::string& out);
-// A quit from outside (SIGTERM, SIGINT) while the document holds unsaved changes becomes the
-// exit question; once that has been shown, the next quit ends the program.
+// A quit from outside (SIGTERM, SIGINT, SIGQUIT) while the document holds unsaved changes writes
+// the emergency file at once (a KILL often follows a TERM within seconds) and becomes the exit
+// question; once that has been shown, the next quit ends the program.
 Event dlgQuitFilter(Model& model, const Event& msg);
 // Called once a frame has reached the terminal: an open exit question has now been seen.
 void noteFrameShown();
@@ -69,9 +70,17 @@ void Form_Wake();
 Command guardedUpdate(Model& model, const Event& msg);
 const Canvas& guardedView(const Model& model);
 
-// Writes the emergency file when the document holds unsaved changes. Async-signal-safe: it is
+// Writes the emergency file when the document holds unsaved changes that no emergency file of
+// this run holds yet; returns its path, or null when none was written. Async-signal-safe: it is
 // also what a fatal signal does before the program dies.
-void rescueUnsavedText();
+const char* rescueUnsavedText();
+
+// After every event the loop handed over: the recovery copy's clock, and the offer of a newer
+// recovery copy of a document just opened.
+void afterEvent(std::chrono::steady_clock::time_point now);
+// The loop's timer: the recovery copy's work, and when it is next due (-1: not at all).
+long msUntilShellTimer(std::chrono::steady_clock::time_point now);
+void shellTimer(std::chrono::steady_clock::time_point now);
 
 // Resets the shell's own state (model, flags) as well as every global; for tests.
 void resetShell();

@@ -342,10 +342,21 @@ void wrapInsertIfNeeded() {
     const std::string_view line = docLine(row);
     // Dot-command lines are never wrapped.
     if (!line.empty() && line[0] == '.') return;
-    const WrapCut cut = findWrapBreak(line, rightMargin());
+    WrapCut cut = findWrapBreak(line, rightMargin());
     if (cut.head < 0) return;
+    const i64 at = cut.head;
+    const i64 len = byteLen(line);
+    // At a space the whole run of spaces around the break goes: a justified line has runs of
+    // them, and one left at either end of the cut would give the next cut a line of nothing but
+    // spaces.
+    if (cut.tail > cut.head) {
+        while (cut.head > 0 && line[static_cast<size_t>(cut.head - 1)] == ' ') --cut.head;
+        while (cut.tail < len && line[static_cast<size_t>(cut.tail)] == ' ') ++cut.tail;
+        // Spaces after the last word hang past the margin: cutting there would make an empty line.
+        if (cut.tail == len) return;
+    }
 
-    const i64 col = std::clamp<i64>(gCol, 0, byteLen(line));
+    const i64 col = std::clamp<i64>(gCol, 0, len);
     const i64 margin = leftMargin();
     // The head goes in as a line of its own and the rest stays where it is, so that typing into
     // a very long line moves its tail within its own room instead of copying it on every wrap.
@@ -357,8 +368,8 @@ void wrapInsertIfNeeded() {
     // A cursor after the break moves down with its text. One before it stays where it was: the
     // user is typing inside the line, and the next character belongs there, not on the new line.
     gRow = row;
-    gCol = col;
-    if (col > cut.head) {
+    gCol = std::min(col, cut.head);
+    if (col > at) {
         gRow = row + 1;
         gCol = std::max<i64>(col - cut.tail, 0) + margin;
     }

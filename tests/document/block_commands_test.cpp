@@ -58,8 +58,9 @@ class BlockCommands : public ::testing::Test {
 // --- The whole-text definition -----------------------------------------------------------------
 
 // The definition works on the joined text with each line end written as the flag it carries: CR
-// for a hard return, LF for a soft one. The document's end keeps the last line's flag. Text a
-// command puts in brings soft line ends; every line end it leaves keeps its flag.
+// for a hard return, LF for a soft one. The document's end keeps the last line's flag. A copied
+// or moved block keeps the flag of each of its line ends; other text a command puts in brings
+// soft line ends; every line end a command leaves keeps its flag.
 struct Expected {
     std::string text;
     i64 row, col;
@@ -112,9 +113,9 @@ static Offsets offsetsFor(i64 destR, i64 destC) {
     return {std::min(begin, end), std::max(begin, end), std::min(offsetOf(destR, destC), total)};
 }
 
-// The block's text as inserted text: its line ends soft.
+// The block's text with the flags of its line ends.
 static std::string insertedBlock(const std::string& doc, const Offsets& o) {
-    return softened(doc.substr(static_cast<size_t>(o.s), static_cast<size_t>(o.e - o.s)));
+    return doc.substr(static_cast<size_t>(o.s), static_cast<size_t>(o.e - o.s));
 }
 
 static Expected definedDelete() {
@@ -262,6 +263,23 @@ TEST_F(BlockCommands, CopyElsewhereKeepsTheHardReturnsOfAnAddress) {
     gRow = 0;
     reformatParagraph();
     EXPECT_EQ(Lines(gLines.begin(), gLines.begin() + 3), address);
+}
+
+// Lines typed with Enter, copied or moved below: the copies were soft, and ^B ran them together.
+TEST_F(BlockCommands, CopiedAndMovedLinesKeepTheirHardReturns) {
+    for (bool move : {false, true}) {
+        SCOPED_TRACE(move ? "move" : "copy");
+        load({"one", "two", "three", "", "end"}, {T, T, T, T, F});
+        mark(0, 0, 2, 0);
+        move ? blockMoveTo(4, 3) : blockCopyTo(4, 3);
+        const Lines want = move ? Lines{"three", "", "endone", "two", ""}
+                                : Lines{"one", "two", "three", "", "endone", "two", ""};
+        EXPECT_EQ(gLines, want);
+        EXPECT_EQ(gHard, move ? (Flags{T, T, T, T, F}) : (Flags{T, T, T, T, T, T, F}));
+        gRow = lastRow() - 1;
+        reformatParagraph();
+        EXPECT_EQ(gLines, want) << "^B keeps the copied lines apart";
+    }
 }
 
 // A mark can name a line deleted after marking; such a block counts as not marked everywhere.

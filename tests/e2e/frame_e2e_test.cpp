@@ -159,7 +159,8 @@ TEST(FrameE2E, ClicksBesideCloseGlyphOrWithOtherButtonsKeepProgramRunning) {
 }
 
 // SIGINT and SIGQUIT sent from outside (Ctrl+C itself is an editor key) end the program like
-// SIGTERM; a hang-up ends it at once. Each leaves with status 0 and the terminal restored.
+// SIGTERM, with status 0; a hang-up ends it at once, with 128 + SIGHUP. Each leaves the terminal
+// restored: a hang-up sent from outside finds the terminal still there.
 TEST(FrameE2E, SignalsFromOutsideEndProgramAndRestoreTerminal) {
     for (int sig : {SIGTERM, SIGINT, SIGQUIT, SIGHUP}) {
         SCOPED_TRACE(strsignal(sig));
@@ -169,11 +170,9 @@ TEST(FrameE2E, SignalsFromOutsideEndProgramAndRestoreTerminal) {
         s->signal(sig);
         ExitStatus status;
         ASSERT_TRUE(s->waitExit(status)) << s->dump();
-        EXPECT_TRUE(status.isSuccess()) << status.describe() << s->dump();
-        // After a hang-up nothing is written.
-        if (sig != SIGHUP) {
-            EXPECT_TRUE(terminalRestored(*s)) << s->dump();
-        }
+        const int code = sig == SIGHUP ? 128 + SIGHUP : 0;
+        EXPECT_TRUE(status.exited && status.code == code) << status.describe() << s->dump();
+        EXPECT_TRUE(terminalRestored(*s)) << s->dump();
     }
 }
 

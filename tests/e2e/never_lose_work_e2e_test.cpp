@@ -49,6 +49,10 @@ TEST(NeverLoseWorkE2E, HangUpWritesTheTypedTextToAnEmergencyFile) {
     s->signal(SIGHUP);
     ExitStatus status;
     ASSERT_TRUE(s->waitExit(status)) << s->dump();
+    // Sent from outside, the hang-up finds the terminal still there: it gets its modes back, and
+    // the exit status says what ended the program.
+    EXPECT_TRUE(terminalRestored(*s)) << s->dump();
+    EXPECT_TRUE(status.exited && status.code == 128 + SIGHUP) << status.describe();
     const fs::path rescued = s->workDir() / "notes.txt.save";
     EXPECT_EQ(readFileBytes(rescued), "Dear diary,\r\nthe terminal is about to go.");
     EXPECT_EQ(modeOf(rescued), 0600u);
@@ -60,6 +64,68 @@ TEST(NeverLoseWorkE2E, HangUpWritesTheTypedTextToAnEmergencyFile) {
     again->start(quilloryArgv({"notes.txt"}));
     EXPECT_TRUE(waitForMessage(*again, "notes.txt.save holds unsaved text from an earlier session"))
         << again->dump();
+}
+
+// A service manager's TERM, then its KILL half a second later: the question the TERM brought up
+// was never answered, and the emergency file written on the TERM holds the text.
+TEST(NeverLoseWorkE2E, TermThenKillKeepsTheTypedText) {
+    auto s = openEditor("notes.WSu", std::nullopt);
+    ASSERT_TRUE(waitForMessage(*s, "New file")) << s->dump();
+    s->send("typed before\rthe shutdown");
+    ASSERT_TRUE(s->waitFor([&] { return textRow(*s, 1) == "the shutdown"; })) << s->dump();
+    s->signal(SIGTERM);
+    s->pump(500ms);
+    s->signal(SIGKILL);
+    ExitStatus status;
+    ASSERT_TRUE(s->waitExit(status)) << s->dump();
+    EXPECT_EQ(status.signal, SIGKILL) << status.describe();
+    EXPECT_EQ(readFileBytes(s->workDir() / "notes.WSu.save"), "typed before\nthe shutdown");
+}
+
+// A KILL with no warning at all, after typing paused for longer than the recovery copy waits:
+// the copy holds the text, and opening the document again offers it.
+TEST(NeverLoseWorkE2E, KillAfterAPauseLeavesARecoveryCopyThatIsOffered) {
+    auto s = openEditor("notes.WSu", std::nullopt);
+    ASSERT_TRUE(waitForMessage(*s, "New file")) << s->dump();
+    s->send("typed before\rthe power cut");
+    ASSERT_TRUE(s->waitFor([&] { return textRow(*s, 1) == "the power cut"; })) << s->dump();
+    const fs::path copy = s->workDir() / "notes.WSu.recover";
+    s->pump(3500ms);
+    for (int i = 0; i < 100 && !fs::exists(copy); ++i) s->pump(100ms);
+    s->signal(SIGKILL);
+    ExitStatus status;
+    ASSERT_TRUE(s->waitExit(status)) << s->dump();
+    ASSERT_EQ(readFileBytes(copy), "typed before\nthe power cut");
+    struct stat st {};
+    ASSERT_EQ(stat(copy.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    auto again = std::make_unique<TerminalSession>(80, 24);
+    fs::copy_file(copy, again->workDir() / "notes.WSu.recover");
+    again->start(quilloryArgv({"notes.WSu"}));
+    ASSERT_TRUE(waitForMessage(*again, "notes.WSu.recover holds unsaved text")) << again->dump();
+    again->send("y");
+    EXPECT_TRUE(again->waitFor([&] { return textRow(*again, 1) == "the power cut"; }))
+        << again->dump();
+    EXPECT_EQ(textRow(*again, 0), "typed before");
+    EXPECT_TRUE(modifiedMark(*again)) << again->dump();
+}
+
+// A hang-up while File > Run waits for a command that would run for its whole half minute: the
+// command and its own children end at once, and the text is kept as for any hang-up.
+TEST(NeverLoseWorkE2E, HangUpDuringARunCommandEndsItAndKeepsTheText) {
+    auto s = typedDocument("notes.txt");
+    const fs::path started = s->workDir() / "started";
+    s->send("\x1b" "f" "r");
+    ASSERT_TRUE(waitForMessage(*s, "Run command:")) << s->dump();
+    s->send("sleep 60 & touch started; sleep 60\r");
+    ASSERT_TRUE(s->waitFor([&] { return fs::exists(started); })) << s->dump();
+    s->signal(SIGHUP);
+    ExitStatus status;
+    ASSERT_TRUE(s->waitExit(status, 10s)) << "the hang-up waited for the command" << s->dump();
+    EXPECT_TRUE(status.exited && status.code == 128 + SIGHUP) << status.describe();
+    EXPECT_EQ(readFileBytes(s->workDir() / "notes.txt.save"),
+              "Dear diary,\r\nthe terminal is about to go.");
 }
 
 // Every signal from outside whose default would end the program: the text goes to the

@@ -215,11 +215,17 @@ TEST_F(DocumentFiles, LoadSplitsLinesAndSaysWhatItRead) {
     }
 }
 
-TEST_F(DocumentFiles, LoadKeepsCursorModifiedFlagAndUndoHistory) {
+TEST_F(DocumentFiles, LoadKeepsCursorAndModifiedFlagButNoStepOfTheDocumentBefore) {
+    // Steps on both stacks from the document before: one to undo, one to redo.
     gLines[0] = "typed";
     touchLine(0);
     reconcileUndo();
+    gLines[0] = "typed more";
+    touchLine(0);
+    reconcileUndo();
+    doUndo();
     ASSERT_EQ(undoDepth(), 1);
+    ASSERT_EQ(redoDepth(), 1);
     gRow = 4;
     gCol = 7;
     gModified = true;
@@ -228,10 +234,13 @@ TEST_F(DocumentFiles, LoadKeepsCursorModifiedFlagAndUndoHistory) {
     EXPECT_EQ(gRow, 4);
     EXPECT_EQ(gCol, 7);
     EXPECT_TRUE(gModified);
-    EXPECT_EQ(undoDepth(), 1);
-    // The loaded text is the baseline, so the next key records no step of its own.
+    // Undo or redo here would put the other document's text under this one's name.
     reconcileUndo();
-    EXPECT_EQ(undoDepth(), 1);
+    doUndo();
+    EXPECT_EQ(gMessage, "Nothing to undo");
+    doRedo();
+    EXPECT_EQ(gMessage, "Nothing to redo");
+    EXPECT_EQ(gLines, (Lines{"new", "text"}));
 }
 
 TEST_F(DocumentFiles, PathsThatDoNotExistGiveANewDocument) {

@@ -114,11 +114,10 @@ TEST_F(OpeningMenu, EnterClimbsEntersDirectoriesAndOpensFiles) {
     EXPECT_EQ(gOpenDir, "../..");
 }
 
-TEST_F(OpeningMenu, NewDocIsAnEmptyUntitledDocumentThatKeepsUndoAndBlockMarks) {
+TEST_F(OpeningMenu, NewDocIsAnEmptyUntitledDocumentWithoutUndoStepsThatKeepsBlockMarks) {
     loadDocument({"one", "two"}, {}, 1, 2);
     pressKeys({"x", "y"});  // the second key records the first as an undo step
-    const i64 undoSteps = undoDepth();
-    ASSERT_GT(undoSteps, 0);
+    ASSERT_GT(undoDepth(), 0);
     gModified = true;
     gBBRow = 1;
     gTop = 1;
@@ -136,9 +135,9 @@ TEST_F(OpeningMenu, NewDocIsAnEmptyUntitledDocumentThatKeepsUndoAndBlockMarks) {
     EXPECT_EQ(gMode, "edit");
     EXPECT_EQ(gMessage, "New document");
     EXPECT_EQ(gBBRow, 1);
-    EXPECT_EQ(undoDepth(), undoSteps);
+    EXPECT_EQ(undoDepth(), 0);
     reconcileUndo();  // the empty document is the baseline: no step for it
-    EXPECT_EQ(undoDepth(), undoSteps);
+    EXPECT_EQ(undoDepth(), 0);
 }
 
 TEST_F(OpeningMenu, RenameCopyAndDeleteSayHowTheyWent) {

@@ -133,7 +133,7 @@ TEST_F(Rescue, FatalSignalsRescueBeforeTheProgramDies) {
         gFileName = dir.file("doc" + std::to_string(sig) + ".txtu");
         gIsUnicode = true;
         const ChildResult run = runInChild([sig] {
-            setFatalSignalHook(rescueUnsavedText);
+            setFatalSignalHook([] { (void)rescueUnsavedText(); });
             raise(sig);
             return std::string("survived");
         });
@@ -147,7 +147,7 @@ TEST_F(Rescue, FatalSignalsRescueBeforeTheProgramDies) {
     gModified = false;
     gFileName = dir.file("clean.txt");
     runInChild([] {
-        setFatalSignalHook(rescueUnsavedText);
+        setFatalSignalHook([] { (void)rescueUnsavedText(); });
         raise(SIGUSR2);
         return std::string();
     });

@@ -4,6 +4,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <thread>
 
@@ -118,6 +121,51 @@ TEST(Process, StartDetachedDoesNotWait) {
         std::this_thread::sleep_for(50ms);
     EXPECT_EQ(ScratchDir::read(mark), "done\n");
     EXPECT_FALSE(startDetached({"quillory-no-such-program"}).ok);
+}
+
+// A TERM or hang-up while the print command or a run command is waited for: the child and its
+// own children end at once instead of after their minutes of time-out, and the next child runs
+// as usual once the signal has been answered.
+TEST(Process, AnInterruptEndsTheWaitedForChildWithItsGroup) {
+    ASSERT_TRUE(prepareChildInterrupt());
+    ScratchDir dir;
+    const std::string pidFile = dir.file("pid");
+    const std::string body = "sleep 30 & echo $! > '" + pidFile + "'; wait";
+    struct Case {
+        const char* what;
+        std::function<ProcessResult()> run;
+    };
+    const Case cases[] = {
+        {"print command, input fed", [&] { return runWithInput({"sh", "-c", body}, "text", 120s); }},
+        {"run command, output read", [&] { return runShellCapture(body, 30s, 1024); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(pidFile.c_str());
+        std::thread signaller([&] {
+            for (int i = 0; i < 500 && ScratchDir::read(pidFile).empty(); ++i)
+                std::this_thread::sleep_for(10ms);
+            interruptChildCommands();
+        });
+        const auto start = std::chrono::steady_clock::now();
+        const ProcessResult r = c.run();
+        signaller.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, 10s);
+        EXPECT_TRUE(r.interrupted);
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "ended because the editor was asked to quit");
+        const pid_t grandchild = std::atoi(ScratchDir::read(pidFile).c_str());
+        ASSERT_GT(grandchild, 0);
+        bool gone = false;
+        for (int i = 0; i < 200 && !gone; ++i) {
+            const std::string stat = ScratchDir::read("/proc/" + std::to_string(grandchild) + "/stat");
+            gone = stat.empty() || stat.find(") Z ") != std::string::npos;
+            if (!gone) std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(gone) << "the command's own child still runs";
+        clearChildInterrupt();
+        EXPECT_TRUE(runShellCapture("true", 10s, 16).ok);
+    }
 }
 
 }  // namespace

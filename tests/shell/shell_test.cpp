@@ -217,17 +217,28 @@ TEST_F(ShellTest, ResizeSetsSizesAndShowsPopupOnlyForANewSize) {
 }
 
 TEST_F(ShellTest, QuitFilterTurnsQuitIntoExitDialogOnlyWhenWorkIsUnsaved) {
+    ScratchDir dir;
+    gFileName = dir.file("doc.WSu");
+    setDoc("typed\ntext");
     const Event quit = makeEvent(Event::Kind::Quit);
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // nothing to lose
 
     gModified = true;
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
     EXPECT_EQ(gDialog, "exit");
+    // A KILL often follows a TERM within seconds: the text is kept before anything is asked.
+    EXPECT_EQ(ScratchDir::read(gFileName + ".save"), "typed\ntext");
+    EXPECT_EQ(gMessage, "Unsaved text kept in " + gFileName + ".save");
     // Two signals in a row must not end the program before the question reached the screen.
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Wake);
     EXPECT_EQ(gDialog, "exit");
     noteFrameShown();
     EXPECT_EQ(dlgQuitFilter(gModel, quit).kind, Event::Kind::Quit);  // asked and seen
+    // Ending now keeps no second copy of the same text; a changed text gets one of its own.
+    EXPECT_EQ(rescueUnsavedText(), nullptr);
+    gLines[0] = "changed";
+    EXPECT_STREQ(rescueUnsavedText(), (gFileName + ".save.1").c_str());
+    EXPECT_FALSE(std::filesystem::exists(gFileName + ".save.2"));
 
     // Another dialog in front with unsaved text: the question takes its place.
     for (const char* other : {"about", "softwrap"}) {

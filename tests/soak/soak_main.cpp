@@ -352,9 +352,14 @@ struct Soak {
                         last.c_str());
             std::fflush(stdout);
         }
-        if (s.running() && s.altScreen()) s.signal(SIGHUP);
+        const bool hungUp = s.running() && s.altScreen();
+        if (hungUp) s.signal(SIGHUP);
         if (!s.waitExit(status, 60s)) return fail("the editor did not end after a hang-up", s);
-        if (!status.isSuccess()) return fail("the editor ended with " + status.describe(), s);
+        // A hang-up ends the editor with 128 + SIGHUP, a quit the input caused (perhaps just
+        // before the hang-up came) with 0.
+        const bool expected =
+            status.exited && (status.code == 0 || (hungUp && status.code == 128 + SIGHUP));
+        if (!expected) return fail("the editor ended with " + status.describe(), s);
         if (std::string r = s.sanitizerReports(); !r.empty()) return fail("a sanitizer report", s);
     }
 };

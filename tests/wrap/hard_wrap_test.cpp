@@ -303,10 +303,10 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
          {"aaaa bbbbbx"}, {F}, 0, 8, 3,       {"aaaa", "   bbbbbx"}, {F, F}, 1, 6},
         {"last qualifying space wins",
          {"aa bb cc dd ee"}, {F}, 0, 14, 0,   {"aa bb cc", "dd ee"}, {F, F}, 1, 5},
-        {"a space right at the margin",
-         {"aaaa bbbbb "}, {F}, 0, 11, 0,      {"aaaa bbbbb", ""}, {F, F}, 1, 0},
-        {"a second space stays as trailing space",
-         {"aaa  bbbbbbb"}, {F}, 0, 12, 0,     {"aaa ", "bbbbbbb"}, {F, F}, 1, 7},
+        {"the whole run of spaces at the break goes",
+         {"aaa  bbbbbbb"}, {F}, 0, 12, 0,     {"aaa", "bbbbbbb"}, {F, F}, 1, 7},
+        {"a cursor inside the run stays at the cut line's end",
+         {"aaa   bbbbbbb"}, {F}, 0, 4, 0,     {"aaa", "bbbbbbb"}, {F, F}, 0, 3},
         {"other lines and their flags stay",
          {"first", "aaaa bbbbbx", "last"}, {T, F, T}, 1, 11, 0,
          {"first", "aaaa", "bbbbbx", "last"}, {T, F, F, T}, 2, 6},
@@ -357,6 +357,8 @@ TEST_F(HardWrapTyping, LeavesLinesItCannotOrMustNotCut) {
         {"dot-command line", ".he a long header", T},
         {"the only break would start a dot command", "aaaaaaaa .5555", T},
         {"word wrap off", "aaaa bbbbbx", F},
+        // Cutting there would make an empty line.
+        {"only spaces past the margin", "aaaa bbbbb   ", T},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -526,6 +528,26 @@ TEST_F(HardWrapTyping, HugeMarginsCountAsTheLargest) {
     load({"aaaa bbbbbx"}, {T}, 0, 11);
     wrapInsertIfNeeded();
     EXPECT_EQ(gLines, Lines({"aaaa", widest + "bbbbbx"}));
+}
+
+}  // namespace
+
+namespace {
+
+// Typing inside a justified line: each cut took one space of a run and left the others to start
+// the next line, until a cut made a line of nothing but spaces, which ^B takes for a paragraph
+// end and never joins again.
+TEST_F(HardWrapTyping, TypingInsideAJustifiedLineNeverMakesAnEmptyLine) {
+    gRightMargin = 30;
+    typeKeys("aaaa bbbb cccc dddd eeee ffffffff hhhh");
+    pressKeys({"ctrl+b", "ctrl+q", "r", "right", "right", "right", "right", "right"});
+    typeKeys("QQ QQ QQ QQ QQ");
+    const Lines typed = gLines;
+    for (const std::string& line : typed) EXPECT_TRUE(isTextLine(line)) << "'" << line << "'";
+    pressKeys({"ctrl+q", "r", "ctrl+b"});
+    std::string words;
+    for (const std::string& word : wordsOf(typed)) words += word + " ";
+    EXPECT_EQ(gLines, wrapWords(words, 30)) << "^B lays out the whole paragraph again";
 }
 
 }  // namespace
