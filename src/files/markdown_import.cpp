@@ -367,8 +367,7 @@ struct LineWriter {
 
 }  // namespace
 
-// The toggles open at the end of `line`, as the set of their control bytes in order of opening.
-static void trackToggles(std::string_view line, std::string& open) {
+void trackToggles(std::string_view line, std::string& open) {
     for (const char c : line) {
         if (!isPrintControlByte(static_cast<unsigned char>(c))) continue;
         const size_t at = open.find(c);

@@ -29,6 +29,11 @@ std::string markdownParagraphText(std::string_view markdown);
 // The document name an imported file takes: ".md" (or ".markdown") replaced by ".WSu".
 std::string importedDocumentName(const std::string& path);
 
+// The print-control toggles open at the end of `line` added to `open`, one control byte each in
+// order of opening (a toggle met again closes): imports close them at a line's end and open them
+// again on the next.
+void trackToggles(std::string_view line, std::string& open);
+
 // Replaces the document with the imported file under importedDocumentName(path), modified, so
 // that saving never writes over the Markdown file. A file that cannot be read changes nothing
 // and the message says why; false then.

@@ -345,18 +345,6 @@ class LineBuilder {
 
 }  // namespace
 
-// The toggles open at the end of `line`, as the set of their control bytes in order of opening.
-static void trackToggles(std::string_view line, std::string& open) {
-    for (const char c : line) {
-        if (!isPrintControlByte(static_cast<unsigned char>(c))) continue;
-        const size_t at = open.find(c);
-        if (at == std::string::npos)
-            open += c;
-        else
-            open.erase(at, 1);
-    }
-}
-
 // Leading spaces so that `text` stands centred or flush right between the margins.
 static std::string aligned(std::string_view line, Align align) {
     const size_t first = line.find_first_not_of(' ');
