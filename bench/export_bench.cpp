@@ -6,7 +6,7 @@
 
 #include "document/buffer.h"
 #include "export/export_file.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Paragraphs of five lines with bold and italic words, a footnote after every tenth paragraph,
 // a page break every fiftieth, and a header and footer.

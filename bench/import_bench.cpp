@@ -20,7 +20,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/zip.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // A document of 100k paragraphs of two lines with bold and italic words and a page break every
 // thousandth, written by the DOCX export so that pandoc reads a complete package.

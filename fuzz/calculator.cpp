@@ -8,7 +8,7 @@
 
 #include "document/buffer.h"
 #include "fuzz_check.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetGlobals();

@@ -4,7 +4,7 @@
 
 #include "config/settings.h"
 #include "fuzz_check.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     resetGlobals();

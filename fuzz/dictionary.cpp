@@ -9,7 +9,7 @@
 #include "fuzz_check.h"
 #include "fuzz_files.h"
 #include "platform/numbers.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     // No personal dictionary of the machine's user joins in.

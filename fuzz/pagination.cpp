@@ -11,7 +11,7 @@
 #include "fuzz_files.h"
 #include "print/dot_commands.h"
 #include "print/mail_merge.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 static void checkLines(const std::vector<std::string>& lines) {
     for (const std::string& line : lines)

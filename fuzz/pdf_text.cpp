@@ -9,7 +9,7 @@
 #include "platform/pdf.h"
 #include "print/pdf_output.h"
 #include "print/print_text.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 2) return 0;

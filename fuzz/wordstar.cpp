@@ -7,7 +7,7 @@
 #include "files/document_files.h"
 #include "fuzz_check.h"
 #include "fuzz_files.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string_view bytes = bytesOf(data, size);

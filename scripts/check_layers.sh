@@ -3,16 +3,15 @@
 # each other, directly or round a longer loop. A module is a folder/name pair of .h and .cpp.
 #
 #   rank 0  platform
-#   rank 1  document
-#   rank 2  wrap, files, config
-#   rank 3  print, tools, export
-#   rank 4  input, screen
-#   rank 5  shell
+#   rank 1  state
+#   rank 2  document
+#   rank 3  wrap, files, config
+#   rank 4  print, tools, export
+#   rank 5  input, screen
+#   rank 6  shell
 #
-# A module may include modules of its own rank or lower. shell/globals (the editor state) and
-# shell/requests (what handlers ask of the shell) are open to every layer; includes of them are
-# neither ranked nor followed in the loop search. Prints every offending include and exits 1;
-# tests/ and bench/ are not checked.
+# A module may include modules of its own rank or lower. Prints every offending include and
+# exits 1; tests/ and bench/ are not checked.
 #
 # Usage: scripts/check_layers.sh [src-dir]
 set -euo pipefail
@@ -25,14 +24,12 @@ grep -rn --include='*.h' --include='*.cpp' -E '^[[:space:]]*#[[:space:]]*include
     "$src" | sort -t: -k1,1 -k2,2n |
 awk -v src="$src/" '
 BEGIN {
-    n = split("platform:0 document:1 wrap:2 files:2 config:2 print:3 tools:3 export:3 input:4 screen:4 shell:5",
+    n = split("platform:0 state:1 document:2 wrap:3 files:3 config:3 print:4 tools:4 export:4 input:5 screen:5 shell:6",
               pairs, " ")
     for (i = 1; i <= n; i++) {
         split(pairs[i], kv, ":")
         rank[kv[1]] = kv[2] + 0
     }
-    open["shell/globals"] = 1
-    open["shell/requests"] = 1
     problems = 0
     includes = 0
     nodes = 0
@@ -82,7 +79,6 @@ function addNode(m) {
         problems++
         next
     }
-    if (to in open) next
     if (!(toFolder in rank)) {
         printf "%s: includes \"%s\", outside every layer\n", where, target
         problems++

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // --- Marks and geometry ---------------------------------------------------------------------
 

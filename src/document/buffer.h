@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Byte length as the signed measure positions use.
 inline i64 byteLen(std::string_view s) {

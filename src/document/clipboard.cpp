@@ -8,7 +8,7 @@
 #include "document/blocks.h"
 #include "document/buffer.h"
 #include "platform/clipboard.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 static std::string charCount(std::string_view text) {
     return std::to_string(runeIndexOf(text, static_cast<i64>(text.size())));

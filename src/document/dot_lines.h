@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // A line whose first byte is a full stop (leading spaces make it text).
 inline bool isDotCmd(std::string_view line) {

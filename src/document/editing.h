@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // --- Typing ---------------------------------------------------------------------------------
 void insertChar(std::string_view ch);

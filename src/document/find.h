@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Whether the search text occurs in `line` at byte offset `pos` under the current options.
 bool matchAt(std::string_view line, ByteOffset pos);

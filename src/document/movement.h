@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Text rows on screen: the content height gH less the menu bar, status line, ruler and message
 // line; at least one.

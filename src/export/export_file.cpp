@@ -10,7 +10,7 @@
 #include "export/odt_writer.h"
 #include "platform/text.h"
 #include "platform/zip.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 static const char* const kKnownExtensions = ".odt, .docx, .html, .htm or .md";
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Character formatting a run carries; double-strike arrives as bold.
 enum RunAttr : unsigned {

@@ -11,7 +11,7 @@
 #include "files/office_import.h"
 #include "platform/directory.h"
 #include "platform/files.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 std::string joinPath(const std::string& dir, const std::string& name) {
     if (dir.empty() || dir == ".") return name;

@@ -9,7 +9,7 @@
 #include <chrono>
 #include <string>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // How long typing must pause before a copy is written, and the longest a change waits for one
 // while typing goes on.

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "platform/files.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // How many numbered names (".save.1" ...) are tried before giving up on a folder.
 static constexpr int kMaxRescueNumber = 999;

@@ -5,7 +5,7 @@
 #include "config/settings.h"
 #include "input/key_names.h"
 #include "input/prompt.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 #include "wrap/wrap_modes.h"
 
 struct ConfigPrompt {

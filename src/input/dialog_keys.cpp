@@ -4,7 +4,7 @@
 
 #include "input/save_commands.h"
 #include "platform/text.h"
-#include "shell/requests.h"
+#include "state/requests.h"
 #include "wrap/wrap_modes.h"
 
 bool exitDialogOpen() {

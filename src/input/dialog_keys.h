@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // True while the exit question is open: any open dialog that is not the About box or the
 // soft-wrap question counts as it.

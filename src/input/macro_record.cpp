@@ -1,7 +1,7 @@
 #include "input/macro_record.h"
 
 #include "input/prompt.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 void startMacroRecording() {
     gMacroKeys.clear();

@@ -23,7 +23,7 @@
 #include "print/pdf_output.h"
 #include "print/printer.h"
 #include "screen/preview.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 #include "tools/calculator.h"
 #include "tools/utilities.h"
 #include "wrap/wrap_modes.h"

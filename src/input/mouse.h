@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // kind: "click", "press", "motion", "wheel", "release"; button: "left", "right", "up", "down", "".
 // x, y: terminal cells from the frame's top-left corner.

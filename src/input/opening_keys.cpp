@@ -9,8 +9,8 @@
 #include "files/opening_menu.h"
 #include "input/prompt.h"
 #include "platform/text.h"
-#include "shell/globals.h"
-#include "shell/requests.h"
+#include "state/globals.h"
+#include "state/requests.h"
 
 static i64 lastEntry() {
     return static_cast<i64>(gOpenFiles.size()) - 1;

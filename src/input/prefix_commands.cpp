@@ -12,8 +12,8 @@
 #include "input/save_commands.h"
 #include "input/writing_tools.h"
 #include "platform/text.h"
-#include "shell/globals.h"
-#include "shell/requests.h"
+#include "state/globals.h"
+#include "state/requests.h"
 #include "tools/spell_check.h"
 #include "wrap/wrap_modes.h"
 

@@ -3,7 +3,7 @@
 
 #include "document/buffer.h"
 #include "input/key_names.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 void openPrompt(const std::string& mode, const std::string& label) {
     gPromptMode = mode;

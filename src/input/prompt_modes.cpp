@@ -19,7 +19,7 @@
 #include "platform/text.h"
 #include "print/dot_commands.h"
 #include "print/pagination.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 #include "tools/utilities.h"
 
 static constexpr const char* kConfirmReplaceLabel = "Replace? (Y / N / A=all / Esc=stop): ";

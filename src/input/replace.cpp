@@ -4,7 +4,7 @@
 
 #include "document/find.h"
 #include "platform/text.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 static void reportReplaced() {
     gMessage = "Replaced " + std::to_string(gReplCount) + " occurrence(s)";

@@ -14,8 +14,8 @@
 #include "print/pdf_output.h"
 #include "print/print_text.h"
 #include "print/printer.h"
-#include "shell/globals.h"
-#include "shell/requests.h"
+#include "state/globals.h"
+#include "state/requests.h"
 
 std::string overwriteQuestion(const std::string& path, const std::string& shown,
                               const FileId& own) {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // --- Spell check ----------------------------------------------------------------------------
 void startSpell();

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Sets the layout settings from the document's dot lines. Header, footer, top and bottom margin
 // and page numbering go back to their defaults when no line sets them; the left and right

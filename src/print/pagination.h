@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // The first document line of every page, ascending; never empty, the first is 0.
 std::vector<i64> paginate();

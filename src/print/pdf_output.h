@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "platform/process.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // The first font file of the candidates that exists, or "" (fontconfig's monospace font is used
 // then).

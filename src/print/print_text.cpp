@@ -2,7 +2,7 @@
 #include "print/print_text.h"
 
 #include "document/buffer.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 std::string stripMarkers(std::string_view s) {
     std::string out;

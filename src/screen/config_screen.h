@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 Screen renderConfig(i64 w, i64 h);
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 Screen renderExitDialog(i64 w, i64 h);
 Screen renderAboutDialog(i64 w, i64 h);

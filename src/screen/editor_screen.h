@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // The whole content area for the current state. The rows are kept and rebuilt in place from
 // frame to frame; the reference stays valid until the next call.

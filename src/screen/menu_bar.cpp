@@ -5,7 +5,7 @@
 #include "input/menus.h"
 #include "platform/text.h"
 #include "screen/fit.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 static const Style kBarStyle = makeStyle("#cfe0ff", "#21305c");
 static const Style kBarHotStyle = makeStyle("#ffd166", "#21305c", true);

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // The whole window content while gMode is "open". Scrolls gOpenTop so the selection is shown.
 Screen renderOpeningMenu(i64 w, i64 h);

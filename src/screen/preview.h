@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // View > Preview: the preview screen from its first line.
 void openPreview();

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 struct LineAttrs {
     bool bold = false;

@@ -1,6 +1,6 @@
 // The shell between the event loop and the editor: it turns each loop event into a handler
 // call, draws the window frame around the content, and times the window-size popup. Requests
-// from handlers and the timer threads themselves live in shell/requests.
+// from handlers and the timer threads themselves live in state/requests.
 #include "shell/shell.h"
 
 #include <algorithm>
@@ -25,7 +25,7 @@
 #include "platform/text.h"
 #include "screen/editor_screen.h"
 #include "screen/fit.h"
-#include "shell/requests.h"
+#include "state/requests.h"
 #include "shell/startup.h"
 #include "tools/downloads.h"
 

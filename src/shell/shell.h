@@ -1,6 +1,6 @@
 // The shell: the model the event loop carries, turning loop events into handler calls, the
 // window frame around the content, and the window-size popup's timer. Handlers reach the shell
-// through shell/requests.h, never through this header.
+// through state/requests.h, never through this header.
 #pragma once
 
 #include <string>
@@ -8,7 +8,7 @@
 
 #include "platform/event.h"
 #include "platform/styled.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 struct Model {
     i64 Width = 0;      // terminal columns from the last window-size event

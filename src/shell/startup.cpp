@@ -18,7 +18,7 @@
 #include "platform/text.h"
 #include "print/mail_merge.h"
 #include "print/printer.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 namespace {
 

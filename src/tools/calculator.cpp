@@ -10,7 +10,7 @@
 
 #include "document/editing.h"
 #include "platform/numbers.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Nesting deeper than this (parentheses or signs) is an error, so that no input can exhaust
 // the stack.

@@ -10,7 +10,7 @@
 
 #include "platform/http.h"
 #include "platform/status.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 std::string personalDictPath();
 std::string cacheDir();

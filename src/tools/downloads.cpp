@@ -10,8 +10,8 @@
 
 #include "platform/files.h"
 #include "platform/http.h"
-#include "shell/globals.h"
-#include "shell/requests.h"
+#include "state/globals.h"
+#include "state/requests.h"
 #include "tools/dictionary.h"
 
 namespace {

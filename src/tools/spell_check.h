@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 struct WordSpan {
     bool found = false;

@@ -11,7 +11,7 @@
 #include "platform/numbers.h"
 #include "platform/process.h"
 #include "platform/text.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 void wordCount() {
     i64 words = 0;

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // Terminal cells the characters of s take: print controls none, a wide character two, a
 // character with its marks one.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // The line cut at its wrapSegments: the rows' texts, trailing spaces included.
 std::vector<std::string> wrapLineText(std::string_view line, i64 ww);

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "input/menus.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "document/buffer.h"
 #include "input/keys.h"
 #include "screen/editor_screen.h"
-#include "shell/requests.h"
+#include "state/requests.h"
 #include "support/event_support.h"
 #include "support/no_desktop.h"
 #include "support/scratch_dir.h"

@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 #include "support/scratch_dir.h"
 #include "support/scratch_home.h"
 #include "support/working_dir.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
+#include "state/globals.h"
 
 // `hard` empty gives every line a hard return.
 void loadDocument(std::vector<std::string> lines, HardFlags hard = {}, i64 row = 0, i64 col = 0);

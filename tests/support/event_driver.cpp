@@ -16,7 +16,7 @@
 #include "files/opening_menu.h"
 #include "platform/event.h"
 #include "screen/editor_screen.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 #include "shell/shell.h"
 #include "shell/startup.h"
 #include "support/event_support.h"

@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "shell/requests.h"
+#include "state/requests.h"
 
 // Registered by the tests' main function.
 class NoDesktopEnvironment : public ::testing::Environment {

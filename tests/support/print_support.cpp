@@ -5,7 +5,7 @@
 #include <cstdlib>
 
 #include "print/pdf_output.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 void PrintFixture::SetUp() {
     resetGlobals();

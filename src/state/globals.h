@@ -9,12 +9,12 @@
 #include <unordered_set>
 #include <vector>
 
-#include "document/line_store.h"
 #include "platform/files.h"
 #include "platform/measures.h"
+#include "state/line_store.h"
 
 using WallTime = std::chrono::system_clock::time_point;
-class VisRowTable;  // document/vis_rows
+class VisRowTable;  // state/vis_row_table
 
 // The program's version as the build names it (--version, the usage text, the About box).
 extern const char* const kQuilloryVersion;

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "document/chunked_list.h"
-#include "document/text_line.h"
+#include "state/chunked_list.h"
+#include "state/text_line.h"
 #include "platform/measures.h"
 
 // A whole text stored as its difference from a neighbouring text: that text with lines

@@ -3,7 +3,7 @@
 // its holders (the TextBytes that filled it, while it lives, and every line borrowing from it)
 // and gives its place back when the last one goes. The table is memory bookkeeping, like the
 // allocator's own, not editor state.
-#include "document/text_line.h"
+#include "state/text_line.h"
 
 #include <algorithm>
 #include <cstdlib>

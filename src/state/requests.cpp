@@ -1,13 +1,13 @@
 // Requests from handlers to the shell, and the timer threads the shell owns. The threads touch
 // only the atomic globals they share with the loop and wake it; all work happens on the loop.
-#include "shell/requests.h"
+#include "state/requests.h"
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 
 #include "platform/event_loop.h"
-#include "shell/globals.h"
+#include "state/globals.h"
 
 static void (*testTimerStarter)(TimerBody body) = nullptr;
 

@@ -4,7 +4,7 @@
 // of a borrowed line's block), or only the bytes an edit inside a line removes. Each change
 // prepares everything it allocates before the lines move, so running out of memory leaves both
 // the lines and the record as they were.
-#include "document/line_store.h"
+#include "state/line_store.h"
 
 #include <algorithm>
 #include <ostream>

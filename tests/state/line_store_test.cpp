@@ -1,4 +1,4 @@
-#include "document/line_store.h"
+#include "state/line_store.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Definitions of the editor globals; their start values live in resetGlobals alone.
-#include "shell/globals.h"
+#include "state/globals.h"
 
-#include "document/vis_rows.h"
+#include "state/vis_row_table.h"
 
 const char* const kQuilloryVersion = QY_VERSION;
 
