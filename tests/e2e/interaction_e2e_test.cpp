@@ -104,26 +104,39 @@ TEST(InteractionE2E, ASmallTerminalShowsTheWholeFrameAndTheCursor) {
     EXPECT_TRUE(s.waitFor(cursorShown)) << s.dump();
 }
 
-// Breaks nowhere near the margin, a line wider than it, indentation and runs of spaces: hard,
-// soft, off and hard again with no edit, and the saved file has the bytes it had.
+// Breaks nowhere near the margin, indentation and runs of spaces: a round of wrap switches with
+// no edit, and the saved file has the bytes it had. A file with a line wider than the margin
+// opens in soft wrap, so its round starts and ends there.
 TEST(InteractionE2E, ARoundOfWrapSwitchesGivesTheFileBackByteForByte) {
     const std::string ragged =
         "Short\nand then a much longer line than the others\nx.\n\n"
-        "   Indented start\n  and  odd   spacing\n\n" +
-        std::string(90, 'w') + " and more words after the long one\n\nlast\npara\n";
-    auto s = openEditor("ragged.WSu", ragged);
-    ASSERT_TRUE(waitForStatus(*s, "HARD WRAP")) << s->dump();
-    s->send(ctrl('o') + "w");
-    ASSERT_TRUE(s->waitForText("Switch to soft word wrap?")) << s->dump();
-    s->send("y");
-    ASSERT_TRUE(waitForStatus(*s, "SOFT WRAP")) << s->dump();
-    s->send(ctrl('o') + "w");
-    ASSERT_TRUE(waitForStatus(*s, "NO WRAP")) << s->dump();
-    s->send(ctrl('o') + "w");
-    ASSERT_TRUE(waitForStatus(*s, "HARD WRAP")) << s->dump();
-    s->send(ctrl('k') + "s");
-    ASSERT_TRUE(waitForMessage(*s, "Saved ragged.WSu")) << s->dump();
-    EXPECT_EQ(readFileBytes(s->workDir() / "ragged.WSu"), ragged);
+        "   Indented start\n  and  odd   spacing\n\nlast\npara\n";
+    const std::string wide = ragged + "\n" + std::string(90, 'w') + " and more words after it\n";
+    struct Case {
+        const std::string& text;
+        std::vector<std::string> modes;  // the status after opening, then after each ^O W
+    };
+    const Case cases[] = {
+        {ragged, {"HARD WRAP", "SOFT WRAP", "NO WRAP", "HARD WRAP"}},
+        {wide, {"SOFT WRAP", "NO WRAP", "HARD WRAP", "SOFT WRAP"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.modes.front());
+        auto s = openEditor("ragged.WSu", c.text);
+        ASSERT_TRUE(waitForStatus(*s, c.modes.front())) << s->dump();
+        for (size_t k = 1; k < c.modes.size(); ++k) {
+            s->send(ctrl('o') + "w");
+            ASSERT_TRUE(s->waitFor([&] {
+                return s->screenContains("Switch to soft word wrap?") ||
+                       s->screenContains(c.modes[k]);
+            })) << s->dump();
+            if (s->screenContains("Switch to soft word wrap?")) s->send("y");
+            ASSERT_TRUE(waitForStatus(*s, c.modes[k])) << s->dump();
+        }
+        s->send(ctrl('k') + "s");
+        ASSERT_TRUE(waitForMessage(*s, "Saved ragged.WSu")) << s->dump();
+        EXPECT_EQ(readFileBytes(s->workDir() / "ragged.WSu"), c.text);
+    }
 }
 
 }  // namespace

@@ -50,8 +50,12 @@ TEST(ScriptsE2E, EveryScriptShowsAsWrittenAndTheFrameStays) {
     EXPECT_EQ(s->text(6, y + 5, 6), "Hebrew") << s->dump();
     EXPECT_EQ(s->cell(1, y + 6).text, "e\u0301");
     EXPECT_EQ(s->text(5, y + 6, 10), "decomposed") << s->dump();
-    // A row wider than the window is cut at its edge: 39 wide characters fill 78 cells.
-    for (int x = 1; x < 79; x += 2) EXPECT_EQ(s->cell(x, y + 7).text, "漢") << x;
+    // The line wider than the margin opens the document in soft wrap: its 45 wide characters go
+    // on in the next row, none lost and none cut in half.
+    int shown = 0;
+    for (int row = y + 7; row <= y + 8; ++row)
+        for (int x = 1; x < 79; ++x) shown += s->cell(x, row).text == "漢";
+    EXPECT_EQ(shown, 45) << s->dump();
 }
 
 TEST(ScriptsE2E, TypingAndMovingThroughCjkKeepTheCursorOnItsCharacter) {

@@ -535,6 +535,9 @@ std::string exportedBody() {
 }
 
 TEST_F(OfficeImportTest, ExportedExamplesComeBackInEveryOfficeFormat) {
+    // The examples are read at the margin they were typed at, as a user's settings would have it:
+    // at a narrower one every line of theirs would read as a paragraph of its own.
+    gRightMargin = 65;
     for (const char* example : {"letter.WSu", "business-letter.txt"}) {
         const std::string path = std::string(QY_SOURCE_DIR) + "/examples/" + example;
         loadFile(path);
