@@ -614,17 +614,13 @@ std::string importedDocumentName(const std::string& path) {
     return base + ".WSu";
 }
 
-bool importMarkdownFile(const std::string& path) {
-    std::string data;
-    if (const SysStatus read = readWholeFile(path, data); !read) {
-        gMessage = "Cannot import " + path + ": " + read.reason;
-        return false;
-    }
-    ImportedLines imported;
+bool adoptImportedLines(const std::string& path, ImportedLines&& imported,
+                        const std::string& name) {
     std::string joined;  // the document's text: lines cut at LF, as a load reads them
     try {
-        imported = markdownToLines(data);
-        std::string().swap(data);
+        size_t size = imported.lines.size();
+        for (const std::string& line : imported.lines) size += line.size();
+        joined.reserve(size);
         for (size_t i = 0; i < imported.lines.size(); ++i) {
             if (i > 0) joined += '\n';
             joined += imported.lines[i];
@@ -637,7 +633,7 @@ bool importMarkdownFile(const std::string& path) {
     std::vector<std::string>().swap(imported.lines);
     setDocText(TextBytes(joined));
     gHard.assign(std::move(imported.hard));
-    gFileName = importedDocumentName(path);
+    gFileName = name;
     setNewFileFormat(detectUnicode(gFileName));
     gFileId = {};
     gRow = gCol = 0;
@@ -646,4 +642,21 @@ bool importMarkdownFile(const std::string& path) {
     gModified = true;
     gMessage = "Imported " + path + " as " + gFileName + " (" + std::to_string(count) + " lines)";
     return true;
+}
+
+bool importMarkdownFile(const std::string& path) {
+    std::string data;
+    if (const SysStatus read = readWholeFile(path, data); !read) {
+        gMessage = "Cannot import " + path + ": " + read.reason;
+        return false;
+    }
+    ImportedLines imported;
+    try {
+        imported = markdownToLines(data);
+    } catch (const std::bad_alloc&) {
+        gMessage = "Cannot import " + path + ": not enough memory";
+        return false;
+    }
+    std::string().swap(data);
+    return adoptImportedLines(path, std::move(imported), importedDocumentName(path));
 }

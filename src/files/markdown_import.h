@@ -34,6 +34,11 @@ std::string importedDocumentName(const std::string& path);
 // again on the next.
 void trackToggles(std::string_view line, std::string& open);
 
+// Makes imported lines the document, under `name`: new and unsaved, in UTF-8 with the line ends
+// the name takes, with no undo history. False, with the message, when memory ran out.
+bool adoptImportedLines(const std::string& path, ImportedLines&& imported,
+                        const std::string& name);
+
 // Replaces the document with the imported file under importedDocumentName(path), modified, so
 // that saving never writes over the Markdown file. A file that cannot be read changes nothing
 // and the message says why; false then.

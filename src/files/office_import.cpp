@@ -2090,41 +2090,20 @@ bool importDocumentFile(const std::string& path) {
         return false;
     }
     OfficeImport imported;
-    std::string joined;  // the document's text: lines cut at LF, as a load reads them
     try {
         imported = format == ImportFormat::Docx  ? docxToLines(data)
                    : format == ImportFormat::Odt ? odtToLines(data)
                                                  : htmlToLines(data);
-        std::string().swap(data);
-        if (imported.error.empty()) {
-            size_t size = imported.lines.lines.size();
-            for (const std::string& line : imported.lines.lines) size += line.size();
-            joined.reserve(size);
-            for (size_t i = 0; i < imported.lines.lines.size(); ++i) {
-                if (i > 0) joined += '\n';
-                joined += imported.lines.lines[i];
-            }
-        }
     } catch (const std::bad_alloc&) {
         gMessage = "Cannot import " + path + ": not enough memory";
         return false;
     }
+    std::string().swap(data);
     if (!imported.error.empty()) {
         gMessage = "Cannot import " + path + ": " + imported.error;
         return false;
     }
-    const size_t count = imported.lines.lines.size();
-    std::vector<std::string>().swap(imported.lines.lines);
-    setDocText(TextBytes(joined));
-    gHard.assign(std::move(imported.lines.hard));
-    gFileName = importedName(path);
-    gIsUnicode = detectUnicode(gFileName);
-    gFileId = {};
-    gRow = gCol = 0;
-    gTop = gLeft = gTopVis = 0;
-    syncUndoBaseline();
-    gModified = true;
-    gMessage = "Imported " + path + " as " + gFileName + " (" + std::to_string(count) + " lines)";
+    if (!adoptImportedLines(path, std::move(imported.lines), importedName(path))) return false;
     if (!imported.leftOut.empty()) gMessage += "; " + imported.leftOut;
     return true;
 }

@@ -13,6 +13,7 @@
 #include "platform/process.h"
 #include "platform/zip.h"
 #include "files/opening_menu.h"
+#include "input/keys.h"
 #include "support/document_support.h"
 #include "support/key_support.h"
 #include "support/print_controls.h"
@@ -403,6 +404,21 @@ std::string withClaimedSize(std::string archive, uint32_t size) {
     patch(std::string("PK\x03\x04", 4), 22);
     patch(std::string("PK\x01\x02", 4), 24);
     return archive;
+}
+
+// An imported document is new: it does not inherit the code page, line ends or undo steps of
+// the document it replaces.
+TEST_F(OfficeImportTest, ImportStartsANewDocument) {
+    loadFile(dir.write("old.txt", "caf\xe9 au lait\r\n"));
+    ASSERT_EQ(gFileEncoding, "WINDOWS-1252");
+    Form_Key("x");
+    Form_Key("y");
+    ASSERT_TRUE(importDocumentFile(dir.write("page.html", "<p>Hello</p>")));
+    EXPECT_EQ(gFileEncoding, "UTF-8");
+    EXPECT_TRUE(gUndoDoc.empty());
+    Form_Key("alt+e");
+    Form_Key("u");
+    EXPECT_EQ(docLine(0), "Hello");
 }
 
 TEST_F(OfficeImportTest, HostileFilesGiveAMessageAndChangeNothing) {
