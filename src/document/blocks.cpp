@@ -543,11 +543,17 @@ static std::string decimalText(Wide units, int decimals, bool grouped) {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(v % 10)));
     if (static_cast<int>(digits.size()) <= decimals)
         digits.insert(0, static_cast<size_t>(decimals + 1) - digits.size(), '0');
-    std::string whole = digits.substr(0, digits.size() - static_cast<size_t>(decimals));
-    if (grouped)
-        for (size_t i = whole.size(); i > 3; i -= 3) whole.insert(i - 3, ",");
-    std::string text = negative ? "-" + whole : whole;
-    if (decimals > 0) text += "." + digits.substr(digits.size() - static_cast<size_t>(decimals));
+    // Built by appending only: g++ 12 warns falsely about inserts into a string in Release.
+    const size_t wholeLen = digits.size() - static_cast<size_t>(decimals);
+    std::string text = negative ? "-" : "";
+    for (size_t i = 0; i < wholeLen; ++i) {
+        if (grouped && i > 0 && (wholeLen - i) % 3 == 0) text += ',';
+        text += digits[i];
+    }
+    if (decimals > 0) {
+        text += '.';
+        text.append(digits, wholeLen, std::string::npos);
+    }
     return text;
 }
 

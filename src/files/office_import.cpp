@@ -313,7 +313,11 @@ class LineBuilder {
     }
 
     void addText(std::string line, bool hard) {
-        if (line.starts_with('.')) line.insert(0, 1, ' ');
+        if (!line.empty() && line[0] == '.') {
+            std::string spaced(1, ' ');
+            spaced += line;
+            line.swap(spaced);
+        }
         out.lines.push_back(std::move(line));
         out.hard.push_back(hard ? 1 : 0);
     }

@@ -72,7 +72,10 @@ static void retryLater(MonoTime now) {
 
 static void startWriter(MonoTime now) {
     static unsigned long serial = 0;
-    const std::string suffix = "." + std::to_string(getpid()) + "-" + std::to_string(++serial);
+    std::string suffix = ".";
+    suffix += std::to_string(getpid());
+    suffix += '-';
+    suffix += std::to_string(++serial);
     for (int where = 0; where < 2; ++where) {
         gJob.final[where] = recoveryCopyName(gFileName, where == 1);
         gJob.temp[where] = gJob.final[where] + suffix;

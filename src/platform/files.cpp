@@ -274,7 +274,10 @@ static int writeGuardCopy(const std::string& path, const FileBodyWriter& writeBo
     for (const std::string& stem : stems) {
         for (int number = 0; number <= kMaxCopyNumber; ++number) {
             copyPath = stem + ".save";
-            if (number > 0) copyPath += "." + std::to_string(number);
+            if (number > 0) {
+                copyPath += '.';
+                copyPath += std::to_string(number);
+            }
             const int fd = open(copyPath.c_str(),
                                 O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
             if (fd < 0 && errno == EEXIST) continue;
@@ -486,8 +489,11 @@ std::string linkTargetShown(const std::string& path) {
     const char* home = std::getenv("HOME");
     const std::string_view homeDir = home == nullptr ? "" : home;
     if (homeDir.size() > 1 && at.starts_with(homeDir) && at.size() > homeDir.size() &&
-        at[homeDir.size()] == '/')
-        return "~" + at.substr(homeDir.size());
+        at[homeDir.size()] == '/') {
+        std::string shown = "~";
+        shown.append(at, homeDir.size());
+        return shown;
+    }
     return at;
 }
 

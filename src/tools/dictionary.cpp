@@ -181,7 +181,18 @@ bool isMisspelled(const std::string& word) {
     }
     // The typographic apostrophe is the one lists are written with.
     std::string plain = word;
-    for (size_t at; (at = plain.find("\u2019")) != std::string::npos;) plain.replace(at, 3, "'");
+    if (plain.find("\u2019") != std::string::npos) {
+        std::string apostrophes;
+        for (size_t i = 0; i < plain.size();) {
+            if (plain.compare(i, 3, "\u2019") == 0) {
+                apostrophes += '\'';
+                i += 3;
+            } else {
+                apostrophes += plain[i++];
+            }
+        }
+        plain.swap(apostrophes);
+    }
     if (!isAscii(plain) && !gListHasNonAscii) return false;
     return gDict.find(lowerWord(plain)) == gDict.end();
 }
