@@ -375,6 +375,12 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
          {"日本語の文章"}, {F}, 0, 18, 0,     {"日本語の文", "章"}, {F, F}, 1, 3},
         {"closing punctuation stays with the character before it",
          {"日本語の文。"}, {F}, 0, 18, 0,     {"日本語の", "文。"}, {F, F}, 1, 6},
+        {"closing punctuation typed at a line's start takes the ideograph above down",
+         {"日本語の文", "。"}, {F, F}, 1, 3, 0, {"日本語の", "文。"}, {F, F}, 1, 6},
+        {"the line above is left alone when its end is a break",
+         {"日本語の文", "章"}, {F, F}, 1, 3, 0, {"日本語の文", "章"}, {F, F}, 1, 3},
+        {"a Thai word cut before it was typed whole is gathered on the line it goes on",
+         {"ภาษาไทยเป็", "นภาษา"}, {F, F}, 1, 15, 0, {"ภาษาไทย", "เป็นภาษา"}, {F, F}, 1, 24},
         {"cursor out of range is bounded",
          {"aaaa bbbbbx"}, {F}, 4, 99, 0,      {"aaaa", "bbbbbx"}, {F, F}, 1, 6},
         // A new line starting with "." would be a dot command.
