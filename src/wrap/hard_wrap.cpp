@@ -359,15 +359,18 @@ static void regatherCutWord(i64 row) {
     const std::string_view line = docLine(row);
     if (!above.empty() && above[0] == '.') return;
     if (!joinsWithoutSpace(above, line)) return;
+    // How far either side of the seam the breaker is shown: a word is far shorter, and a line of
+    // text without spaces may be very long.
+    constexpr i64 kContext = 512;
     const i64 start = static_cast<i64>(std::min(line.size(), line.find_first_not_of(' ')));
     // The cursor has to be in the word the line starts with: the one being typed.
     i64 wordEnd = start;
-    while (wordEnd < byteLen(line) && spaceLenAt(line, wordEnd) == 0)
+    while (wordEnd < byteLen(line) && wordEnd - start < kContext && spaceLenAt(line, wordEnd) == 0)
         wordEnd = nextRuneStart(line, wordEnd);
     if (gCol < start || gCol > wordEnd) return;
     // The last word of the line above, after its last space.
     size_t tailStart = above.size();
-    while (tailStart > 0) {
+    while (tailStart > 0 && above.size() - tailStart < kContext) {
         const size_t prev = utf8CharStartBefore(above, tailStart);
         if (spaceLenAt(above, static_cast<i64>(prev)) > 0) break;
         tailStart = prev;
