@@ -184,6 +184,21 @@ TEST(ScriptsE2E, TypedThaiWrapsBetweenWordsAndDrawsWhole) {
     EXPECT_EQ(shownRows(*s), want) << s->dump();
     EXPECT_LE(widestTextRow(*s), 30) << s->dump();
     EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
+
+    // The same text as one line of a file, wider than the margin, opens in soft wrap: its rows
+    // break between words too.
+    auto soft = openEditor("thai-line.WSu", sentence + sentence + sentence + "\n");
+    const std::vector<std::string> softRows = {
+        sentence + "ภาษาไทยเป็นภาษาที่สวยงามและ",
+        "มีประวัติศาสตร์ยาวนาน" + sentence,
+        "",
+    };
+    ASSERT_TRUE(soft->waitFor([&] {
+        return std::vector<std::string>{rowClusters(*soft, kFirstTextY),
+                                        rowClusters(*soft, kFirstTextY + 1),
+                                        rowClusters(*soft, kFirstTextY + 2)} == softRows;
+    })) << soft->dump();
+    EXPECT_TRUE(bordersInPlace(*soft)) << soft->dump();
 }
 
 // The entry of the 256-colour cube (16 to 231) a cell's colour came from, or -1. The emulator
