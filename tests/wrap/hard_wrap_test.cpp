@@ -381,6 +381,10 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
          {"日本語の文", "章"}, {F, F}, 1, 3, 0, {"日本語の文", "章"}, {F, F}, 1, 3},
         {"a Thai word cut before it was typed whole is gathered on the line it goes on",
          {"ภาษาไทยเป็", "นภาษา"}, {F, F}, 1, 15, 0, {"ภาษาไทย", "เป็นภาษา"}, {F, F}, 1, 24},
+        {"behind a left margin the gathered part goes after the margin",
+         {"  ภาษาไทยเป็", "  นภาษา"}, {F, F}, 1, 17, 2, {"  ภาษาไทย", "  เป็นภาษา"}, {F, F}, 1, 26},
+        {"nothing is gathered across a hard line end",
+         {"ภาษาไทยเป็", "นภาษา"}, {T, F}, 1, 15, 0, {"ภาษาไทยเป็", "นภาษา"}, {T, F}, 1, 15},
         {"cursor out of range is bounded",
          {"aaaa bbbbbx"}, {F}, 4, 99, 0,      {"aaaa", "bbbbbx"}, {F, F}, 1, 6},
         // A new line starting with "." would be a dot command.
