@@ -2,7 +2,8 @@
 // none, a wide character two), so that a wrapped line fits the margins on screen; text in the
 // scripts that space their words, one cell a character, lays out as it always has. Lines break
 // at spaces, and in scripts written without spaces also where the Unicode line-breaking rules
-// allow (platform/text's scriptBreaks); such a break drops nothing and adds no space.
+// allow, or for Thai and its neighbours where a word list ends a word (platform/text's
+// scriptBreaks); such a break drops nothing and adds no space.
 //
 // Every change goes through the buffer's line replacements, which report it and keep undo's
 // record; a cut replaces the line by its two parts, so neither keeps the other's memory.
