@@ -173,3 +173,36 @@ static void BM_KeyTypeLongLine(benchmark::State& state) {
     for (auto _ : state) keyAndFrame(writer, "x");
 }
 BENCHMARK(BM_KeyTypeLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Typing Thai into a document of Thai paragraphs, in hard wrap (0) and soft wrap (1): the word
+// ends of a script written without spaces come from a word list, asked on every key. A character
+// typed, then taken out again by the next key, so the line keeps its length.
+static void BM_KeyTypeThai(benchmark::State& state) {
+    resetShell();
+    const bool soft = state.range(0) != 0;
+    const std::string sentence = "ภาษาไทยเป็นภาษาที่สวยงามและมีประวัติศาสตร์ยาวนาน";
+    // 50 cells a line in hard wrap, within the margin; 128 in soft wrap, two rows.
+    const std::string line =
+        soft ? sentence + " " + sentence + " " + sentence : sentence + " ภาษาไทย";
+    std::string doc;
+    for (int i = 0; i < 1000; ++i) doc += line + "\n";
+    setDoc(doc);
+    if (soft) {
+        gWrapMode = "soft";
+        gWordWrap = false;
+    }
+    gRow = 500;
+    gCol = static_cast<i64>(sentence.size() / 6 * 3);  // every character three bytes
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    syncUndoBaseline();
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    bool typed = false;
+    for (auto _ : state) {
+        keyAndFrame(writer, typed ? "backspace" : "ก");
+        typed = !typed;
+    }
+}
+BENCHMARK(BM_KeyTypeThai)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

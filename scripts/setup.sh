@@ -25,6 +25,7 @@ packages=(
   hunspell             # the hunspell command, the yardstick of the spelling tests
   libuchardet-dev      # guessing the encoding of legacy 8-bit text files
   libunibreak-dev      # Unicode line breaking for scripts written without spaces
+  libicu-dev           # word lists for line breaks in Thai, Lao, Khmer and Myanmar
   libxml2-dev          # reading ODT, DOCX and HTML documents
   libfontconfig-dev    # finding a fallback font for glyphs the PDF's main font lacks
   fonts-dejavu-extra   # the bold and oblique faces of the PDF's monospaced font

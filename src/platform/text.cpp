@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "platform/word_breaks.h"
+
 int32_t decodeUtf8Char(std::string_view bytes) {
     if (bytes.empty()) return -1;
     utf8proc_int32_t cp = 0;
@@ -222,7 +224,21 @@ bool isUnspacedScript(int32_t cp) {
     if (cp >= 0x0E00 && cp <= 0x0EFF) return true;  // Thai, Lao
     if (cp >= 0x1000 && cp <= 0x109F) return true;  // Myanmar
     if (cp >= 0x1780 && cp <= 0x17FF) return true;  // Khmer
-    return charDisplayWidth(cp) == 2;
+    return charDisplayWidth(cp) == 2 || isDictionaryScriptChar(cp);
+}
+
+// The word breaks inside the run [start, end) of clusters of dictionary scripts, where they
+// fall at a cluster's start: a word list knows words, not how a terminal draws them.
+static void flagDictionaryBreaks(std::string_view text, size_t start, size_t end,
+                                 std::vector<size_t>& found, std::vector<char>& flags) {
+    found.clear();
+    dictionaryWordBreaks(text.substr(start, end - start), found);
+    size_t cluster = start;
+    for (const size_t offset : found) {
+        const size_t at = start + offset;
+        while (cluster < at) cluster = clusterEnd(text, cluster);
+        if (cluster == at) flags[at] = 1;
+    }
 }
 
 void scriptBreaks(std::string_view text, std::vector<char>& flags) {
@@ -241,6 +257,10 @@ void scriptBreaks(std::string_view text, std::vector<char>& flags) {
                         brks.data());
     flags.assign(text.size(), 0);
     int32_t prev = -1;
+    // The runs of clusters that start with a dictionary script's character. libunibreak gives
+    // no breaks inside them; a word list does.
+    std::vector<size_t> found;
+    size_t runStart = 0, runClusters = 0;
     for (size_t pos = 0; pos < text.size();) {
         const size_t end = clusterEnd(text, pos);
         size_t len = 0;
@@ -248,9 +268,16 @@ void scriptBreaks(std::string_view text, std::vector<char>& flags) {
         if (pos > 0 && brks[pos - 1] == LINEBREAK_ALLOWBREAK && prev >= 0 && first >= 0 &&
             isUnspacedScript(prev) && isUnspacedScript(first))
             flags[pos] = 1;
+        if (first >= 0x0E00 && isDictionaryScriptChar(first)) {
+            if (runClusters++ == 0) runStart = pos;
+        } else {
+            if (runClusters > 1) flagDictionaryBreaks(text, runStart, pos, found, flags);
+            runClusters = 0;
+        }
         prev = first;
         pos = end;
     }
+    if (runClusters > 1) flagDictionaryBreaks(text, runStart, text.size(), found, flags);
 }
 
 std::string repeatText(std::string_view s, long long n) {

@@ -2,7 +2,8 @@
 // none, a wide character two), so that a wrapped line fits the margins on screen; text in the
 // scripts that space their words, one cell a character, lays out as it always has. Lines break
 // at spaces, and in scripts written without spaces also where the Unicode line-breaking rules
-// allow (platform/text's scriptBreaks); such a break drops nothing and adds no space.
+// allow, or for Thai and its neighbours where a word list ends a word (platform/text's
+// scriptBreaks); such a break drops nothing and adds no space.
 //
 // Every change goes through the buffer's line replacements, which report it and keep undo's
 // record; a cut replaces the line by its two parts, so neither keeps the other's memory.
@@ -79,9 +80,10 @@ bool joinsWithoutSpace(std::string_view before, std::string_view after) {
     return a >= 0 && b >= 0 && isUnspacedScript(a) && isUnspacedScript(b);
 }
 
-// The pieces of one line; `glued` when its first piece follows the last line's without a space.
-static void appendPieces(std::string_view line, std::vector<Piece>& pieces, bool glued) {
+// The pieces of a run of text: one line, or lines that join without a space.
+static void appendPieces(std::string_view line, std::vector<Piece>& pieces) {
     const i64 len = byteLen(line);
+    bool glued = false;
     std::vector<char> breaks;
     scriptBreaks(line, breaks);
     i64 p = 0;
@@ -296,7 +298,7 @@ std::string buildWrapLine(const std::vector<std::string>& words, TextWidth maxW,
 
 std::vector<std::string> wrapWords(std::string_view text, TextWidth maxW) {
     std::vector<Piece> pieces;
-    appendPieces(text, pieces, false);
+    appendPieces(text, pieces);
     return fillLines(pieces, std::max<i64>(maxW, 1));
 }
 
@@ -320,9 +322,21 @@ void reformatParagraph() {
     i64 pe = row;
     while (!hardAt(pe) && pe < lastRow() && isTextLine(docLine(pe + 1))) ++pe;
 
+    // Lines that join without a space are one text to the line breaker: a word of a script
+    // written without spaces may have been cut at an end it did not have (typed before its end
+    // was known, or wrapped by another program), and only the whole word shows where it ends.
     std::vector<Piece> pieces;
-    for (i64 r = ps; r <= pe; ++r)
-        appendPieces(docLine(r), pieces, r > ps && joinsWithoutSpace(docLine(r - 1), docLine(r)));
+    std::string joined;
+    for (i64 r = ps; r <= pe; ++r) {
+        const std::string_view line = docLine(r);
+        if (r > ps && joinsWithoutSpace(docLine(r - 1), line)) {
+            joined += line.substr(std::min(line.size(), line.find_first_not_of(' ')));
+            continue;
+        }
+        if (r > ps) appendPieces(joined, pieces);
+        joined.assign(line);
+    }
+    appendPieces(joined, pieces);
     const i64 maxW = std::max<i64>(rightMargin() - leftMargin(), 1);
     std::vector<std::string> lines = fillLines(pieces, maxW);
 
@@ -336,8 +350,53 @@ void reformatParagraph() {
     gMessage = "Paragraph reformatted";
 }
 
+// In a script written without spaces, the line breaker can only guess where a word that is
+// still being typed ends: a cut made while typing may have split it. When the text typed at the
+// start of a line shows that the line above ended inside a word, the part of the word up there
+// moves down to join the rest, and the line is then cut again where it has to be.
+static void regatherCutWord(i64 row) {
+    if (row < 1 || row > lastRow() || hardAt(row - 1)) return;
+    const std::string_view above = docLine(row - 1);
+    const std::string_view line = docLine(row);
+    if (!above.empty() && above[0] == '.') return;
+    if (!joinsWithoutSpace(above, line)) return;
+    // How far either side of the seam the breaker is shown: a word is far shorter, and a line of
+    // text without spaces may be very long.
+    constexpr i64 kContext = 512;
+    const i64 start = static_cast<i64>(std::min(line.size(), line.find_first_not_of(' ')));
+    // The cursor has to be in the word the line starts with: the one being typed.
+    i64 wordEnd = start;
+    while (wordEnd < byteLen(line) && wordEnd - start < kContext && spaceLenAt(line, wordEnd) == 0)
+        wordEnd = nextRuneStart(line, wordEnd);
+    if (gCol < start || gCol > wordEnd) return;
+    // The last word of the line above, after its last space.
+    size_t tailStart = above.size();
+    while (tailStart > 0 && above.size() - tailStart < kContext) {
+        const size_t prev = utf8CharStartBefore(above, tailStart);
+        if (spaceLenAt(above, static_cast<i64>(prev)) > 0) break;
+        tailStart = prev;
+    }
+    const std::string_view tail = above.substr(tailStart);
+    const std::string joined =
+        std::string(tail) +
+        std::string(line.substr(static_cast<size_t>(start), static_cast<size_t>(wordEnd - start)));
+    std::vector<char> breaks;
+    scriptBreaks(joined, breaks);
+    const size_t seam = tail.size();
+    if (breaks.empty() || breaks[seam]) return;
+    size_t from = seam;
+    while (from > 0 && !breaks[from]) --from;
+    // The whole tail is part of the word: nothing earlier in it to break at.
+    if (from == 0) return;
+    const std::string moved(tail.substr(from));
+    replaceInLine(row - 1, static_cast<i64>(tailStart + from), byteLen(moved), "");
+    replaceInLine(row, start, 0, moved);
+    gCol += byteLen(moved);
+}
+
 void wrapInsertIfNeeded() {
     if (!gWordWrap || gLines.empty()) return;
+    regatherCutWord(gRow);
     const i64 row = std::clamp<i64>(gRow, 0, lastRow());
     const std::string_view line = docLine(row);
     // Dot-command lines are never wrapped.

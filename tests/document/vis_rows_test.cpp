@@ -74,6 +74,9 @@ TEST_F(VisRows, LinesBreakAfterTheLastSpaceWithinTheWidth) {
         EXPECT_EQ(screenSegments(c.line, 10), c.screen);
     }
     EXPECT_EQ(screenSegments(kHan + kHan + "a", 1), (Segs{0, 3, 6}));
+    // Thai on screen breaks between its words (ภาษา ไทย เป็น | ภาษา ที่ | สวยงาม), which only a
+    // word list knows.
+    EXPECT_EQ(screenSegments("ภาษาไทยเป็นภาษาที่สวยงาม", 10), (Segs{0, 33, 54}));
     EXPECT_EQ(wrapSegments("ab cd", 0), (Segs{0, 1, 3, 4}));  // a width below 1 counts as 1
 }
 

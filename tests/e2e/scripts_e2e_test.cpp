@@ -154,6 +154,53 @@ TEST(ScriptsE2E, ReformatOfMixedCjkAndLatinKeepsWithinTheMargin) {
     EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
 }
 
+// Thai typed without spaces wraps between its words as it is typed and again under ^B: every row
+// is drawn whole, within the margin, and the frame stays.
+TEST(ScriptsE2E, TypedThaiWrapsBetweenWordsAndDrawsWhole) {
+    const std::string sentence = "ภาษาไทยเป็นภาษาที่สวยงามและมีประวัติศาสตร์ยาวนาน";
+    const std::vector<std::string> rows = {
+        "ภาษาไทยเป็นภาษาที่สวยงามและมี",
+        "ประวัติศาสตร์ยาวนานภาษาไทยเป็นภาษา",
+        "ที่สวยงามและมีประวัติศาสตร์ยาวนาน",
+    };
+    auto shownRows = [&](const TerminalSession& s) {
+        std::vector<std::string> shown;
+        for (int i = 0; i < 4; ++i) shown.push_back(rowClusters(s, kFirstTextY + i));
+        return shown;
+    };
+    std::vector<std::string> want = rows;
+    want.push_back("");
+    auto s = openEditor("thai.WSu", "");
+    s->send(ctrl('o') + "r");
+    ASSERT_TRUE(waitForMessage(*s, "Right margin: ")) << s->dump();
+    s->send("30\r");
+    ASSERT_TRUE(waitForMessage(*s, "Right margin = 30")) << s->dump();
+    s->send(sentence + sentence);
+    // From the line's start: how far the view scrolls sideways at a line's end is another matter.
+    s->send(keys::kHome);
+    ASSERT_TRUE(s->waitFor([&] { return shownRows(*s) == want; })) << s->dump();
+    s->send(ctrl('b'));
+    ASSERT_TRUE(waitForMessage(*s, "Paragraph reformatted")) << s->dump();
+    EXPECT_EQ(shownRows(*s), want) << s->dump();
+    EXPECT_LE(widestTextRow(*s), 30) << s->dump();
+    EXPECT_TRUE(bordersInPlace(*s)) << s->dump();
+
+    // The same text as one line of a file, wider than the margin, opens in soft wrap: its rows
+    // break between words too.
+    auto soft = openEditor("thai-line.WSu", sentence + sentence + sentence + "\n");
+    const std::vector<std::string> softRows = {
+        sentence + "ภาษาไทยเป็นภาษาที่สวยงามและ",
+        "มีประวัติศาสตร์ยาวนาน" + sentence,
+        "",
+    };
+    ASSERT_TRUE(soft->waitFor([&] {
+        return std::vector<std::string>{rowClusters(*soft, kFirstTextY),
+                                        rowClusters(*soft, kFirstTextY + 1),
+                                        rowClusters(*soft, kFirstTextY + 2)} == softRows;
+    })) << soft->dump();
+    EXPECT_TRUE(bordersInPlace(*soft)) << soft->dump();
+}
+
 // The entry of the 256-colour cube (16 to 231) a cell's colour came from, or -1. The emulator
 // turns entries into RGB by its own table of levels: xterm's, or the even steps of older
 // libvterm releases.

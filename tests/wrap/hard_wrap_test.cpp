@@ -4,6 +4,7 @@
 #include "wrap/hard_wrap.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <algorithm>
 #include <random>
@@ -12,6 +13,8 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "platform/text.h"
+#include "platform/word_breaks.h"
 #include "support/document_support.h"
 #include "support/key_support.h"
 
@@ -244,6 +247,8 @@ TEST_F(HardWrapReformat, ScriptsWithoutSpacesBreakBetweenTheirCharacters) {
         {"an opening bracket never ends a line", {"日本「語」です"}, 6, {"日本", "「語」", "です"}},
         {"Latin words among them keep their spaces",
          {"漢字 abc def 漢字"}, 8, {"漢字 abc", "def 漢字"}},
+        {"Thai breaks between its words, Latin after it at its spaces",
+         {"ภาษาไทยเป็นภาษา abc def"}, 8, {"ภาษาไทย", "เป็นภาษา", "abc def"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -255,6 +260,59 @@ TEST_F(HardWrapReformat, ScriptsWithoutSpacesBreakBetweenTheirCharacters) {
         EXPECT_EQ(gLines, c.want);
         for (std::string_view line : gLines) EXPECT_LE(dispWidth(line), c.rightMargin) << line;
         expectUndoRoundTrip(c.lines);
+    }
+}
+
+// Thai, Lao, Khmer and Myanmar run their words together with nothing to mark where one ends;
+// lines break where the word list finds a word's end, never inside a word or a cluster, and are
+// joined again without a space. The same text wraps alike under ^B and while it is typed.
+TEST_F(HardWrapReformat, DictionaryScriptsBreakBetweenWords) {
+    const std::string sentences[] = {
+        "ภาษาไทยเป็นภาษาที่สวยงามและมีประวัติศาสตร์ยาวนาน",
+        "ພາສາລາວເປັນພາສາທີ່ສວຍງາມແລະມີປະຫວັດສາດຍາວນານ",
+        "ភាសាខ្មែរគឺជាភាសាដ៏ស្រស់ស្អាតហើយមានប្រវត្តិយូរលង់",
+        "မြန်မာဘာသာစကားသည်လှပပြီးရှည်လျားသောသမိုင်းရှိသည်",
+    };
+    auto expectWrappedAtWords = [](const Lines& lines, const std::string& text, i64 margin) {
+        std::vector<size_t> wordEnds;
+        dictionaryWordBreaks(text, wordEnds);
+        ASSERT_GE(wordEnds.size(), 4u) << "the word list splits nothing";
+        ASSERT_GE(lines.size(), 2u);
+        std::string joined;
+        for (const std::string& line : lines) {
+            SCOPED_TRACE(line);
+            EXPECT_LE(dispWidth(line), margin);
+            const int32_t first = decodeUtf8Char(line.substr(0, static_cast<size_t>(
+                                                                    runeLenAt(line, 0))));
+            EXPECT_GT(charDisplayWidth(first), 0) << "a line starts with a mark";
+            EXPECT_NE(utf8proc_category(first), UTF8PROC_CATEGORY_MC);
+            joined += line;
+            if (joined.size() < text.size()) {
+                EXPECT_EQ(std::ranges::count(wordEnds, joined.size()), 1) << "broken inside a word";
+            }
+        }
+        EXPECT_EQ(joined, text);
+    };
+    for (const i64 margin : {10, 16}) {
+        for (const std::string& text : sentences) {
+            SCOPED_TRACE(text + " at " + std::to_string(margin));
+            resetGlobals();
+            gRightMargin = margin;
+            gJustify = false;
+            load({text}, {T}, 0, 0);
+            reformatParagraph();
+            expectWrappedAtWords(gLines, text, margin);
+            const Lines reformatted = gLines;
+            expectUndoRoundTrip({text});
+
+            resetGlobals();
+            gRightMargin = margin;
+            typeKeys(text);
+            expectWrappedAtWords(gLines, text, margin);
+            // Typed or reformatted, the paragraph is laid out alike.
+            pressKeys({"ctrl+q", "r", "ctrl+b"});
+            EXPECT_EQ(gLines, reformatted);
+        }
     }
 }
 
@@ -317,6 +375,16 @@ TEST_F(HardWrapTyping, CutsAtTheLastSpaceWithinTheMargin) {
          {"日本語の文章"}, {F}, 0, 18, 0,     {"日本語の文", "章"}, {F, F}, 1, 3},
         {"closing punctuation stays with the character before it",
          {"日本語の文。"}, {F}, 0, 18, 0,     {"日本語の", "文。"}, {F, F}, 1, 6},
+        {"closing punctuation typed at a line's start takes the ideograph above down",
+         {"日本語の文", "。"}, {F, F}, 1, 3, 0, {"日本語の", "文。"}, {F, F}, 1, 6},
+        {"the line above is left alone when its end is a break",
+         {"日本語の文", "章"}, {F, F}, 1, 3, 0, {"日本語の文", "章"}, {F, F}, 1, 3},
+        {"a Thai word cut before it was typed whole is gathered on the line it goes on",
+         {"ภาษาไทยเป็", "นภาษา"}, {F, F}, 1, 15, 0, {"ภาษาไทย", "เป็นภาษา"}, {F, F}, 1, 24},
+        {"behind a left margin the gathered part goes after the margin",
+         {"  ภาษาไทยเป็", "  นภาษา"}, {F, F}, 1, 17, 2, {"  ภาษาไทย", "  เป็นภาษา"}, {F, F}, 1, 26},
+        {"nothing is gathered across a hard line end",
+         {"ภาษาไทยเป็", "นภาษา"}, {T, F}, 1, 15, 0, {"ภาษาไทยเป็", "นภาษา"}, {T, F}, 1, 15},
         {"cursor out of range is bounded",
          {"aaaa bbbbbx"}, {F}, 4, 99, 0,      {"aaaa", "bbbbbx"}, {F, F}, 1, 6},
         // A new line starting with "." would be a dot command.
