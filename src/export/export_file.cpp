@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 #include "export/docx_writer.h"
@@ -55,6 +56,8 @@ static SysStatus writeExport(ExportFormat format, const ExportDoc& head,
         }
         return SysStatus::failure("no such format");
     } catch (const std::bad_alloc&) {
+        return SysStatus::failure("not enough memory");
+    } catch (const std::length_error&) {  // a paragraph longer than a string can hold
         return SysStatus::failure("not enough memory");
     }
 }

@@ -4,6 +4,7 @@
 // library compresses them.
 #include "platform/zip.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
 
@@ -111,6 +112,9 @@ static zip_int64_t feedPieces(void* userdata, void* data, zip_uint64_t len, zip_
         }
     } catch (const std::bad_alloc&) {
         zip_error_set(&feed->error, ZIP_ER_MEMORY, 0);
+        return -1;
+    } catch (...) {  // nothing may unwind through the library's C frames
+        zip_error_set(&feed->error, ZIP_ER_INTERNAL, 0);
         return -1;
     }
 }
@@ -274,11 +278,14 @@ static zip_int64_t writeToFile(void* userdata, void* data, zip_uint64_t len,
             return target->seek(data, len);
         case ZIP_SOURCE_TELL_WRITE:
             return target->at;
-        case ZIP_SOURCE_COMMIT_WRITE:
-            // Whatever stood in the file past the archive is no part of it.
-            if (ftruncate(target->fd, target->start + target->end) != 0)
+        case ZIP_SOURCE_COMMIT_WRITE: {
+            // Whatever stood in a file past the archive is no part of it; a device has no end.
+            struct stat st {};
+            if (fstat(target->fd, &st) == 0 && S_ISREG(st.st_mode) &&
+                ftruncate(target->fd, target->start + target->end) != 0)
                 return target->fail(ZIP_ER_WRITE, errno);
             return 0;
+        }
         case ZIP_SOURCE_ERROR:
             return zip_error_to_data(&target->error, data, len);
         case ZIP_SOURCE_SUPPORTS:
