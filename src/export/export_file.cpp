@@ -88,9 +88,8 @@ WriteOutcome exportFile(const std::string& path, bool overwrite) {
         DocumentParagraphs paragraphs(head.plain);
         // Written straight into the file being replaced, which stays as it was until all of it
         // is there; a second attempt (writing in place behind a copy) starts over.
-        st = replaceFile(path, [&](int fd) {
-            return writeExport(format, head, paragraphs, fd, nullptr);
-        });
+        st = replaceFile(
+            path, [&](int fd) { return writeExport(format, head, paragraphs, fd, nullptr); });
         dropped = head.droppedChars + paragraphs.dropped();
     } catch (const std::bad_alloc&) {
         st = SysStatus::failure("not enough memory");

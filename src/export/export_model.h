@@ -105,8 +105,8 @@ class DocumentParagraphs : public ParagraphSource {
     bool plain_;
     i64 line_ = 0;  // the next line to read
     i64 dropped_ = 0;
-    i64 pushed_ = 0;  // paragraphs made so far
-    i64 notes_ = 0;   // footnotes met so far
+    i64 pushed_ = 0;                         // paragraphs made so far
+    i64 notes_ = 0;                          // footnotes met so far
     std::vector<std::string_view> pending_;  // text lines of the paragraph being read
     bool breakPending_ = false;
     bool keepPending_ = false;

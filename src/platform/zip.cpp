@@ -57,7 +57,8 @@ struct PiecesFeed {
                 }
                 continue;
             }
-            const size_t n = static_cast<size_t>(std::min<zip_uint64_t>(len - done, buffer.size() - taken));
+            const size_t n =
+                static_cast<size_t>(std::min<zip_uint64_t>(len - done, buffer.size() - taken));
             std::memcpy(data + done, buffer.data() + taken, n);
             taken += n;
             done += n;
@@ -227,7 +228,8 @@ struct FileTarget {
         const zip_int64_t to = zip_source_seek_compute_offset(
             static_cast<zip_uint64_t>(at), static_cast<zip_uint64_t>(end), data, len, &error);
         if (to < 0) return -1;
-        if (lseek(fd, start + static_cast<off_t>(to), SEEK_SET) < 0) return fail(ZIP_ER_SEEK, errno);
+        if (lseek(fd, start + static_cast<off_t>(to), SEEK_SET) < 0)
+            return fail(ZIP_ER_SEEK, errno);
         at = static_cast<off_t>(to);
         return 0;
     }
@@ -246,8 +248,7 @@ struct FileTarget {
 
 }  // namespace
 
-static zip_int64_t writeToFile(void* userdata, void* data, zip_uint64_t len,
-                               zip_source_cmd_t cmd) {
+static zip_int64_t writeToFile(void* userdata, void* data, zip_uint64_t len, zip_source_cmd_t cmd) {
     auto* target = static_cast<FileTarget*>(userdata);
     switch (cmd) {
         case ZIP_SOURCE_STAT: {  // nothing there yet: the archive starts empty

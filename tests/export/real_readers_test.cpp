@@ -170,9 +170,9 @@ TEST_F(RealReaders, LongPackagesWrittenInPiecesReadBackWhole) {
         const std::string path = exported(ext);
         EXPECT_NE(run("unzip -tq '" + path + "'").find("No errors detected"), std::string::npos)
             << ext;
-        EXPECT_EQ(wordsOf(run("pandoc --wrap=none -t plain -f " + std::string(ext) + " '" + path +
-                              "'")),
-                  want)
+        EXPECT_EQ(
+            wordsOf(run("pandoc --wrap=none -t plain -f " + std::string(ext) + " '" + path + "'")),
+            want)
             << ext;
     }
 }
