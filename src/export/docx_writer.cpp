@@ -5,6 +5,7 @@
 // the order the schema fixes, which strict readers insist on.
 #include "export/docx_writer.h"
 
+#include "export/part_stream.h"
 #include "export/xml_text.h"
 
 static const char* const kXmlDecl =
@@ -78,12 +79,19 @@ static std::string sectionProperties(const ExportDoc& doc, bool header, bool foo
     return s + "</w:sectPr>";
 }
 
-static std::string documentXml(const ExportDoc& doc, bool header, bool footer) {
-    std::string out;
-    out.reserve(doc.paragraphs.size() * 160 + 4096);
-    out += rootOpen("w:document");
-    out += "<w:body>\n";
-    for (const ExportParagraph& p : doc.paragraphs) {
+namespace {
+
+class DocxDocument : public PartWriter {
+   public:
+    DocxDocument(const ExportDoc& doc, bool header, bool footer)
+        : doc_(doc), header_(header), footer_(footer) {}
+
+    void begin(std::string& out) override {
+        out += rootOpen("w:document");
+        out += "<w:body>\n";
+    }
+
+    void paragraph(std::string& out, const ExportParagraph& p) override {
         out += "<w:p>";
         if (p.pageBreakBefore || p.keepWithNext || p.centred) {
             out += "<w:pPr>";
@@ -96,10 +104,18 @@ static std::string documentXml(const ExportDoc& doc, bool header, bool footer) {
         for (const i64 note : p.notes) appendNoteReference(out, note);
         out += "</w:p>\n";
     }
-    out += sectionProperties(doc, header, footer);
-    out += "</w:body></w:document>\n";
-    return out;
-}
+
+    void end(std::string& out) override {
+        out += sectionProperties(doc_, header_, footer_);
+        out += "</w:body></w:document>\n";
+    }
+
+   private:
+    const ExportDoc& doc_;
+    bool header_, footer_;
+};
+
+}  // namespace
 
 // --- The other parts ------------------------------------------------------------------------
 
@@ -223,7 +239,7 @@ static std::string relationshipsXml(const std::string& body) {
            body + "</Relationships>\n";
 }
 
-std::vector<ZipEntry> docxParts(const ExportDoc& doc) {
+std::vector<ZipEntry> docxPackage(const ExportDoc& doc, ParagraphSource& paragraphs) {
     const PageGeometry g = pageGeometry(doc);
     const i64 width = g.width - g.marginLeft - g.marginRight;
     const bool header = !doc.header.empty();
@@ -238,7 +254,8 @@ std::vector<ZipEntry> docxParts(const ExportDoc& doc) {
         {"_rels/.rels",
          relationshipsXml(relationship("rId1", "officeDocument", "word/document.xml")), false},
         {"word/_rels/document.xml.rels", relationshipsXml(rels), false},
-        {"word/document.xml", documentXml(doc, header, footer), false},
+        {"word/document.xml", "", false,
+         partPieces(std::make_unique<DocxDocument>(doc, header, footer), paragraphs)},
         {"word/styles.xml", stylesXml(doc), false},
         {"word/settings.xml", settingsXml(), false},
         {"word/footnotes.xml", footnotesXml(doc), false},
@@ -251,5 +268,12 @@ std::vector<ZipEntry> docxParts(const ExportDoc& doc) {
         parts.push_back({"word/footer1.xml",
                          pagePart("w:ftr", text, "Footer", doc.footer.empty(), width), false});
     }
+    return parts;
+}
+
+std::vector<ZipEntry> docxParts(const ExportDoc& doc) {
+    ParagraphList paragraphs(doc.paragraphs);
+    std::vector<ZipEntry> parts = docxPackage(doc, paragraphs);
+    makeEntriesWhole(parts);
     return parts;
 }

@@ -1,13 +1,17 @@
 // Choosing the writer and putting its bytes on disk. The document is never changed by an export.
 #include "export/export_file.h"
 
+#include <memory>
 #include <new>
+#include <stdexcept>
+#include <vector>
 
 #include "export/docx_writer.h"
 #include "export/export_model.h"
 #include "export/html_writer.h"
 #include "export/markdown_writer.h"
 #include "export/odt_writer.h"
+#include "export/part_stream.h"
 #include "platform/text.h"
 #include "platform/zip.h"
 #include "state/globals.h"
@@ -27,25 +31,44 @@ ExportFormat exportFormatOf(const std::string& path) {
     return ExportFormat::Unknown;
 }
 
-SysStatus exportBytes(ExportFormat format, std::string& bytes, i64& dropped) {
+// Writes the document, read a paragraph at a time, to `fd`, or into `bytes` when that is given.
+static SysStatus writeExport(ExportFormat format, const ExportDoc& head,
+                             DocumentParagraphs& paragraphs, int fd, std::string* bytes) {
     try {
-        const ExportDoc doc = buildExportDoc();
-        dropped = doc.droppedChars;
         switch (format) {
             case ExportFormat::Odt:
-                return buildZip(odtParts(doc), bytes);
-            case ExportFormat::Docx:
-                return buildZip(docxParts(doc), bytes);
+            case ExportFormat::Docx: {
+                const std::vector<ZipEntry> entries = format == ExportFormat::Odt
+                                                          ? odtPackage(head, paragraphs)
+                                                          : docxPackage(head, paragraphs);
+                return bytes != nullptr ? buildZip(entries, *bytes) : writeZip(fd, entries);
+            }
             case ExportFormat::Html:
-                bytes = htmlDocument(doc);
+            case ExportFormat::Markdown: {
+                const std::unique_ptr<PartWriter> writer =
+                    format == ExportFormat::Html ? htmlWriter(head) : markdownWriter(head);
+                if (bytes == nullptr) return writePart(fd, *writer, paragraphs);
+                *bytes = wholePart(*writer, paragraphs);
                 return SysStatus::ok();
-            case ExportFormat::Markdown:
-                bytes = markdownDocument(doc);
-                return SysStatus::ok();
+            }
             case ExportFormat::Unknown:
                 break;
         }
         return SysStatus::failure("no such format");
+    } catch (const std::bad_alloc&) {
+        return SysStatus::failure("not enough memory");
+    } catch (const std::length_error&) {  // a paragraph longer than a string can hold
+        return SysStatus::failure("not enough memory");
+    }
+}
+
+SysStatus exportBytes(ExportFormat format, std::string& bytes, i64& dropped) {
+    try {
+        const ExportDoc head = buildExportHead();
+        DocumentParagraphs paragraphs(head.plain);
+        const SysStatus st = writeExport(format, head, paragraphs, -1, &bytes);
+        dropped = head.droppedChars + paragraphs.dropped();
+        return st;
     } catch (const std::bad_alloc&) {
         return SysStatus::failure("not enough memory");
     }
@@ -58,10 +81,19 @@ WriteOutcome exportFile(const std::string& path, bool overwrite) {
         return WriteOutcome::Failed;
     }
     if (!overwrite && writeRisk(path) != WriteRisk::None) return WriteOutcome::AskFirst;
-    std::string bytes;
     i64 dropped = 0;
-    SysStatus st = exportBytes(format, bytes, dropped);
-    if (st) st = replaceFile(path, bytes);
+    SysStatus st;
+    try {
+        const ExportDoc head = buildExportHead();
+        DocumentParagraphs paragraphs(head.plain);
+        // Written straight into the file being replaced, which stays as it was until all of it
+        // is there; a second attempt (writing in place behind a copy) starts over.
+        st = replaceFile(
+            path, [&](int fd) { return writeExport(format, head, paragraphs, fd, nullptr); });
+        dropped = head.droppedChars + paragraphs.dropped();
+    } catch (const std::bad_alloc&) {
+        st = SysStatus::failure("not enough memory");
+    }
     if (!st) {
         gMessage = "Export FAILED: " + st.reason;
         return WriteOutcome::Failed;

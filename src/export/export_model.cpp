@@ -229,82 +229,95 @@ static bool centredLine(std::string_view line) {
     return false;
 }
 
-namespace {
-
-// Walks the document's lines into paragraphs, carrying what dot lines ask of the next one.
-struct ParagraphWalk {
-    ExportDoc& doc;
-    std::vector<std::string_view> pending;  // text lines of the paragraph being read
-    bool breakPending = false;
-    bool keepPending = false;
-    bool paragraphSinceBreak = false;
-
-    void endParagraph() {
-        if (pending.empty()) return;
-        ExportParagraph p;
-        p.runs = paragraphRuns(pending, false, doc.droppedChars);
-        p.centred = pending.size() == 1 && centredLine(pending.front());
-        pending.clear();
-        if (p.runs.empty()) return;  // only print controls or spaces
-        push(std::move(p));
-    }
-
-    void push(ExportParagraph p) {
-        p.pageBreakBefore = breakPending && !doc.paragraphs.empty();
-        p.keepWithNext = keepPending;
-        breakPending = keepPending = false;
-        paragraphSinceBreak = true;
-        doc.paragraphs.push_back(std::move(p));
-    }
-
-    void footnote(std::string_view line) {
-        doc.footnotes.push_back(
-            plainText(line.substr(std::min<size_t>(4, line.size())), doc.droppedChars));
-        const i64 note = static_cast<i64>(doc.footnotes.size()) - 1;
-        if (paragraphSinceBreak && !breakPending) {
-            doc.paragraphs.back().notes.push_back(note);
-            return;
-        }
-        ExportParagraph p;
-        p.notes.push_back(note);
-        push(std::move(p));
-    }
-
-    void dotLine(std::string_view line) {
-        endParagraph();
-        if (line.starts_with(".pa")) {
-            breakPending = true;
-            paragraphSinceBreak = false;
-        } else if (line.starts_with(".cp ")) {
-            keepPending = true;
-        } else if (line.starts_with(".fn ")) {
-            footnote(line);
-        }
-    }
-};
-
-}  // namespace
-
-static void readDocumentParagraphs(ExportDoc& doc) {
-    ParagraphWalk walk{doc, {}};
-    for (i64 i = 0; i < lineCount(); ++i) {
-        const std::string_view line = std::as_const(gLines)[static_cast<size_t>(i)];
-        if (isDotCmd(line)) {
-            walk.dotLine(line);
-        } else if (!isTextLine(line)) {
-            walk.endParagraph();
-        } else {
-            walk.pending.push_back(line);
-            if (hardAt(i)) walk.endParagraph();
-        }
-    }
-    walk.endParagraph();
+void DocumentParagraphs::rewind() {
+    line_ = dropped_ = pushed_ = notes_ = 0;
+    pending_.clear();
+    breakPending_ = keepPending_ = paragraphSinceBreak_ = false;
+    held_ = ready_ = false;
 }
 
-static void readPlainParagraphs(ExportDoc& doc) {
-    doc.paragraphs.reserve(gLines.size());
+void DocumentParagraphs::endParagraph() {
+    if (pending_.empty()) return;
+    ExportParagraph p;
+    p.runs = paragraphRuns(pending_, false, dropped_);
+    p.centred = pending_.size() == 1 && centredLine(pending_.front());
+    pending_.clear();
+    if (p.runs.empty()) return;  // only print controls or spaces
+    push(std::move(p));
+}
+
+// A line makes one paragraph at most, so the one it completes is never overwritten unread.
+void DocumentParagraphs::push(ExportParagraph p) {
+    p.pageBreakBefore = breakPending_ && pushed_ > 0;
+    p.keepWithNext = keepPending_;
+    breakPending_ = keepPending_ = false;
+    paragraphSinceBreak_ = true;
+    ++pushed_;
+    if (held_) {
+        out_ = std::move(last_);
+        ready_ = true;
+    }
+    last_ = std::move(p);
+    held_ = true;
+}
+
+void DocumentParagraphs::footnote() {
+    const i64 note = notes_++;
+    if (paragraphSinceBreak_ && !breakPending_) {
+        last_.notes.push_back(note);
+        return;
+    }
+    ExportParagraph p;
+    p.notes.push_back(note);
+    push(std::move(p));
+}
+
+void DocumentParagraphs::dotLine(std::string_view line) {
+    endParagraph();
+    if (line.starts_with(".pa")) {
+        breakPending_ = true;
+        paragraphSinceBreak_ = false;
+    } else if (line.starts_with(".cp ")) {
+        keepPending_ = true;
+    } else if (line.starts_with(".fn ")) {
+        footnote();
+    }
+}
+
+const ExportParagraph* DocumentParagraphs::next() {
+    if (plain_) {  // a paragraph per line
+        if (line_ >= lineCount()) return nullptr;
+        const std::string_view line = std::as_const(gLines)[static_cast<size_t>(line_++)];
+        out_ = {paragraphRuns({line}, true, dropped_), {}, false, false};
+        return &out_;
+    }
+    ready_ = false;
+    while (!ready_ && line_ < lineCount()) {
+        const i64 i = line_++;
+        const std::string_view line = std::as_const(gLines)[static_cast<size_t>(i)];
+        if (isDotCmd(line)) {
+            dotLine(line);
+        } else if (!isTextLine(line)) {
+            endParagraph();
+        } else {
+            pending_.push_back(line);
+            if (hardAt(i)) endParagraph();
+        }
+    }
+    if (!ready_) endParagraph();  // the end of the document
+    if (ready_) return &out_;
+    if (!held_) return nullptr;
+    held_ = false;
+    out_ = std::move(last_);
+    return &out_;
+}
+
+// The footnotes' text in the order of their dot lines, which is the order their marks take.
+static void readFootnotes(ExportDoc& doc) {
     for (const std::string_view line : std::as_const(gLines))
-        doc.paragraphs.push_back({paragraphRuns({line}, true, doc.droppedChars), {}, false, false});
+        if (isDotCmd(line) && line.starts_with(".fn "))
+            doc.footnotes.push_back(
+                plainText(line.substr(std::min<size_t>(4, line.size())), doc.droppedChars));
 }
 
 static std::string titleOf(const std::string& fileName) {
@@ -314,15 +327,13 @@ static std::string titleOf(const std::string& fileName) {
     return name;
 }
 
-ExportDoc buildExportDoc() {
+ExportDoc buildExportHead() {
     ExportDoc doc;
     doc.plain = gNonDocument;
     doc.title = plainText(titleOf(gFileName), doc.droppedChars);
-    if (doc.plain) {
-        readPlainParagraphs(doc);
-    } else {
+    if (!doc.plain) {
         applyDotCommands();
-        readDocumentParagraphs(doc);
+        readFootnotes(doc);
         doc.header = pageLineText(gHeader, doc.droppedChars);
         doc.footer = pageLineText(gFooter, doc.droppedChars);
         doc.pageNumberFooter = doc.footer.empty() && gPageNumbering;
@@ -333,6 +344,15 @@ ExportDoc buildExportDoc() {
     doc.rightMargin = gRightMargin;
     doc.lineSpacing = std::clamp<i64>(gLineSpacing, 1, 10);
     doc.pageLength = gPageLength;
+    return doc;
+}
+
+ExportDoc buildExportDoc() {
+    ExportDoc doc = buildExportHead();
+    if (doc.plain) doc.paragraphs.reserve(gLines.size());
+    DocumentParagraphs paragraphs(doc.plain);
+    while (const ExportParagraph* p = paragraphs.next()) doc.paragraphs.push_back(*p);
+    doc.droppedChars += paragraphs.dropped();
     return doc;
 }
 

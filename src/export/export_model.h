@@ -56,6 +56,68 @@ struct ExportDoc {
 // The current document with its dot commands applied (none in non-document mode).
 ExportDoc buildExportDoc();
 
+// The same without its paragraphs, which a DocumentParagraphs then reads one at a time: a large
+// document is exported without a second copy of it in memory. `droppedChars` counts the title,
+// header, footer and footnotes only.
+ExportDoc buildExportHead();
+
+// Paragraphs one at a time, each valid until the next call.
+class ParagraphSource {
+   public:
+    virtual ~ParagraphSource() = default;
+    virtual void rewind() = 0;
+    // The next paragraph, or null after the last.
+    virtual const ExportParagraph* next() = 0;
+};
+
+// The paragraphs a model holds.
+class ParagraphList : public ParagraphSource {
+   public:
+    explicit ParagraphList(const std::vector<ExportParagraph>& paragraphs)
+        : paragraphs_(paragraphs) {}
+    void rewind() override { at_ = 0; }
+    const ExportParagraph* next() override {
+        return at_ < paragraphs_.size() ? &paragraphs_[at_++] : nullptr;
+    }
+
+   private:
+    const std::vector<ExportParagraph>& paragraphs_;
+    size_t at_ = 0;
+};
+
+// The current document's paragraphs read from its lines as they are asked for, as buildExportDoc
+// makes them (after buildExportHead has applied the dot commands). The document must not change
+// while they are read.
+class DocumentParagraphs : public ParagraphSource {
+   public:
+    explicit DocumentParagraphs(bool plain) : plain_(plain) {}
+    void rewind() override;
+    const ExportParagraph* next() override;
+    // Characters left out of the paragraphs read since the last rewind.
+    i64 dropped() const { return dropped_; }
+
+   private:
+    void endParagraph();
+    void push(ExportParagraph p);
+    void footnote();
+    void dotLine(std::string_view line);
+
+    bool plain_;
+    i64 line_ = 0;  // the next line to read
+    i64 dropped_ = 0;
+    i64 pushed_ = 0;                         // paragraphs made so far
+    i64 notes_ = 0;                          // footnotes met so far
+    std::vector<std::string_view> pending_;  // text lines of the paragraph being read
+    bool breakPending_ = false;
+    bool keepPending_ = false;
+    bool paragraphSinceBreak_ = false;
+    // The last paragraph made waits for the footnotes that follow it; the one before is done.
+    bool held_ = false;
+    ExportParagraph last_;
+    bool ready_ = false;
+    ExportParagraph out_;
+};
+
 // The runs of one paragraph made of `lines`. Print controls toggle formatting across the line
 // ends; whatever is still on at the end stops there. Runs of white space become one space and
 // the ends are trimmed unless `plain`, where each line is its own paragraph as it stands.

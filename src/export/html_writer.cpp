@@ -81,34 +81,59 @@ static std::string styleSheet(const ExportDoc& doc) {
     return css;
 }
 
-std::string htmlDocument(const ExportDoc& doc) {
-    std::string out;
-    out.reserve(doc.paragraphs.size() * 96 + 4096);
-    out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
-    // The page runs nothing and loads nothing: only its own style element applies.
-    out +=
-        "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-        "style-src 'unsafe-inline'\">\n";
-    out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
-    out += "<meta name=\"generator\" content=\"Quillory\">\n";
-    out += "<title>" + escapeMarkup(doc.title) + "</title>\n";
-    out += "<style>\n" + styleSheet(doc) + "</style>\n</head>\n<body>\n";
-    if (const std::string header = withoutPageNumber(doc.header); !header.empty())
-        out += "<header>" + pageLineHtml(header) + "</header>\n";
-    out += "<main>\n";
-    for (const ExportParagraph& p : doc.paragraphs) appendParagraph(out, p, doc.plain);
-    out += "</main>\n";
-    if (!doc.footnotes.empty()) {
-        out += "<section class=\"footnotes\">\n<hr>\n<ol>\n";
-        for (size_t k = 0; k < doc.footnotes.size(); ++k) {
-            const std::string n = noteNumber(static_cast<i64>(k));
-            out += "<li id=\"note-" + n + "\">" + escapeMarkup(doc.footnotes[k]) +
-                   " <a href=\"#ref-" + n + "\">\u21a9</a></li>\n";
-        }
-        out += "</ol>\n</section>\n";
+namespace {
+
+class HtmlPage : public PartWriter {
+   public:
+    explicit HtmlPage(const ExportDoc& doc) : doc_(doc) {}
+
+    void begin(std::string& out) override {
+        out += "<!DOCTYPE html>\n<html>\n<head>\n<meta charset=\"utf-8\">\n";
+        // The page runs nothing and loads nothing: only its own style element applies.
+        out +=
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
+            "style-src 'unsafe-inline'\">\n";
+        out += "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n";
+        out += "<meta name=\"generator\" content=\"Quillory\">\n";
+        out += "<title>" + escapeMarkup(doc_.title) + "</title>\n";
+        out += "<style>\n" + styleSheet(doc_) + "</style>\n</head>\n<body>\n";
+        if (const std::string header = withoutPageNumber(doc_.header); !header.empty())
+            out += "<header>" + pageLineHtml(header) + "</header>\n";
+        out += "<main>\n";
     }
-    if (const std::string footer = withoutPageNumber(doc.footer); !footer.empty())
-        out += "<footer>" + pageLineHtml(footer) + "</footer>\n";
-    out += "</body>\n</html>\n";
-    return out;
+
+    void paragraph(std::string& out, const ExportParagraph& p) override {
+        appendParagraph(out, p, doc_.plain);
+    }
+
+    void end(std::string& out) override {
+        out += "</main>\n";
+        if (!doc_.footnotes.empty()) {
+            out += "<section class=\"footnotes\">\n<hr>\n<ol>\n";
+            for (size_t k = 0; k < doc_.footnotes.size(); ++k) {
+                const std::string n = noteNumber(static_cast<i64>(k));
+                out += "<li id=\"note-" + n + "\">" + escapeMarkup(doc_.footnotes[k]) +
+                       " <a href=\"#ref-" + n + "\">\u21a9</a></li>\n";
+            }
+            out += "</ol>\n</section>\n";
+        }
+        if (const std::string footer = withoutPageNumber(doc_.footer); !footer.empty())
+            out += "<footer>" + pageLineHtml(footer) + "</footer>\n";
+        out += "</body>\n</html>\n";
+    }
+
+   private:
+    const ExportDoc& doc_;
+};
+
+}  // namespace
+
+std::unique_ptr<PartWriter> htmlWriter(const ExportDoc& doc) {
+    return std::make_unique<HtmlPage>(doc);
+}
+
+std::string htmlDocument(const ExportDoc& doc) {
+    HtmlPage page(doc);
+    ParagraphList paragraphs(doc.paragraphs);
+    return wholePart(page, paragraphs);
 }

@@ -167,12 +167,6 @@ std::string markdownParagraph(const std::vector<TextRun>& runs, bool plain) {
     return plain ? keepEdgeBlanks(std::move(md)) : md;
 }
 
-static void appendBlock(std::string& out, const std::string& block) {
-    if (!out.empty()) out += "\n";
-    out += block;
-    out += "\n";
-}
-
 // A header or footer: Markdown has no pages, so no page number, and no columns, so the parts
 // that stand apart on paper are set apart by a dash.
 static std::string pageLineMarkdown(const std::string& text) {
@@ -182,25 +176,58 @@ static std::string pageLineMarkdown(const std::string& text) {
     return line.empty() ? line : markdownParagraph({{line, 0}}, false);
 }
 
-std::string markdownDocument(const ExportDoc& doc) {
-    std::string out;
-    out.reserve(doc.paragraphs.size() * 80 + 256);
-    if (const std::string header = pageLineMarkdown(doc.header); !header.empty())
-        appendBlock(out, header);
-    for (const ExportParagraph& p : doc.paragraphs) {
-        if (p.pageBreakBefore) appendBlock(out, "* * *");
-        std::string block = markdownParagraph(p.runs, doc.plain);
-        for (const i64 note : p.notes) block += "[^" + std::to_string(note + 1) + "]";
+namespace {
+
+// Blocks stand apart by an empty line.
+class MarkdownText : public PartWriter {
+   public:
+    explicit MarkdownText(const ExportDoc& doc) : doc_(doc) {}
+
+    void begin(std::string& out) override {
+        started_ = false;
+        if (const std::string header = pageLineMarkdown(doc_.header); !header.empty())
+            block(out, header);
+    }
+
+    void paragraph(std::string& out, const ExportParagraph& p) override {
+        if (p.pageBreakBefore) block(out, "* * *");
+        std::string text = markdownParagraph(p.runs, doc_.plain);
+        for (const i64 note : p.notes) text += "[^" + std::to_string(note + 1) + "]";
         // An empty line of plain text cannot be a paragraph of its own in Markdown.
-        if (block.empty()) block = "&#32;";
-        appendBlock(out, block);
+        if (text.empty()) text = "&#32;";
+        block(out, text);
     }
-    if (const std::string footer = pageLineMarkdown(doc.footer); !footer.empty())
-        appendBlock(out, footer);
-    for (size_t k = 0; k < doc.footnotes.size(); ++k) {
-        std::string def = "[^" + std::to_string(k + 1) + "]: ";
-        appendText(def, doc.footnotes[k], false);
-        appendBlock(out, def);
+
+    void end(std::string& out) override {
+        if (const std::string footer = pageLineMarkdown(doc_.footer); !footer.empty())
+            block(out, footer);
+        for (size_t k = 0; k < doc_.footnotes.size(); ++k) {
+            std::string def = "[^" + std::to_string(k + 1) + "]: ";
+            appendText(def, doc_.footnotes[k], false);
+            block(out, def);
+        }
     }
-    return out;
+
+   private:
+    void block(std::string& out, const std::string& text) {
+        if (started_) out += "\n";
+        started_ = true;
+        out += text;
+        out += "\n";
+    }
+
+    const ExportDoc& doc_;
+    bool started_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PartWriter> markdownWriter(const ExportDoc& doc) {
+    return std::make_unique<MarkdownText>(doc);
+}
+
+std::string markdownDocument(const ExportDoc& doc) {
+    MarkdownText text(doc);
+    ParagraphList paragraphs(doc.paragraphs);
+    return wholePart(text, paragraphs);
 }

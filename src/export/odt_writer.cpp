@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <set>
 
+#include "export/part_stream.h"
 #include "export/xml_text.h"
 
 static const char* const kNamespaces =
@@ -113,11 +114,7 @@ static std::string textProperties(unsigned attrs) {
     return p + "/>";
 }
 
-static std::string automaticStyles(const ExportDoc& doc) {
-    std::set<unsigned> used;
-    for (const ExportParagraph& p : doc.paragraphs)
-        for (const TextRun& run : p.runs)
-            if (run.attrs != 0) used.insert(run.attrs);
+static std::string automaticStyles(const std::set<unsigned>& used) {
     std::string out = "<office:automatic-styles>";
     for (int k = 1; k < 8; ++k) {
         const ExportParagraph p{{}, {}, (k & 1) != 0, (k & 2) != 0, (k & 4) != 0};
@@ -136,24 +133,46 @@ static std::string automaticStyles(const ExportDoc& doc) {
     return out + "</office:automatic-styles>";
 }
 
-static std::string contentXml(const ExportDoc& doc) {
-    std::string out;
-    out.reserve(doc.paragraphs.size() * 120 + 4096);
-    out += kXmlDecl;
-    out += std::string("<office:document-content") + kNamespaces + ">";
-    out += automaticStyles(doc);
-    out += "<office:body><office:text>\n";
-    for (const ExportParagraph& p : doc.paragraphs) {
+namespace {
+
+// content.xml: its automatic styles are those of the formatting the paragraphs use, so it scans
+// them before it begins.
+class OdtContent : public PartWriter {
+   public:
+    explicit OdtContent(const ExportDoc& doc) : doc_(doc) {}
+
+    bool scans() const override { return true; }
+    void scan(const ExportParagraph& p) override {
+        for (const TextRun& run : p.runs)
+            if (run.attrs != 0) used_.insert(run.attrs);
+    }
+
+    void begin(std::string& out) override {
+        out += kXmlDecl;
+        out += std::string("<office:document-content") + kNamespaces + ">";
+        out += automaticStyles(used_);
+        out += "<office:body><office:text>\n";
+    }
+
+    void paragraph(std::string& out, const ExportParagraph& p) override {
         out += "<text:p text:style-name=\"";
         out += paragraphStyle(p);
         out += "\">";
         appendRuns(out, p.runs);
-        for (const i64 note : p.notes) appendNote(out, doc, note);
+        for (const i64 note : p.notes) appendNote(out, doc_, note);
         out += "</text:p>\n";
     }
-    out += "</office:text></office:body></office:document-content>\n";
-    return out;
-}
+
+    void end(std::string& out) override {
+        out += "</office:text></office:body></office:document-content>\n";
+    }
+
+   private:
+    const ExportDoc& doc_;
+    std::set<unsigned> used_;
+};
+
+}  // namespace
 
 // --- styles.xml -----------------------------------------------------------------------------
 
@@ -270,12 +289,19 @@ static std::string manifestXml() {
     return out + "</manifest:manifest>\n";
 }
 
-std::vector<ZipEntry> odtParts(const ExportDoc& doc) {
+std::vector<ZipEntry> odtPackage(const ExportDoc& doc, ParagraphSource& paragraphs) {
     return {
         {"mimetype", "application/vnd.oasis.opendocument.text", true},
         {"META-INF/manifest.xml", manifestXml(), false},
         {"meta.xml", metaXml(doc), false},
         {"styles.xml", stylesXml(doc), false},
-        {"content.xml", contentXml(doc), false},
+        {"content.xml", "", false, partPieces(std::make_unique<OdtContent>(doc), paragraphs)},
     };
+}
+
+std::vector<ZipEntry> odtParts(const ExportDoc& doc) {
+    ParagraphList paragraphs(doc.paragraphs);
+    std::vector<ZipEntry> parts = odtPackage(doc, paragraphs);
+    makeEntriesWhole(parts);
+    return parts;
 }

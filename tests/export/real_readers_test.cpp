@@ -147,4 +147,34 @@ TEST_F(RealReaders, LibreOfficeLaysOutHeaderOnEveryPageAndTheFootnote) {
     }
 }
 
+// Packages whose body is written in many pieces: the archive passes unzip's own check and pandoc
+// reads every paragraph back in order.
+TEST_F(RealReaders, LongPackagesWrittenInPiecesReadBackWhole) {
+    if (!haveProgram("pandoc")) GTEST_SKIP() << "pandoc is not installed (scripts/setup.sh)";
+    if (!haveProgram("unzip")) GTEST_SKIP() << "unzip is not installed";
+    std::vector<std::string> lines;
+    Words want;
+    for (int k = 0; k < 1500; ++k) {
+        const std::string word = "Number" + std::string(1, static_cast<char>('a' + k % 26)) +
+                                 std::string(1, static_cast<char>('a' + k / 26 % 26)) +
+                                 std::string(1, static_cast<char>('a' + k / 676));
+        lines.push_back(withControls(word + " stands {first} in a paragraph that wraps"));
+        lines.push_back("onto a second line of ordinary words.");
+        lines.push_back("");
+        for (const std::string& w : wordsOf(word + " stands first in a paragraph that wraps "
+                                                   "onto a second line of ordinary words."))
+            want.push_back(w);
+    }
+    loadDocument(lines);
+    for (const char* ext : {"odt", "docx"}) {
+        const std::string path = exported(ext);
+        EXPECT_NE(run("unzip -tq '" + path + "'").find("No errors detected"), std::string::npos)
+            << ext;
+        EXPECT_EQ(
+            wordsOf(run("pandoc --wrap=none -t plain -f " + std::string(ext) + " '" + path + "'")),
+            want)
+            << ext;
+    }
+}
+
 }  // namespace
