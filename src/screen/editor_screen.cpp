@@ -198,16 +198,46 @@ static void scrollToCursorRow(i64 txRows) {
     if (gTopVis < 0) gTopVis = 0;
 }
 
+// The view's first byte keeps its place while the cursor's cell still fits in the window, and
+// otherwise moves just far enough right. Both are counted in cells: a line of Thai or CJK has two
+// or three bytes to a cell, and measuring in bytes scrolled the start of every row out of sight.
+static ByteOffset leftShowingCursor(std::string_view line, ByteOffset left, ByteOffset col, i64 w) {
+    const auto n = static_cast<ByteOffset>(line.size());
+    const auto cellsOf = [&](ByteOffset from, ByteOffset to) {
+        return textCellWidth(line.substr(static_cast<size_t>(from), static_cast<size_t>(to - from)));
+    };
+    const i64 cursorCells =
+        col < n ? std::max<i64>(1, cellsOf(col, static_cast<ByteOffset>(
+                                                   clusterEnd(line, static_cast<size_t>(col)))))
+                : 1;
+    // Cells before the cursor, counted only as far as they could matter.
+    const auto fits = [&](ByteOffset from) {
+        if (col - from + cursorCells <= w) return true;  // never more cells than bytes
+        i64 cells = 0;
+        for (ByteOffset p = from; p < col && cells + cursorCells <= w;) {
+            const auto e = static_cast<ByteOffset>(clusterEnd(line, static_cast<size_t>(p)));
+            cells += std::max<i64>(cellsOf(p, e), 1);
+            p = e;
+        }
+        return cells + cursorCells <= w;
+    };
+    if (col < left || fits(left)) return std::min(left, col);
+    // A cell takes at most four bytes of a character plus its marks: start far enough back,
+    // then take the first cluster start from which the cursor fits.
+    ByteOffset p = snapToRune(line, std::max(left, col - 16 * w));
+    while (p < col && !fits(p)) p = static_cast<ByteOffset>(clusterEnd(line, static_cast<size_t>(p)));
+    return p;
+}
+
 static void scrollToCursor(i64 w, i64 txRows) {
     if (softWrapOn()) return scrollToCursorRow(txRows);
     if (gVisRows.built()) dropVisRows();  // out of soft wrap the rows are not kept
     if (gRow < gTop) gTop = gRow;
     if (gRow >= gTop + txRows) gTop = gRow - txRows + 1;
     if (gCol < gLeft) gLeft = gCol;
-    if (gCol >= gLeft + w) gLeft = gCol - w + 1;
     if (gTop < 0) gTop = 0;
     if (gLeft < 0) gLeft = 0;
-    gLeft = snapToRune(curLine(), gLeft);
+    gLeft = leftShowingCursor(curLine(), snapToRune(curLine(), gLeft), gCol, w);
 }
 
 static std::string messageText(i64 w) {

@@ -132,11 +132,33 @@ TEST_F(EditorScreenTest, ScrollsToTheCursor) {
     EXPECT_EQ(gTop, 0);
 }
 
-TEST_F(EditorScreenTest, LeftScrollSnapsToCharacterStart) {
-    setDoc(std::string(20, 'a') + "ééé" + std::string(100, 'b'));
-    gCol = 100;
-    qy_Render(80, 24);  // gLeft 21 is inside the first é (bytes 20-21)
-    EXPECT_EQ(gLeft, 20);
+TEST_F(EditorScreenTest, SidewaysScrollCountsCells) {
+    std::string han;
+    for (int i = 0; i < 60; ++i) han += "漢";
+    const struct {
+        std::string line;
+        i64 col, left;
+    } cases[] = {
+        // 79 cells before the cursor's cell: the three é are two bytes to a cell.
+        {std::string(20, 'a') + "ééé" + std::string(100, 'b'), 100, 18},
+        // 39 ideographs and the cursor after them fill 79 of 80 cells; the 40th would not fit.
+        {han, 180, 63},
+        // The cursor still fits: the view stays where it was.
+        {han + "x", 20, 0},
+    };
+    for (const auto& c : cases) {
+        setDoc(c.line);
+        gLeft = 0;
+        gCol = c.col;
+        const Screen s = qy_Render(80, 24);
+        EXPECT_EQ(gLeft, c.left) << c.line;
+    }
+    // Moved back: the view keeps the cells it shows while the cursor's cell still fits.
+    setDoc(han);
+    gLeft = 63;
+    gCol = 177;
+    qy_Render(80, 24);
+    EXPECT_EQ(gLeft, 63);
 }
 
 TEST_F(EditorScreenTest, FlagColumn) {
