@@ -257,6 +257,14 @@ struct ParagraphWalk {
         doc.paragraphs.push_back(std::move(p));
     }
 
+    void keptLine(std::string_view line, unsigned char kind) {
+        endParagraph();
+        ExportParagraph p;
+        p.runs = paragraphRuns({line}, true, doc.droppedChars);
+        p.kept = kind;
+        push(std::move(p));
+    }
+
     void footnote(std::string_view line) {
         doc.footnotes.push_back(
             plainText(line.substr(std::min<size_t>(4, line.size())), doc.droppedChars));
@@ -291,6 +299,8 @@ static void readDocumentParagraphs(ExportDoc& doc) {
         const std::string_view line = std::as_const(gLines)[static_cast<size_t>(i)];
         if (isDotCmd(line)) {
             walk.dotLine(line);
+        } else if (keptAt(i)) {
+            walk.keptLine(line, hardFlagAt(i));
         } else if (!isTextLine(line)) {
             walk.endParagraph();
         } else {

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "export/markdown_blocks.h"
 #include "files/markdown_import.h"
 
 namespace {
@@ -187,8 +188,20 @@ std::string markdownDocument(const ExportDoc& doc) {
     out.reserve(doc.paragraphs.size() * 80 + 256);
     if (const std::string header = pageLineMarkdown(doc.header); !header.empty())
         appendBlock(out, header);
-    for (const ExportParagraph& p : doc.paragraphs) {
+    for (size_t i = 0; i < doc.paragraphs.size(); ++i) {
+        const ExportParagraph& p = doc.paragraphs[i];
         if (p.pageBreakBefore) appendBlock(out, "* * *");
+        if (p.kept != 0) {
+            size_t end = i + 1;
+            while (end < doc.paragraphs.size() && doc.paragraphs[end].kept == p.kept &&
+                   !doc.paragraphs[end].pageBreakBefore)
+                ++end;
+            appendBlock(out, markdownKeptBlock(&p, end - i, doc.leftMargin, [](const auto& runs) {
+                            return markdownParagraph(runs, false);
+                        }));
+            i = end - 1;
+            continue;
+        }
         std::string block = markdownParagraph(p.runs, doc.plain);
         for (const i64 note : p.notes) block += "[^" + std::to_string(note + 1) + "]";
         // An empty line of plain text cannot be a paragraph of its own in Markdown.

@@ -163,6 +163,42 @@ TEST_F(ExportWriters, MarkdownRoundTripKeepsTheFormattingTheModelCarries) {
     EXPECT_EQ(again.footnotes, doc.footnotes);
 }
 
+// Markdown to document to Markdown: a table comes back as a pipe table with its alignment, a code
+// block as a fence around the same lines; read in again, both give the same lines.
+TEST_F(ExportWriters, MarkdownRoundTripKeepsTablesAndCode) {
+    const ImportedLines first = markdownToLines(
+        "Intro.\n\n"
+        "| Item | Qty | Note |\n"
+        "|:-----|:---:|-----:|\n"
+        "| 李雷 | 10 | a \\| b |\n"
+        "| pen | 1 | **x** |\n\n"
+        "```sh\n"
+        "if true; then\n"
+        "    echo \"``\"\n"
+        "\n"
+        "fi\n"
+        "```\n\n"
+        "End.\n");
+    loadDocument(first.lines, first.hard);
+    const std::string md = markdownDocument(buildExportDoc());
+    EXPECT_EQ(md,
+              "Intro.\n\n"
+              "| Item | Qty | Note |\n"
+              "| --- | :---: | ---: |\n"
+              "| 李雷 | 10 | a \\| b |\n"
+              "| pen | 1 | **x** |\n\n"
+              "```\n"
+              "if true; then\n"
+              "    echo \"``\"\n"
+              "\n"
+              "fi\n"
+              "```\n\n"
+              "End.\n");
+    const ImportedLines again = markdownToLines(md);
+    EXPECT_EQ(again.lines, first.lines);
+    EXPECT_EQ(again.hard, first.hard);
+}
+
 TEST_F(ExportWriters, PlainTextKeepsItsBlanksInMarkdownAndOdt) {
     const Runs runs = {{"  two  spaces\t", 0}};
     const std::string md = markdownParagraph(runs, true);
