@@ -2,7 +2,10 @@
 // import takes at its peak against the size of the document's XML. The bars: within 2x of
 // pandoc ("vs_pandoc_cpu" below 2; the processor time of each, as the machine may be shared) and
 // a peak under 3x the XML ("peak_per_xml" below 3). The same for a 50 MB Markdown file, read
-// from its file as File > Import reads it ("peak_per_input" below 3).
+// from its file as File > Import reads it ("peak_per_input" below 3, "vs_pandoc_cpu" below 2).
+// pandoc takes some 300 times its input in memory on Markdown, more than a 50 MB file leaves
+// room for on most machines, so it reads the first QY_PANDOC_MB megabytes (5 unless set) and
+// the comparison is of processor time per megabyte.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <sys/resource.h>
@@ -10,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <fstream>
@@ -119,10 +123,10 @@ BENCHMARK(BM_ImportDocx)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // About 50 MB of Markdown with what real files hold: headings, wrapped paragraphs with emphasis,
 // inline and reference links, lists, quotes, code blocks with blank lines, tables, footnotes.
-static std::string bigMarkdown() {
+static std::string bigMarkdown(size_t bytes) {
     std::string md;
-    md.reserve(52u << 20);
-    for (int i = 0; md.size() < (50u << 20); ++i) {
+    md.reserve(bytes + 4096);
+    for (int i = 0; md.size() < bytes; ++i) {
         const std::string n = std::to_string(i);
         md += "## Section " + n + "\n\n";
         md += "This is paragraph " + n + " with *italic*, **bold** and ~~struck~~ words, a link to\n"
@@ -143,9 +147,13 @@ static std::string bigMarkdown() {
 static void BM_ImportMarkdown(benchmark::State& state) {
     static const std::string path = [] {
         const std::string p = "/tmp/qy-import-bench-" + std::to_string(getpid()) + ".md";
-        (void)replaceFile(p, bigMarkdown());
+        (void)replaceFile(p, bigMarkdown(50u << 20));
         return p;
     }();
+    const char* pandocMb = std::getenv("QY_PANDOC_MB");
+    const size_t pandocBytes = (pandocMb != nullptr ? std::strtoul(pandocMb, nullptr, 10) : 5) << 20;
+    const std::string pandocPath = path + ".pandoc.md";
+    (void)replaceFile(pandocPath, bigMarkdown(pandocBytes));
     std::string data;
     (void)readWholeFile(path, data);
     const double size = static_cast<double>(data.size());
@@ -175,20 +183,23 @@ static void BM_ImportMarkdown(benchmark::State& state) {
 
     const double childCpu = childCpuSeconds();
     const auto pandocStart = std::chrono::steady_clock::now();
-    const ProcessResult pandoc = runCapture({"pandoc", "-f", "markdown", "-t", "plain", path},
-                                            std::chrono::minutes(30), size_t{1} << 30);
+    const ProcessResult pandoc = runCapture({"pandoc", "-f", "markdown", "-t", "plain", pandocPath},
+                                            std::chrono::minutes(60), size_t{1} << 30);
     const double pandocWall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - pandocStart).count();
     const double pandocCpu = childCpuSeconds() - childCpu;
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
     std::remove(path.c_str());
+    std::remove(pandocPath.c_str());
+    const double pandocSize = static_cast<double>(bigMarkdown(pandocBytes).size());
     if (pandoc.ok && pandocCpu > 0) {
+        state.counters["pandoc_mb"] = pandocSize / 1e6;
         state.counters["pandoc_cpu_s"] = pandocCpu;
         state.counters["pandoc_wall_s"] = pandocWall;
         state.counters["pandoc_peak_per_input"] =
-            static_cast<double>(children.ru_maxrss) * 1024.0 / size;
-        state.counters["vs_pandoc_cpu"] = ourCpu / pandocCpu;
+            static_cast<double>(children.ru_maxrss) * 1024.0 / pandocSize;
+        state.counters["vs_pandoc_cpu"] = (ourCpu / size) / (pandocCpu / pandocSize);
     }
     state.counters["our_cpu_s"] = ourCpu;
     state.counters["our_wall_s"] = ourWall;

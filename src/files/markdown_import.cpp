@@ -4,9 +4,9 @@
 //
 // A big file is parsed in slices cut at blank lines where nothing can carry over into the next
 // block (no open fence or HTML block, the next line not indented and no list item), so that the
-// tree of one slice is freed before the next is built. The only thing a later block takes from
-// an earlier one is a link reference definition: those are gathered first and read ahead of
-// every slice, where they make no text.
+// tree of one slice is freed before the next is built. The only thing a block takes from
+// another is a link reference definition: those are gathered first, and each slice is read
+// after the definitions of the labels it holds in brackets, which make no text.
 //
 // Two things CommonMark leaves to its extensions are read here by hand. Strike-out "~~": cmark
 // keeps tildes as text and merges escaped ones with the rest, so before parsing every run of
@@ -23,6 +23,7 @@
 #include <cstring>
 #include <map>
 #include <new>
+#include <unordered_map>
 
 #include "document/buffer.h"
 #include "document/undo.h"
@@ -801,18 +802,48 @@ static size_t sliceEnd(std::string_view src, size_t from, size_t target) {
     return src.size();
 }
 
-// "[label]:" at the start of a line, up to three spaces in, outside a footnote's "[^".
-static bool startsDefinition(std::string_view line) {
-    size_t i = 0;
-    while (i < 3 && i < line.size() && line[i] == ' ') ++i;
-    if (line.substr(i, 1) != "[" || line.substr(i, 2) == "[^") return false;
-    const size_t close = line.find("]:", i + 1);
-    return close != std::string_view::npos && close > i + 1 && close - i <= 1000;
+namespace {
+// The link reference definitions of the whole file: the paragraphs that hold them, in the order
+// of the file, and which of them defines each label first.
+struct Definitions {
+    std::vector<std::string> blocks;
+    std::unordered_map<std::string, size_t> byLabel;  // by normalLabel
+};
+}  // namespace
+
+// A label as CommonMark matches it: case-folded, its runs of white space one space, trimmed.
+static std::string normalLabel(std::string_view label) {
+    std::string out;
+    bool space = false;
+    for (const char c : label) {
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r') {
+            space = !out.empty();
+            continue;
+        }
+        if (space) out += ' ';
+        space = false;
+        out += c;
+    }
+    return utf8CaseFold(out);
 }
 
-// The link reference definitions of `slice` that stand at the start of a paragraph, as text that
-// parses to nothing else.
-static void gatherDefinitions(std::string_view slice, std::string& defs) {
+static constexpr size_t kLongestLinkLabel = 1000;
+
+// The label of "[label]:" at the start of a line, up to three spaces in, outside a footnote's
+// "[^"; empty when the line starts no definition.
+static std::string_view definitionStart(std::string_view line) {
+    size_t i = 0;
+    while (i < 3 && i < line.size() && line[i] == ' ') ++i;
+    if (line.substr(i, 1) != "[" || line.substr(i, 2) == "[^") return {};
+    const size_t close = line.find("]:", i + 1);
+    if (close == std::string_view::npos || close == i + 1 || close - i > kLongestLinkLabel)
+        return {};
+    return line.substr(i + 1, close - i - 1);
+}
+
+// The definitions of `slice` that stand at the start of a paragraph, each kept with the lines
+// after it up to a blank line when those parse to nothing else, or else alone.
+static void gatherDefinitions(std::string_view slice, Definitions& defs) {
     bool paragraphStart = true;
     char fence = 0;
     size_t fenceLen = 0;
@@ -822,14 +853,13 @@ static void gatherDefinitions(std::string_view slice, std::string& defs) {
         const std::string_view line = slice.substr(start, end - start);
         char c = 0;
         size_t run = 0;
+        const bool definition = fence == 0 && !definitionStart(line).empty();
         if (fence != 0) {
             if (fenceRun(line, c, run) && c == fence && run >= fenceLen) fence = 0;
         } else if (fenceRun(line, c, run)) {
             fence = c;
             fenceLen = run;
-        } else if (paragraphStart && startsDefinition(line)) {
-            // The definition with the lines that follow it up to a blank line, or failing that
-            // the line alone.
+        } else if (paragraphStart && definition) {
             size_t stop = end;
             while (stop < slice.size()) {
                 size_t next = slice.find('\n', stop + 1);
@@ -840,14 +870,42 @@ static void gatherDefinitions(std::string_view slice, std::string& defs) {
             for (const std::string_view candidate : {slice.substr(start, stop - start), line}) {
                 const Tree tree(candidate);
                 if (cmark_node_first_child(tree.doc) != nullptr) continue;
-                defs += candidate;
-                defs += "\n\n";
+                for (size_t at = 0; at < candidate.size();) {
+                    size_t nl = candidate.find('\n', at);
+                    if (nl == std::string_view::npos) nl = candidate.size();
+                    const std::string_view label = definitionStart(candidate.substr(at, nl - at));
+                    if (!label.empty()) defs.byLabel.try_emplace(normalLabel(label), defs.blocks.size());
+                    at = nl + 1;
+                }
+                defs.blocks.emplace_back(candidate);
                 break;
             }
         }
-        paragraphStart = fence == 0 && (blankLine(line) || (paragraphStart && startsDefinition(line)));
+        paragraphStart = fence == 0 && (blankLine(line) || (paragraphStart && definition));
         start = end + 1;
     }
+}
+
+// The definitions of the labels `slice` holds in brackets, in the order of the file, as text
+// for the parser to read ahead of the slice.
+static std::string definitionsFor(std::string_view slice, const Definitions& defs) {
+    if (defs.blocks.empty()) return "";
+    std::vector<size_t> used;
+    for (size_t open = slice.find('['); open != std::string_view::npos;
+         open = slice.find('[', open + 1)) {
+        const size_t close = slice.substr(open + 1, kLongestLinkLabel).find(']');
+        if (close == std::string_view::npos) continue;
+        const auto found = defs.byLabel.find(normalLabel(slice.substr(open + 1, close)));
+        if (found != defs.byLabel.end()) used.push_back(found->second);
+    }
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    std::string text;
+    for (const size_t k : used) {
+        text += defs.blocks[k];
+        text += "\n\n";
+    }
+    return text;
 }
 
 // The text of one slice as the parser reads it: footnote definitions taken out (into `notes`),
@@ -856,27 +914,25 @@ static std::string prepared(std::string_view slice, Footnotes& notes) {
     return markTildePairs(takeFootnotes(replaceAll(slice, kTildePair, ""), notes));
 }
 
-// Slices of about this many bytes keep the parse tree small; a file with many definitions takes
-// bigger ones, so that reading them ahead of each slice stays a small part of the work.
+// Slices of about this many bytes keep the parse tree small.
 static constexpr size_t kSliceBytes = 256 * 1024;
 
 ImportedText markdownToText(std::string_view markdown) {
     LineWriter w;
     // First the notes and the definitions, which any slice may use.
-    std::string defs;
+    Definitions defs;
     for (size_t from = 0; from < markdown.size();) {
         const size_t end = sliceEnd(markdown, from, kSliceBytes);
         const std::string text = prepared(markdown.substr(from, end - from), w.notes);
         gatherDefinitions(text, defs);
         from = end;
     }
-    const size_t target = std::max(kSliceBytes, defs.size() * 4);
     w.out.text.reserve(markdown.size() + markdown.size() / 8 + 64);
     for (size_t from = 0; from < markdown.size();) {
-        const size_t end = sliceEnd(markdown, from, target);
+        const size_t end = sliceEnd(markdown, from, kSliceBytes);
         Footnotes seen;
         const std::string text = prepared(markdown.substr(from, end - from), seen);
-        const Tree tree(defs, text);
+        const Tree tree(definitionsFor(text, defs), text);
         walkSlice(w, tree.doc);
         from = end;
     }
