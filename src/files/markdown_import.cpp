@@ -20,10 +20,13 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "document/buffer.h"
 #include "document/undo.h"
@@ -53,6 +56,15 @@ namespace {
 struct Footnotes {
     std::map<std::string, std::string> text;  // label → note text (Markdown)
     std::vector<std::string> order;           // labels in the order defined
+};
+
+// The notes referred to so far: in order, and as a set to look them up in.
+struct NotesUsed {
+    std::vector<std::string> order;
+    std::unordered_set<std::string> seen;
+    void add(const std::string& label) {
+        if (seen.insert(label).second) order.push_back(label);
+    }
 };
 
 }  // namespace
@@ -337,7 +349,7 @@ struct LineWriter {
     std::vector<int> itemNumbers;  // next number per open list
     bool blankDue = false;
     Footnotes notes;
-    std::vector<std::string> notesUsed;  // labels referred to so far, in order
+    NotesUsed notesUsed;
     size_t notesWritten = 0;             // how many of them have their ".fn" line
 
     std::string prefix() {
@@ -387,8 +399,8 @@ struct LineWriter {
     void paragraph(std::string text);
     void footnoteLines(const std::string& label);
     void flushNotes() {
-        for (; notesWritten < notesUsed.size(); ++notesWritten)
-            footnoteLines(notesUsed[notesWritten]);
+        for (; notesWritten < notesUsed.order.size(); ++notesWritten)
+            footnoteLines(notesUsed.order[notesWritten]);
     }
     void table(Table& t);
 };
@@ -426,7 +438,7 @@ static constexpr size_t kLongestLabel = 200;
 
 // Footnote references the text holds for defined notes: taken out, their notes kept in order.
 static std::string takeReferences(const std::string& text, const Footnotes& notes,
-                                  std::vector<std::string>& used) {
+                                  NotesUsed& used) {
     if (notes.text.empty()) return text;
     std::string out;
     out.reserve(text.size());
@@ -438,8 +450,7 @@ static std::string takeReferences(const std::string& text, const Footnotes& note
                 const size_t close = i + 2 + len;
                 const std::string label = text.substr(i + 2, len);
                 if (notes.text.count(label) != 0) {
-                    if (std::find(used.begin(), used.end(), label) == used.end())
-                        used.push_back(label);
+                    used.add(label);
                     i = close + 1;
                     continue;
                 }
@@ -804,10 +815,11 @@ static size_t sliceEnd(std::string_view src, size_t from, size_t target) {
 
 namespace {
 // The link reference definitions of the whole file: the paragraphs that hold them, in the order
-// of the file, and which of them defines each label first.
+// of the file, and which of them define each label (a hash may name more than one: all of them
+// are read, and the parser takes the first for each label).
 struct Definitions {
-    std::vector<std::string> blocks;
-    std::unordered_map<std::string, size_t> byLabel;  // by normalLabel
+    std::vector<std::string_view> blocks;  // in the file's text
+    std::unordered_multimap<uint64_t, size_t> byLabel;  // by the hash of normalLabel
 };
 }  // namespace
 
@@ -825,6 +837,10 @@ static std::string normalLabel(std::string_view label) {
         out += c;
     }
     return utf8CaseFold(out);
+}
+
+static uint64_t labelHash(std::string_view label) {
+    return std::hash<std::string>{}(normalLabel(label));
 }
 
 static constexpr size_t kLongestLinkLabel = 1000;
@@ -874,10 +890,11 @@ static void gatherDefinitions(std::string_view slice, Definitions& defs) {
                     size_t nl = candidate.find('\n', at);
                     if (nl == std::string_view::npos) nl = candidate.size();
                     const std::string_view label = definitionStart(candidate.substr(at, nl - at));
-                    if (!label.empty()) defs.byLabel.try_emplace(normalLabel(label), defs.blocks.size());
+                    if (!label.empty())
+                        defs.byLabel.emplace(labelHash(label), defs.blocks.size());
                     at = nl + 1;
                 }
-                defs.blocks.emplace_back(candidate);
+                defs.blocks.push_back(candidate);
                 break;
             }
         }
@@ -895,8 +912,8 @@ static std::string definitionsFor(std::string_view slice, const Definitions& def
          open = slice.find('[', open + 1)) {
         const size_t close = slice.substr(open + 1, kLongestLinkLabel).find(']');
         if (close == std::string_view::npos) continue;
-        const auto found = defs.byLabel.find(normalLabel(slice.substr(open + 1, close)));
-        if (found != defs.byLabel.end()) used.push_back(found->second);
+        const auto [first, last] = defs.byLabel.equal_range(labelHash(slice.substr(open + 1, close)));
+        for (auto it = first; it != last; ++it) used.push_back(it->second);
     }
     std::sort(used.begin(), used.end());
     used.erase(std::unique(used.begin(), used.end()), used.end());
@@ -923,8 +940,8 @@ ImportedText markdownToText(std::string_view markdown) {
     Definitions defs;
     for (size_t from = 0; from < markdown.size();) {
         const size_t end = sliceEnd(markdown, from, kSliceBytes);
-        const std::string text = prepared(markdown.substr(from, end - from), w.notes);
-        gatherDefinitions(text, defs);
+        (void)prepared(markdown.substr(from, end - from), w.notes);
+        gatherDefinitions(markdown.substr(from, end - from), defs);
         from = end;
     }
     w.out.text.reserve(markdown.size() + markdown.size() / 8 + 64);
@@ -938,7 +955,7 @@ ImportedText markdownToText(std::string_view markdown) {
     }
     // Notes defined but never referred to are kept, after everything else.
     for (const std::string& label : w.notes.order) {
-        if (std::find(w.notesUsed.begin(), w.notesUsed.end(), label) != w.notesUsed.end()) continue;
+        if (w.notesUsed.seen.count(label) != 0) continue;
         w.footnoteLines(label);
     }
     if (w.out.hard.empty()) w.add("", 0);
