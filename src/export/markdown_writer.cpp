@@ -199,6 +199,12 @@ std::string markdownDocument(const ExportDoc& doc) {
             appendBlock(out, markdownKeptBlock(&p, end - i, doc.leftMargin, [](const auto& runs) {
                             return markdownParagraph(runs, false);
                         }));
+            // A note after code or a table has its mark after the block.
+            std::string marks;
+            for (size_t k = i; k < end; ++k)
+                for (const i64 note : doc.paragraphs[k].notes)
+                    marks += "[^" + std::to_string(note + 1) + "]";
+            if (!marks.empty()) appendBlock(out, marks);
             i = end - 1;
             continue;
         }

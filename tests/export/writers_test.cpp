@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/buffer.h"
 #include "export/docx_writer.h"
 #include "export/export_model.h"
 #include "export/html_writer.h"
@@ -197,6 +198,10 @@ TEST_F(ExportWriters, MarkdownRoundTripKeepsTablesAndCode) {
     const ImportedLines again = markdownToLines(md);
     EXPECT_EQ(again.lines, first.lines);
     EXPECT_EQ(again.hard, first.hard);
+
+    // A note after code keeps its mark, after the fence.
+    loadDocument({"  x = 1", ".fn The note."}, {kHardCodeLine, 1});
+    EXPECT_EQ(markdownDocument(buildExportDoc()), "```\n  x = 1\n```\n\n[^1]\n\n[^1]: The note.\n");
 }
 
 TEST_F(ExportWriters, PlainTextKeepsItsBlanksInMarkdownAndOdt) {
