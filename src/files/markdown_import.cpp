@@ -117,16 +117,22 @@ static std::string definitionLabel(std::string_view line, size_t& textStart) {
     return std::string(label);
 }
 
-// A fence line of a code block: three or more backticks or tildes after up to three spaces.
-static bool isFence(std::string_view line, char& fenceChar) {
-    size_t i = 0;
-    while (i < 3 && i < line.size() && line[i] == ' ') ++i;
-    if (i >= line.size() || (line[i] != '`' && line[i] != '~')) return false;
-    const char c = line[i];
+static bool fenceRun(std::string_view line, char& c, size_t& run);
+static bool blankLine(std::string_view line);
+
+// Steps the code fence `open` (0 for none, opened by a run of `openLen`) over `line`: true when
+// the line opens or closes it.
+static bool fenceStep(std::string_view line, char& open, size_t& openLen) {
+    char c = 0;
     size_t run = 0;
-    while (i + run < line.size() && line[i + run] == c) ++run;
-    if (run < 3) return false;
-    fenceChar = c;
+    if (!fenceRun(line, c, run)) return false;
+    if (open == 0) {
+        open = c;
+        openLen = run;
+        return true;
+    }
+    if (c != open || run < openLen || !blankLine(line.substr(line.find(c) + run))) return false;
+    open = 0;
     return true;
 }
 
@@ -136,6 +142,7 @@ static std::string takeFootnotes(std::string_view src, Footnotes& notes) {
     std::string out;
     out.reserve(src.size());
     char openFence = 0;
+    size_t fenceLen = 0;
     std::string* continuing = nullptr;
     for (size_t start = 0; start <= src.size();) {
         size_t end = src.find('\n', start);
@@ -143,11 +150,9 @@ static std::string takeFootnotes(std::string_view src, Footnotes& notes) {
         const std::string_view line = src.substr(start, end - start);
         const bool last = end >= src.size();
         start = end + 1;
-        char fence = 0;
         size_t textStart = 0;
         std::string label;
-        if (isFence(line, fence) && (openFence == 0 || openFence == fence)) {
-            openFence = openFence == 0 ? fence : 0;
+        if (fenceStep(line, openFence, fenceLen)) {
             continuing = nullptr;
         } else if (openFence == 0 && continuing != nullptr &&
                    (line.starts_with("    ") || line.starts_with('\t')) &&
@@ -845,27 +850,32 @@ static uint64_t labelHash(std::string_view label) {
 
 static constexpr size_t kLongestLinkLabel = 1000;
 
-// The label of "[label]:" at the start of a line, up to three spaces in, outside a footnote's
-// "[^"; empty when the line starts no definition.
+// The label of "[label]:" at the start of a line, up to three spaces in; empty when the line
+// starts no definition. A footnote's "[^1]:" the import took out before is a blank line by now;
+// one it left (inside what it took for a fence) is a definition to the parser like any other.
 static std::string_view definitionStart(std::string_view line) {
     size_t i = 0;
     while (i < 3 && i < line.size() && line[i] == ' ') ++i;
-    if (line.substr(i, 1) != "[" || line.substr(i, 2) == "[^") return {};
+    if (line.substr(i, 1) != "[") return {};
     const size_t close = line.find("]:", i + 1);
     if (close == std::string_view::npos || close == i + 1 || close - i > kLongestLinkLabel)
         return {};
     return line.substr(i + 1, close - i - 1);
 }
 
-// The definitions of `slice` that stand at the start of a paragraph, each kept with the lines
-// after it up to a blank line when those parse to nothing else, or else alone.
-static void gatherDefinitions(std::string_view slice, Definitions& defs) {
+// The definitions of `slice` (as the parser reads it) that stand at the start of a paragraph,
+// each kept with the lines after it up to a blank line when those parse to nothing else, or
+// else alone. Kept as the same lines of `raw`, the slice as the file has it: preparing a slice
+// changes no line's place, and nothing in a definition that the parser reads differently.
+static void gatherDefinitions(std::string_view slice, std::string_view raw, Definitions& defs) {
     bool paragraphStart = true;
     char fence = 0;
     size_t fenceLen = 0;
-    for (size_t start = 0; start < slice.size();) {
-        size_t end = slice.find('\n', start);
-        if (end == std::string_view::npos) end = slice.size();
+    const auto lineEnd = [](std::string_view text, size_t from) {
+        return std::min(text.find('\n', from), text.size());
+    };
+    for (size_t start = 0, rawStart = 0; start < slice.size();) {
+        const size_t end = lineEnd(slice, start);
         const std::string_view line = slice.substr(start, end - start);
         char c = 0;
         size_t run = 0;
@@ -876,30 +886,34 @@ static void gatherDefinitions(std::string_view slice, Definitions& defs) {
             fence = c;
             fenceLen = run;
         } else if (paragraphStart && definition) {
-            size_t stop = end;
+            size_t stop = end, rawStop = lineEnd(raw, rawStart);
+            const size_t rawLineStop = rawStop;
             while (stop < slice.size()) {
-                size_t next = slice.find('\n', stop + 1);
-                if (next == std::string_view::npos) next = slice.size();
+                const size_t next = lineEnd(slice, stop + 1);
                 if (blankLine(slice.substr(stop + 1, next - stop - 1))) break;
                 stop = next;
+                rawStop = lineEnd(raw, std::min(rawStop + 1, raw.size()));
             }
-            for (const std::string_view candidate : {slice.substr(start, stop - start), line}) {
+            const std::pair<std::string_view, std::string_view> candidates[] = {
+                {slice.substr(start, stop - start), raw.substr(rawStart, rawStop - rawStart)},
+                {line, raw.substr(rawStart, rawLineStop - rawStart)}};
+            for (const auto& [candidate, asInFile] : candidates) {
                 const Tree tree(candidate);
                 if (cmark_node_first_child(tree.doc) != nullptr) continue;
                 for (size_t at = 0; at < candidate.size();) {
-                    size_t nl = candidate.find('\n', at);
-                    if (nl == std::string_view::npos) nl = candidate.size();
+                    const size_t nl = lineEnd(candidate, at);
                     const std::string_view label = definitionStart(candidate.substr(at, nl - at));
                     if (!label.empty())
                         defs.byLabel.emplace(labelHash(label), defs.blocks.size());
                     at = nl + 1;
                 }
-                defs.blocks.push_back(candidate);
+                defs.blocks.push_back(asInFile);
                 break;
             }
         }
         paragraphStart = fence == 0 && (blankLine(line) || (paragraphStart && definition));
         start = end + 1;
+        rawStart = std::min(lineEnd(raw, rawStart) + 1, raw.size());
     }
 }
 
@@ -940,8 +954,8 @@ ImportedText markdownToText(std::string_view markdown) {
     Definitions defs;
     for (size_t from = 0; from < markdown.size();) {
         const size_t end = sliceEnd(markdown, from, kSliceBytes);
-        (void)prepared(markdown.substr(from, end - from), w.notes);
-        gatherDefinitions(markdown.substr(from, end - from), defs);
+        const std::string_view raw = markdown.substr(from, end - from);
+        gatherDefinitions(prepared(raw, w.notes), raw, defs);
         from = end;
     }
     w.out.text.reserve(markdown.size() + markdown.size() / 8 + 64);
