@@ -17,7 +17,6 @@ packages=(
   mythes-en-us         # the default thesaurus, /usr/share/mythes/th_en_US_v2.dat
   hunspell-en-us       # en_US.dic/.aff, for the affix-rule tests on real data
   libzip-dev           # zip packages of the ODT and DOCX exports
-  libcmark-dev         # CommonMark parser for Markdown import
   pandoc               # reads the exported files back in the tests
   libreoffice-writer-nogui  # opens the ODT and DOCX exports in the tests (soffice --headless)
   ccache               # keeps rebuilds of unchanged sources cheap

@@ -202,7 +202,7 @@ static TextPos replaceSpan(TextPos from, TextPos to, std::string_view text) {
 static std::vector<unsigned char> spanFlags(TextPos from, TextPos to) {
     std::vector<unsigned char> flags;
     flags.reserve(static_cast<size_t>(to.row - from.row));
-    for (i64 r = from.row; r < to.row; ++r) flags.push_back(hardAt(r) ? 1 : 0);
+    for (i64 r = from.row; r < to.row; ++r) flags.push_back(hardFlagAt(r));
     return flags;
 }
 

@@ -80,10 +80,10 @@ void ensureHardLen() {
     resizeHard(lineCount());
 }
 
-void hardInsertAt(i64 idx, bool v) {
+void hardInsertAt(i64 idx, unsigned char v) {
     resizeHard(lineCount() - 1);
     idx = std::clamp<i64>(idx, 0, static_cast<i64>(gHard.size()));
-    gHard.insert(static_cast<size_t>(idx), 1, v ? 1 : 0);
+    gHard.insert(static_cast<size_t>(idx), 1, v);
 }
 
 void hardRemoveAt(i64 idx) {
@@ -103,15 +103,23 @@ void hardReplaceAt(i64 first, i64 oldCount, i64 newCount) {
     first = std::clamp<i64>(first, 0, n);
     oldCount = std::clamp<i64>(oldCount, 0, n - first);
     newCount = std::max<i64>(newCount, 0);
-    const bool endFlag = oldCount > 0 && gHard[static_cast<size_t>(first + oldCount - 1)];
+    const unsigned char endFlag = oldCount > 0 ? gHard[static_cast<size_t>(first + oldCount - 1)] : 0;
     std::vector<unsigned char> flags(static_cast<size_t>(newCount), 0);
-    if (newCount > 0) flags.back() = endFlag ? 1 : 0;
+    if (newCount > 0) flags.back() = endFlag;
     gHard.replace(static_cast<size_t>(first), static_cast<size_t>(oldCount), std::move(flags));
 }
 
 bool hardAt(i64 i) {
-    if (i < 0 || i >= static_cast<i64>(gHard.size())) return false;
+    return hardFlagAt(i) != 0;
+}
+
+unsigned char hardFlagAt(i64 i) {
+    if (i < 0 || i >= static_cast<i64>(gHard.size())) return 0;
     return gHard[static_cast<size_t>(i)];
+}
+
+bool keptAt(i64 i) {
+    return hardFlagAt(i) >= kHardCodeLine;
 }
 
 void lineInsertAt(i64 idx, std::string_view s) {

@@ -36,13 +36,20 @@ void setDocText(TextBytes&& text);
 std::string joinDoc();
 void resetHard();
 void ensureHardLen();
-void hardInsertAt(i64 idx, bool v);
+// A flag is 0 (soft) or 1 (hard), or one of these: a hard line that holds code or a table row
+// from an import and keeps its layout, which no reformat or wrap changes.
+inline constexpr unsigned char kHardCodeLine = 2;
+inline constexpr unsigned char kHardTableRow = 3;
+void hardInsertAt(i64 idx, unsigned char v);
 void hardRemoveAt(i64 idx);
 // Called right after lines [first, first + oldCount) were replaced by newCount lines. The new
 // lines get soft flags, except that the last of them ends where the old range ended and so
 // takes the old last line's flag; every line outside the range keeps its own.
 void hardReplaceAt(i64 first, i64 oldCount, i64 newCount);
 bool hardAt(i64 i);
+// The flag of line i (0 outside the flags); keptAt when it is one of the kept kinds.
+unsigned char hardFlagAt(i64 i);
+bool keptAt(i64 i);
 void lineInsertAt(i64 idx, std::string_view s);
 void lineRemoveAt(i64 idx);
 // Lines [first, first + count) become `lines` (positions held inside the document), reported as

@@ -69,7 +69,8 @@ void splitLine() {
     halves.emplace_back(line.substr(static_cast<size_t>(gCol)));
     replaceDocLines(gRow, 1, std::move(halves));
     // The left part now ends with the typed return; the old line end goes with the right part.
-    hardInsertAt(gRow, true);
+    // Both parts of a kept line (code, a table row) stay kept.
+    hardInsertAt(gRow, keptAt(gRow) ? hardFlagAt(gRow) : 1);
     ++gRow;
     gCol = 0;
     gModified = true;

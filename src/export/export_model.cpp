@@ -261,6 +261,14 @@ void DocumentParagraphs::push(ExportParagraph p) {
     held_ = true;
 }
 
+void DocumentParagraphs::keptLine(std::string_view line, unsigned char kind) {
+    endParagraph();
+    ExportParagraph p;
+    p.runs = paragraphRuns({line}, true, dropped_);
+    p.kept = kind;
+    push(std::move(p));
+}
+
 void DocumentParagraphs::footnote() {
     const i64 note = notes_++;
     if (paragraphSinceBreak_ && !breakPending_) {
@@ -297,6 +305,8 @@ const ExportParagraph* DocumentParagraphs::next() {
         const std::string_view line = std::as_const(gLines)[static_cast<size_t>(i)];
         if (isDotCmd(line)) {
             dotLine(line);
+        } else if (keptAt(i)) {
+            keptLine(line, hardFlagAt(i));
         } else if (!isTextLine(line)) {
             endParagraph();
         } else {

@@ -31,6 +31,9 @@ struct ExportParagraph {
     bool pageBreakBefore = false;
     bool keepWithNext = false;
     bool centred = false;  // one line its indentation centres between the margins
+    // A line of code or a table row kept as it stands (kHardCodeLine, kHardTableRow; 0 for
+    // text): one paragraph per line, its spaces kept as in `plain`.
+    unsigned char kept = 0;
 };
 
 struct ExportDoc {
@@ -99,6 +102,7 @@ class DocumentParagraphs : public ParagraphSource {
    private:
     void endParagraph();
     void push(ExportParagraph p);
+    void keptLine(std::string_view line, unsigned char kind);
     void footnote();
     void dotLine(std::string_view line);
 

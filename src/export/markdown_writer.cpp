@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "export/markdown_blocks.h"
 #include "files/markdown_import.h"
 
 namespace {
@@ -185,12 +186,19 @@ class MarkdownText : public PartWriter {
 
     void begin(std::string& out) override {
         started_ = false;
+        kept_.clear();
         if (const std::string header = pageLineMarkdown(doc_.header); !header.empty())
             block(out, header);
     }
 
     void paragraph(std::string& out, const ExportParagraph& p) override {
+        if (!kept_.empty() && (p.kept != kept_.front().kept || p.pageBreakBefore))
+            flushKept(out);
         if (p.pageBreakBefore) block(out, "* * *");
+        if (p.kept != 0) {  // a line of code or a table row: written with the rest of its block
+            kept_.push_back(p);
+            return;
+        }
         std::string text = markdownParagraph(p.runs, doc_.plain);
         for (const i64 note : p.notes) text += "[^" + std::to_string(note + 1) + "]";
         // An empty line of plain text cannot be a paragraph of its own in Markdown.
@@ -199,6 +207,7 @@ class MarkdownText : public PartWriter {
     }
 
     void end(std::string& out) override {
+        flushKept(out);
         if (const std::string footer = pageLineMarkdown(doc_.footer); !footer.empty())
             block(out, footer);
         for (size_t k = 0; k < doc_.footnotes.size(); ++k) {
@@ -209,6 +218,18 @@ class MarkdownText : public PartWriter {
     }
 
    private:
+    void flushKept(std::string& out) {
+        if (kept_.empty()) return;
+        block(out, markdownKeptBlock(kept_.data(), kept_.size(), doc_.leftMargin,
+                                     [](const auto& runs) { return markdownParagraph(runs, false); }));
+        // A note after code or a table has its mark after the block.
+        std::string marks;
+        for (const ExportParagraph& k : kept_)
+            for (const i64 note : k.notes) marks += "[^" + std::to_string(note + 1) + "]";
+        if (!marks.empty()) block(out, marks);
+        kept_.clear();
+    }
+
     void block(std::string& out, const std::string& text) {
         if (started_) out += "\n";
         started_ = true;
@@ -218,6 +239,7 @@ class MarkdownText : public PartWriter {
 
     const ExportDoc& doc_;
     bool started_ = false;
+    std::vector<ExportParagraph> kept_;  // the code or table block being read
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// Markdown read in as a document (File > Import, --import): CommonMark parsed by cmark, its
+// Markdown read in as a document (File > Import, --import): CommonMark parsed by cmark-gfm, its
 // paragraphs wrapped between the margins, its emphasis turned into print controls.
 #pragma once
 
@@ -13,6 +13,12 @@ struct ImportedLines {
     HardFlags hard;                  // one flag per line
 };
 
+// Imported lines as the document will hold them: joined by LF, one flag per line.
+struct ImportedText {
+    std::string text;
+    HardFlags hard;
+};
+
 // The Markdown text as document lines. Paragraphs are wrapped as ^B lays them out, with a hard
 // return at their end and a blank line after; *emphasis*, **strong**, ~~strike-out~~ and the HTML
 // tags b, i, u, s, sup and sub become print controls, switched off at every line end and on
@@ -21,6 +27,14 @@ struct ImportedLines {
 // ".fn" lines after their paragraph; a thematic break becomes a page break. No text line starts
 // with "." and no control byte of the file reaches the document, so the file's text never turns
 // into dot commands or print controls of its own.
+//
+// GitHub tables become rows of columns two spaces apart, each padded to its widest cell as the
+// delimiter row aligns it, with a rule of dashes under the header; code blocks keep every line
+// as written. Both carry kept flags (kHardTableRow, kHardCodeLine), so no reformat or wrap
+// changes them. The file is parsed a slice of top-level blocks at a time, so the parse tree
+// never holds more than a slice; link reference definitions reach every slice.
+ImportedText markdownToText(std::string_view markdown);
+// The same cut into lines.
 ImportedLines markdownToLines(std::string_view markdown);
 
 // The inline content of the first paragraph of `markdown`, as one line of document text.
@@ -38,6 +52,7 @@ void trackToggles(std::string_view line, std::string& open);
 // the name takes, with no undo history. False, with the message, when memory ran out.
 bool adoptImportedLines(const std::string& path, ImportedLines&& imported,
                         const std::string& name);
+bool adoptImportedText(const std::string& path, ImportedText&& imported, const std::string& name);
 
 // Replaces the document with the imported file under importedDocumentName(path), modified, so
 // that saving never writes over the Markdown file. A file that cannot be read changes nothing

@@ -316,11 +316,16 @@ void reformatParagraph() {
         return;
     }
     ensureHardLen();
+    // Code and table rows keep their spaces and their width; a reformat would undo both.
+    if (keptAt(row)) {
+        gMessage = "Code and table lines keep their layout";
+        return;
+    }
 
     i64 ps = row;
     while (ps > 0 && isTextLine(docLine(ps - 1)) && !hardAt(ps - 1)) --ps;
     i64 pe = row;
-    while (!hardAt(pe) && pe < lastRow() && isTextLine(docLine(pe + 1))) ++pe;
+    while (!hardAt(pe) && pe < lastRow() && isTextLine(docLine(pe + 1)) && !keptAt(pe + 1)) ++pe;
 
     // Lines that join without a space are one text to the line breaker: a word of a script
     // written without spaces may have been cut at an end it did not have (typed before its end
@@ -399,8 +404,8 @@ void wrapInsertIfNeeded() {
     regatherCutWord(gRow);
     const i64 row = std::clamp<i64>(gRow, 0, lastRow());
     const std::string_view line = docLine(row);
-    // Dot-command lines are never wrapped.
-    if (!line.empty() && line[0] == '.') return;
+    // Dot-command lines are never wrapped, nor are code and table rows.
+    if ((!line.empty() && line[0] == '.') || keptAt(row)) return;
     WrapCut cut = findWrapBreak(line, rightMargin());
     if (cut.head < 0) return;
     const i64 at = cut.head;

@@ -24,7 +24,7 @@
 
 // The last line of the paragraph that starts at text line i: as ^B finds it.
 static i64 paragraphEnd(i64 i) {
-    while (!hardAt(i) && i < lastRow() && isTextLine(docLine(i + 1))) ++i;
+    while (!hardAt(i) && i < lastRow() && isTextLine(docLine(i + 1)) && !keptAt(i + 1)) ++i;
     return i;
 }
 
@@ -209,7 +209,7 @@ void collapseSoftParagraphs() {
     memory.fileName = gFileName;
     const i64 maxW = wrapMaxWidth();
     for (i64 i = 0; i < lineCount(); ++i) {
-        if (!isTextLine(docLine(i))) continue;
+        if (!isTextLine(docLine(i)) || keptAt(i)) continue;
         const i64 j = paragraphEnd(i);
         HardLayout layout;
         if (j == i) {
@@ -250,7 +250,7 @@ void wrapAllParagraphs() {
     // Taken in document order, from the back of each list.
     for (auto& entry : hardLayouts().byLine) std::reverse(entry.second.begin(), entry.second.end());
     for (i64 i = 0; i < lineCount();) {
-        if (!isTextLine(docLine(i))) {
+        if (!isTextLine(docLine(i)) || keptAt(i)) {
             ++i;
             continue;
         }

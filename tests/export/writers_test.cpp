@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/buffer.h"
 #include "export/docx_writer.h"
 #include "export/export_model.h"
 #include "export/html_writer.h"
@@ -161,6 +162,46 @@ TEST_F(ExportWriters, MarkdownRoundTripKeepsTheFormattingTheModelCarries) {
         EXPECT_EQ(again.paragraphs[k].notes, doc.paragraphs[k].notes) << k;
     }
     EXPECT_EQ(again.footnotes, doc.footnotes);
+}
+
+// Markdown to document to Markdown: a table comes back as a pipe table with its alignment, a code
+// block as a fence around the same lines; read in again, both give the same lines.
+TEST_F(ExportWriters, MarkdownRoundTripKeepsTablesAndCode) {
+    const ImportedLines first = markdownToLines(
+        "Intro.\n\n"
+        "| Item | Qty | Note |\n"
+        "|:-----|:---:|-----:|\n"
+        "| 李雷 | 10 | a \\| b |\n"
+        "| pen | 1 | **x** |\n\n"
+        "```sh\n"
+        "if true; then\n"
+        "    echo \"``\"\n"
+        "\n"
+        "fi\n"
+        "```\n\n"
+        "End.\n");
+    loadDocument(first.lines, first.hard);
+    const std::string md = markdownDocument(buildExportDoc());
+    EXPECT_EQ(md,
+              "Intro.\n\n"
+              "| Item | Qty | Note |\n"
+              "| --- | :---: | ---: |\n"
+              "| 李雷 | 10 | a \\| b |\n"
+              "| pen | 1 | **x** |\n\n"
+              "```\n"
+              "if true; then\n"
+              "    echo \"``\"\n"
+              "\n"
+              "fi\n"
+              "```\n\n"
+              "End.\n");
+    const ImportedLines again = markdownToLines(md);
+    EXPECT_EQ(again.lines, first.lines);
+    EXPECT_EQ(again.hard, first.hard);
+
+    // A note after code keeps its mark, after the fence.
+    loadDocument({"  x = 1", ".fn The note."}, {kHardCodeLine, 1});
+    EXPECT_EQ(markdownDocument(buildExportDoc()), "```\n  x = 1\n```\n\n[^1]\n\n[^1]: The note.\n");
 }
 
 TEST_F(ExportWriters, PlainTextKeepsItsBlanksInMarkdownAndOdt) {

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "document/buffer.h"
+#include "document/editing.h"
 #include "files/document_files.h"
 #include "support/document_support.h"
 #include "support/print_controls.h"
 #include "support/scratch_dir.h"
+#include "wrap/hard_wrap.h"
+#include "wrap/wrap_modes.h"
 
 namespace {
 
@@ -46,7 +50,7 @@ TEST_F(MarkdownImport, BlocksBecomeWrappedLinesWithHardReturnsAndBlankLines) {
         {"code keeps its lines, none a dot command",
          "```\n.he header?\n  two  spaces\n```",
          {" .he header?", "  two  spaces"},
-         {1, 1}},
+         {kHardCodeLine, kHardCodeLine}},
         {"text never starts a dot command",
          ".pa is text\n\n...and so",
          {" .pa is text", "", " ...and so"},
@@ -71,6 +75,112 @@ TEST_F(MarkdownImport, BlocksBecomeWrappedLinesWithHardReturnsAndBlankLines) {
         EXPECT_EQ(got.lines, want) << c.name;
         EXPECT_EQ(got.hard, HardFlags(c.hard.begin(), c.hard.end())) << c.name;
     }
+}
+
+constexpr unsigned char T = kHardTableRow, C = kHardCodeLine;
+
+// Alignment from the delimiter row, a cell of wide characters, an escaped pipe, emphasis that
+// takes no room, and a row that would start a dot command.
+TEST_F(MarkdownImport, TablesBecomeAlignedRowsUnderARule) {
+    struct Case {
+        const char* name;
+        const char* markdown;
+        Lines lines;
+        std::vector<unsigned char> hard;
+    } cases[] = {
+        {"columns padded as aligned, wide characters two cells",
+         "| Item | Qty | Note |\n"
+         "|:-----|:---:|-----:|\n"
+         "| 李雷 | 1 | a \\| b |\n"
+         "| pen | 12 | **x** |\n\n"
+         "After.",
+         {"Item  Qty   Note", "----  ---  -----", "李雷   1   a | b", "pen   12       \x02x\x02",
+          "", "After."},
+         {T, T, T, T, 1, 1}},
+        {"a dot-led row moves the table right", "| .a | b |\n|---|---|\n| c |\n",
+         {" .a  b", " --  -", " c"},
+         {T, T, T}},
+    };
+    for (const Case& c : cases) {
+        const ImportedLines got = markdownToLines(c.markdown);
+        EXPECT_EQ(got.lines, c.lines) << c.name;
+        EXPECT_EQ(got.hard, HardFlags(c.hard.begin(), c.hard.end())) << c.name;
+    }
+}
+
+const char* const kCodeAndTable =
+    "```c\n"
+    "int main(void) {\n"
+    "\n"
+    "    return  0;   /* a comment long enough to pass the margin */\n"
+    "}\n"
+    "```\n"
+    "\n"
+    "    indented\n"
+    "\n"
+    "      code\n"
+    "\n"
+    "| Name | Amount |\n"
+    "|------|-------:|\n"
+    "| a rather long name for a cell | 1 |\n";
+
+TEST_F(MarkdownImport, CodeBlocksKeepEveryLineAsWritten) {
+    const ImportedLines got = markdownToLines(kCodeAndTable);
+    EXPECT_EQ(Lines(got.lines.begin(), got.lines.begin() + 8),
+              (Lines{"int main(void) {", "", "    return  0;   /* a comment long enough to pass the margin */",
+                     "}", "", "indented", "", "  code"}));
+    EXPECT_EQ(HardFlags(got.hard.begin(), got.hard.begin() + 8),
+              (HardFlags{C, C, C, C, 1, C, C, C}));
+}
+
+// ^B on every line, typing past the margin at the end of a code line and a round of wrap modes
+// change nothing in code or tables.
+TEST_F(MarkdownImport, ReformatAndWrappingLeaveCodeAndTablesAlone) {
+    const ImportedLines imported = markdownToLines(kCodeAndTable);
+    loadDocument(imported.lines, imported.hard);
+    for (i64 row = 0; row < lineCount(); ++row) {
+        gRow = row;
+        gCol = 0;
+        reformatParagraph();
+        EXPECT_EQ(gLines, imported.lines) << "^B on line " << row;
+    }
+    gRow = 2;
+    gCol = byteLen(docLine(2));
+    insertChar("x");
+    wrapInsertIfNeeded();
+    EXPECT_EQ(docLine(2), imported.lines[2] + "x");
+    EXPECT_EQ(lineCount(), static_cast<i64>(imported.lines.size()));
+    deleteCharLeft();
+    // Enter inside a code line leaves both parts kept.
+    gCol = 4;
+    splitLine();
+    EXPECT_TRUE(keptAt(2));
+    EXPECT_TRUE(keptAt(3));
+    deleteCharLeft();
+    ASSERT_EQ(gLines, imported.lines);
+
+    applySoftSwitch();
+    wrapAllParagraphs();
+    EXPECT_EQ(gLines, imported.lines);
+    for (i64 row = 0; row < lineCount(); ++row)
+        EXPECT_EQ(hardFlagAt(row), imported.hard[static_cast<size_t>(row)]) << row;
+}
+
+// Slices are cut at blank lines: a definition at the end of the file still serves a link at its
+// start, and a code block with blank lines that runs past a slice's size stays one block.
+TEST_F(MarkdownImport, BigFilesReadAsOneAcrossSlices) {
+    gRightMargin = 60;
+    std::string md = "See [the site][far].\n\n```\n";
+    for (int i = 0; i < 20000; ++i) md += "code line " + std::to_string(i) + "\n\n";
+    md += "```\n\n";
+    for (int i = 0; i < 1000; ++i) md += "Filler paragraph number " + std::to_string(i) + ".\n\n";
+    md += "[FAR]: http://example.org/far\n";
+    const ImportedLines got = markdownToLines(md);
+    ASSERT_GE(got.lines.size(), 3u);
+    EXPECT_EQ(got.lines[0], "See the site (http://example.org/far).");
+    EXPECT_EQ(std::count(got.hard.begin(), got.hard.end(), C), 40000);
+    EXPECT_EQ(got.lines[2 + 39998], "code line 19999");
+    EXPECT_EQ(got.lines.back(), "Filler paragraph number 999.");
 }
 
 TEST_F(MarkdownImport, EmphasisBecomesPrintControlsOnEveryLineItCovers) {
