@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/input_decoder.h"
+#include "platform/mapped_file.h"
 #include "platform/process.h"
 #include "platform/term_writer.h"
 #include "platform/terminal.h"
@@ -192,6 +193,8 @@ static void resizeTo(LoopState& st, TermSize size) {
 
 static void suspendSelf(LoopState& st) {
     terminalLeave();
+    // Stopped, the program cannot answer a lease break: mapped files become its own first.
+    copyMappedFilesIntoMemory();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     // Continued: take the terminal back and repaint everything.

@@ -20,6 +20,8 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "platform/mapped_file.h"
+
 // --- Reading and writing whole files --------------------------------------------------------
 
 // Devices and sockets have no end to read to (/dev/zero, a terminal) or are no documents at all;
@@ -408,6 +410,8 @@ static bool folderRefused(int err) {
 // Replaces the file at `path` so that, whatever fails, the file is either wholly old or wholly
 // new; where a replacement would do what a plain write would not, it is written in place.
 SysStatus replaceFile(const std::string& path, const FileBodyWriter& writeBody) {
+    // A file the document maps would be held up by our own lease, or cut from under the text.
+    copyMappedFilesIntoMemory();
     struct stat old {};
     const bool exists = lstat(path.c_str(), &old) == 0;
     if (!exists && errno != ENOENT) return SysStatus::fromErrno(errno);
