@@ -265,7 +265,9 @@ static bool inferHardReturns() {
         const std::string_view line = docLine(i);
         wide = wide || (isTextLine(line) && dispWidth(line) > gRightMargin);
         hard[static_cast<size_t>(i)] = i + 1 == count || endsParagraph(line, docLine(i + 1));
-        if (i % 65536 == 0 && !line.empty()) {
+        // Every few megabytes of a mapped file, the pages read are handed back.
+        if (!line.empty() && (released == nullptr || line.data() < released ||
+                              line.data() - released >= (std::ptrdiff_t{4} << 20))) {
             if (released != nullptr && line.data() > released)
                 releaseMappedPages(released, line.data());
             released = line.data();
