@@ -470,9 +470,16 @@ static SysStatus writeLines(int fd, std::string_view sep) {
     constexpr size_t kBuffer = size_t{1} << 20;
     std::string buf;
     buf.reserve(kBuffer + 4096);
+    const char* released = nullptr;  // as in inferHardReturns
     for (size_t i = 0; i < gLines.size(); ++i) {
         if (i > 0) buf += sep;
         const std::string_view line = docLine(static_cast<i64>(i));
+        if (!line.empty() && (released == nullptr || line.data() < released ||
+                              line.data() - released >= (std::ptrdiff_t{4} << 20))) {
+            if (released != nullptr && line.data() > released)
+                releaseMappedPages(released, line.data());
+            released = line.data();
+        }
         if (buf.size() + line.size() > kBuffer && !buf.empty()) {
             if (SysStatus st = writeAll(fd, buf); !st) return st;
             buf.clear();

@@ -61,7 +61,14 @@ void copyIntoMemory(Mapping& m) {
     const size_t len = roundUp(m.size);
     void* copy = mmap(nullptr, len, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (copy == MAP_FAILED) return;
-    std::memcpy(copy, m.bytes, m.size);
+    // A part at a time, each part's file pages handed back once copied: the copy does not hold
+    // the file twice over.
+    constexpr size_t kStep = size_t{4} << 20;
+    for (size_t at = 0; at < m.size; at += kStep) {
+        const size_t n = std::min(kStep, m.size - at);
+        std::memcpy(static_cast<char*>(copy) + at, m.bytes + at, n);
+        madvise(m.bytes + at, roundUp(n), MADV_DONTNEED);
+    }
     mprotect(copy, len, PROT_READ);
     if (mremap(copy, len, len, MREMAP_MAYMOVE | MREMAP_FIXED, m.bytes) == MAP_FAILED) {
         munmap(copy, len);
