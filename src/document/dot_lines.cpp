@@ -15,8 +15,8 @@ static i64 lineCount() {
 // A scan of a mapped file hands the pages it has read back now and then (platform/mapped_file),
 // so scanning a large document does not hold all of it in memory at once.
 static void releaseScanned(std::string_view line, const char*& from) {
-    if (line.empty() || (from != nullptr && line.data() - from < (std::ptrdiff_t{4} << 20) &&
-                         line.data() >= from))
+    if (line.empty() ||
+        (from != nullptr && line.data() - from < (std::ptrdiff_t{4} << 20) && line.data() >= from))
         return;
     if (from != nullptr && line.data() > from) releaseMappedPages(from, line.data());
     from = line.data();

@@ -26,7 +26,7 @@ struct Curl {
 // libcurl, loaded and initialised by the first call; nullptr with `error` set when it cannot be.
 const Curl* loadCurl(std::string& error) {
     static std::string failure;
-    static const Curl* curl = [] () -> const Curl* {
+    static const Curl* curl = []() -> const Curl* {
         static Curl c;
         void* lib = loadSharedLibrary(QY_LIBCURL_SONAME, failure);
         if (lib == nullptr || !bindSymbol(lib, "curl_global_init", c.global_init, failure) ||

@@ -9,9 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -186,8 +186,7 @@ void releaseMappedPages(const char* from, const char* to) {
     // Pages of our own would come back as zeros: only the file's are handed back.
     if (m == nullptr || m->fd < 0) return;
     const auto lo = reinterpret_cast<uintptr_t>(from);
-    const auto hi =
-        reinterpret_cast<uintptr_t>(std::min<const char*>(to, m->bytes + m->size));
+    const auto hi = reinterpret_cast<uintptr_t>(std::min<const char*>(to, m->bytes + m->size));
     const uintptr_t first = (lo + pageSize() - 1) / pageSize() * pageSize();
     const uintptr_t last = hi / pageSize() * pageSize();
     if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
