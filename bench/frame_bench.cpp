@@ -85,6 +85,44 @@ static void BM_FrameScrollOneLine(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameScrollOneLine)->Unit(benchmark::kMicrosecond);
 
+// Page down through the document: a page shares no rows with the one before, so this is the
+// most a moving key costs on the wire.
+static void BM_FramePageDown(benchmark::State& state) {
+    makeScreen(kProse);
+    gRow = 0;
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    size_t bytes = 0, frames = 0;
+    for (auto _ : state) {
+        if (gRow >= lastRow() - 80) gRow = 0;
+        Form_Key("pgdown");
+        bytes += writerFrame(writer, View(gModel)).size();
+        ++frames;
+    }
+    state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FramePageDown)->Unit(benchmark::kMicrosecond);
+
+// Four lines down in one frame, as a held arrow key draws when its repeats come faster than
+// frames are drawn: one scroll of four rows.
+static void BM_FrameScrollFourLines(benchmark::State& state) {
+    makeScreen(kProse);
+    gRow = 0;
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    size_t bytes = 0, frames = 0;
+    for (auto _ : state) {
+        for (int i = 0; i < 4; ++i) {
+            if (++gRow > lastRow()) gRow = 0;
+            View(gModel);  // each key settles the view as the event loop's would
+        }
+        bytes += writerFrame(writer, View(gModel)).size();
+        ++frames;
+    }
+    state.counters["bytes"] = static_cast<double>(bytes) / static_cast<double>(frames);
+}
+BENCHMARK(BM_FrameScrollFourLines)->Unit(benchmark::kMicrosecond);
+
 // The same as a person typing prose in the middle of a document: each key's handler (insert,
 // word wrap, undo bookkeeping) and then its frame.
 static void BM_KeyAndFrameTypingWords(benchmark::State& state) {

@@ -104,8 +104,32 @@ void BM_CursorMoveFrame(benchmark::State& state) {
     state.counters["maxBytes"] = static_cast<double>(largest);
 }
 
+// A box (a menu, a dialog) opens and closes over an empty page: the rows it covered come back
+// equal to every other row of the page, which the scroll search must not compare cell by cell
+// for every shift it tries.
+void BM_BoxOverEmptyPage(benchmark::State& state) {
+    const int w = state.range(0), h = state.range(1);
+    Canvas empty(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) placeText(empty, x, y, w, y == 1 ? "=" : " ", kText);
+    Canvas boxed = empty;
+    for (int y = h / 3; y < h / 3 + 8; ++y)
+        for (int x = w / 4; x < w / 4 + 30; ++x) placeText(boxed, x, y, w, "#", kStatus);
+    TermWriter writer;
+    writerFrame(writer, empty);
+    size_t total = 0, frames = 0;
+    for (auto _ : state) {
+        const std::string& out = writerFrame(writer, frames % 2 == 0 ? boxed : empty);
+        benchmark::DoNotOptimize(out.data());
+        total += out.size();
+        ++frames;
+    }
+    setBytes(state, total, frames);
+}
+
 }  // namespace
 
+BENCHMARK(BM_BoxOverEmptyPage)->Args({120, 40})->Args({200, 60});
 BENCHMARK(BM_FullFrame)->Args({80, 24})->Args({200, 60});
 BENCHMARK(BM_OneCellFrame)->Args({80, 24})->Args({200, 60});
 BENCHMARK(BM_CursorMoveFrame)->Args({80, 24})->Args({200, 60});

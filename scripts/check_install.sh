@@ -49,18 +49,20 @@ deb=$(ls "$scratch"/pkg/*.deb)
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
 
-# Every library the program links, except the sanitizer runtimes of a test build, comes from a
-# package the Depends line names.
+# Every library the program links or loads on first use, except the sanitizer runtimes of a
+# test build, comes from a package the Depends line names.
 while read -r lib; do
   case "$lib" in libasan.so* | libubsan.so* | libtsan.so* | liblsan.so*) continue ;; esac
   path=$(ldd "$build/quillory" | awk -v l="$lib" '$1 == l { print $3 }')
+  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
   [ -n "$path" ] || fail "cannot find $lib"
   pkg=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null) ||
     fail "no package holds $path"
   pkg=${pkg%%:*}
   [[ ", $depends," == *", $pkg,"* || ", $depends," == *", $pkg ("* ]] ||
     fail "Depends ($depends) lacks $pkg, which holds $lib"
-done < <(readelf -d "$build/quillory" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+done < <(readelf -d "$build/quillory" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'
+         cat "$build/libraries-loaded-on-first-use.txt")
 for pkg in fonts-dejavu-core; do
   [[ ", $depends," == *", $pkg,"* ]] || fail "Depends lacks $pkg"
 done

@@ -12,12 +12,25 @@ static i64 lineCount() {
     return static_cast<i64>(gLines.size());
 }
 
+// A scan of a mapped file hands the pages it has read back now and then (platform/mapped_file),
+// so scanning a large document does not hold all of it in memory at once.
+static void releaseScanned(std::string_view line, const char*& from) {
+    if (line.empty() ||
+        (from != nullptr && line.data() - from < (std::ptrdiff_t{4} << 20) && line.data() >= from))
+        return;
+    if (from != nullptr && line.data() > from) releaseMappedPages(from, line.data());
+    from = line.data();
+}
+
 static void rebuildDotRows() {
     gDotRows.clear();
     i64 r = 0;
-    gLines.forRuns(0, gLines.size(), [&r](const Line* first, const Line* last) {
-        for (const Line* line = first; line != last; ++line, ++r)
+    const char* released = nullptr;
+    gLines.forRuns(0, gLines.size(), [&r, &released](const Line* first, const Line* last) {
+        for (const Line* line = first; line != last; ++line, ++r) {
             if (isDotCmd(line->view())) gDotRows.push_back(r);
+            releaseScanned(line->view(), released);
+        }
     });
     gDotRowsLineCount = lineCount();
     ++gDotVersion;
@@ -42,8 +55,12 @@ void noteDotLinesChanged(i64 first, i64 endAfter) {
     // The lines have changed already: without memory for the index, the next use scans.
     try {
         std::vector<i64> added;
-        for (i64 r = first; r < endAfter; ++r)
-            if (isDotCmd(std::as_const(gLines)[static_cast<size_t>(r)])) added.push_back(r);
+        const char* released = nullptr;
+        for (i64 r = first; r < endAfter; ++r) {
+            const std::string_view line = std::as_const(gLines)[static_cast<size_t>(r)];
+            if (isDotCmd(line)) added.push_back(r);
+            releaseScanned(line, released);
+        }
         if (!added.empty()) {
             gDotRows.insert(rest, added.begin(), added.end());
             changed = true;

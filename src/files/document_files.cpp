@@ -19,6 +19,7 @@
 #include "files/rescue.h"
 #include "platform/encoding.h"
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "platform/text.h"
 #include "wrap/hard_wrap.h"
 
@@ -259,10 +260,18 @@ static bool inferHardReturns() {
     const i64 count = lineCount();
     HardFlags hard(static_cast<size_t>(count), 0);
     bool wide = false;
+    const char* released = nullptr;  // where the pages of a mapped file were last handed back
     for (i64 i = 0; i < count; ++i) {
         const std::string_view line = docLine(i);
         wide = wide || (isTextLine(line) && dispWidth(line) > gRightMargin);
         hard[static_cast<size_t>(i)] = i + 1 == count || endsParagraph(line, docLine(i + 1));
+        // Every few megabytes of a mapped file, the pages read are handed back.
+        if (!line.empty() && (released == nullptr || line.data() < released ||
+                              line.data() - released >= (std::ptrdiff_t{4} << 20))) {
+            if (released != nullptr && line.data() > released)
+                releaseMappedPages(released, line.data());
+            released = line.data();
+        }
     }
     gHard.assign(std::move(hard));
     return wide;
@@ -351,6 +360,36 @@ static FileFormat readFormat(const std::string& path, TextBytes& bytes, std::str
     return format;
 }
 
+// From this size on a file is mapped rather than read where that is safe: the lines borrow the
+// page cache's copy of its bytes instead of a second one in the editor.
+static constexpr size_t kMapMinBytes = size_t{4} << 20;
+
+// Whether the mapped bytes can be the editor's text as they stand (UTF-8 throughout, LF line
+// ends: nothing to decode or convert, so never a WordStar file or a legacy code page either),
+// and their format if so. One pass a few megabytes at a time, handing back each part's memory
+// once read, so the file is never held whole.
+static bool mappedTextFits(const std::string& path, const TextBytes& bytes, FileFormat& format) {
+    constexpr size_t kStep = size_t{8} << 20;
+    const std::string_view all = bytes.view();
+    size_t lineEnds = 0;
+    for (size_t at = 0; at < all.size();) {
+        // Parts end at a line end, which no UTF-8 sequence spans.
+        size_t end = std::min(all.size(), at + kStep);
+        const size_t nl = end < all.size() ? all.find('\n', end) : std::string_view::npos;
+        end = nl == std::string_view::npos ? all.size() : nl + 1;
+        const std::string_view part = all.substr(at, end - at);
+        const bool fits = utf8Census(part).stray == 0 && part.find('\r') == std::string_view::npos;
+        lineEnds += static_cast<size_t>(std::count(part.begin(), part.end(), '\n'));
+        releaseMappedPages(part.data(), part.data() + part.size());
+        if (!fits) return false;
+        at = end;
+    }
+    format = FileFormat{};
+    format.kept = lineEnds > 0;
+    format.lf = format.kept || detectUnicode(path);
+    return true;
+}
+
 static std::string openedMessage(const std::string& path, const FileFormat& format) {
     std::string details = std::to_string(gLines.size()) + " lines";
     if (format.wordStar) details = "WordStar format, " + details;
@@ -363,8 +402,18 @@ static std::string openedMessage(const std::string& path, const FileFormat& form
 }
 
 void loadFile(const std::string& path) {
-    TextBytes bytes;
-    const SysStatus read = readText(path, bytes);
+    FileFormat format;
+    TextBytes bytes = TextBytes::mapFile(path, kMapMinBytes);
+    bool mapped = bytes.size() > 0;
+    if (mapped) {
+        try {
+            mapped = mappedTextFits(path, bytes, format);
+        } catch (const std::bad_alloc&) {
+            mapped = false;
+        }
+        if (!mapped) bytes = TextBytes();
+    }
+    const SysStatus read = mapped ? SysStatus::ok() : readText(path, bytes);
     if (read.err == ENOENT || read.err == ENOTDIR || read.err == EISDIR) {
         gFileName = path;
         setNewFileFormat(detectUnicode(path));
@@ -384,12 +433,13 @@ void loadFile(const std::string& path) {
     }
     // The text is made in the bytes as read, and the lines borrow them: one pass over the bytes
     // and no allocation per line (a legacy encoding is converted into a new block first).
-    FileFormat format;
     try {
-        std::string converted;
-        format = readFormat(path, bytes, converted);
-        if (format.encoding != "UTF-8") bytes = TextBytes(converted);
-        if (!format.wordStar) bytes.setSize(normaliseLineEnds(bytes.data(), bytes.size()));
+        if (!mapped) {
+            std::string converted;
+            format = readFormat(path, bytes, converted);
+            if (format.encoding != "UTF-8") bytes = TextBytes(converted);
+            if (!format.wordStar) bytes.setSize(normaliseLineEnds(bytes.data(), bytes.size()));
+        }
         setDocText(std::move(bytes));
     } catch (const std::bad_alloc&) {
         gMessage = "Cannot open " + path + ": " + kNoMemory;
@@ -420,9 +470,16 @@ static SysStatus writeLines(int fd, std::string_view sep) {
     constexpr size_t kBuffer = size_t{1} << 20;
     std::string buf;
     buf.reserve(kBuffer + 4096);
+    const char* released = nullptr;  // as in inferHardReturns
     for (size_t i = 0; i < gLines.size(); ++i) {
         if (i > 0) buf += sep;
         const std::string_view line = docLine(static_cast<i64>(i));
+        if (!line.empty() && (released == nullptr || line.data() < released ||
+                              line.data() - released >= (std::ptrdiff_t{4} << 20))) {
+            if (released != nullptr && line.data() > released)
+                releaseMappedPages(released, line.data());
+            released = line.data();
+        }
         if (buf.size() + line.size() > kBuffer && !buf.empty()) {
             if (SysStatus st = writeAll(fd, buf); !st) return st;
             buf.clear();

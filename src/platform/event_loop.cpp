@@ -15,6 +15,7 @@
 #include <cstring>
 
 #include "platform/input_decoder.h"
+#include "platform/mapped_file.h"
 #include "platform/process.h"
 #include "platform/term_writer.h"
 #include "platform/terminal.h"
@@ -98,6 +99,9 @@ struct LoopState {
     // When the terminal's bytes last arrived: the decoder's time-outs count from there, however
     // many wakes and signals come in between.
     std::chrono::steady_clock::time_point lastInput = std::chrono::steady_clock::now();
+    // When the last frame was written, and whether a frame is held back until kFrameGap after it.
+    std::chrono::steady_clock::time_point lastFrame{};
+    bool frameHeld = false;
 };
 }  // namespace
 
@@ -145,8 +149,10 @@ static void deliver(LoopState& st, const Event& raw) {
 }
 
 static void flushFrame(LoopState& st) {
+    st.frameHeld = false;
     if (!st.dirty || st.done || !st.pending) return;
     st.dirty = false;
+    st.lastFrame = std::chrono::steady_clock::now();
     const std::string& bytes =
         writerFrame(st.writer, clipToTerminal(*st.pending, st.size, st.clipped));
     if (!bytes.empty() && !terminalWrite(bytes.data(), bytes.size())) {
@@ -157,6 +163,28 @@ static void flushFrame(LoopState& st) {
     if (st.program.shown) st.program.shown();
 }
 
+// Keys that come faster than this share a frame. A key typed on its own is drawn at once; a held
+// key, a burst of PgDn or a drag draws at most one frame per gap, so a slow link carries each
+// page once instead of every page in between, and the last key's frame follows within the gap.
+// Under the gap between keys of the fastest typist, and well under one a person could see.
+static constexpr std::chrono::milliseconds kFrameGap{8};
+
+static void flushOrHold(LoopState& st) {
+    if (st.dirty && !st.done && std::chrono::steady_clock::now() - st.lastFrame < kFrameGap) {
+        st.frameHeld = true;
+        return;
+    }
+    flushFrame(st);
+}
+
+// Milliseconds until a held frame is due: -1 when none is held, 0 when due.
+static int msUntilHeldFrame(const LoopState& st) {
+    if (!st.frameHeld || !st.dirty) return -1;
+    const auto left = kFrameGap - (std::chrono::steady_clock::now() - st.lastFrame);
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<long long>(ms, 0, kFrameGap.count()));
+}
+
 static void resizeTo(LoopState& st, TermSize size) {
     st.size = size;
     writerInvalidate(st.writer);
@@ -165,6 +193,8 @@ static void resizeTo(LoopState& st, TermSize size) {
 
 static void suspendSelf(LoopState& st) {
     terminalLeave();
+    // Stopped, the program cannot answer a lease break: mapped files become its own first.
+    copyMappedFilesIntoMemory();
     signal(SIGTSTP, SIG_DFL);
     raise(SIGTSTP);
     // Continued: take the terminal back and repaint everything.
@@ -280,7 +310,12 @@ int runEventLoop(const LoopProgram& program) {
     while (!st.done) {
         const int timerMs = msUntilProgramTimer(st);
         const int decoderMs = msUntilDecoderTimeout(st);
-        const int timeout = earlier(decoderMs, timerMs);
+        const int frameMs = msUntilHeldFrame(st);
+        const int timeout = earlier(earlier(decoderMs, timerMs), frameMs);
+        if (frameMs == 0) {
+            flushFrame(st);
+            continue;
+        }
         if (decoderMs == 0) {
             std::vector<Event> events;
             decodeTimeout(st.decoder, events);
@@ -305,10 +340,16 @@ int runEventLoop(const LoopProgram& program) {
             flushFrame(st);
             continue;
         }
-        if (fds[1].revents & POLLIN) handleSignals(st);
-        if (!st.done && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) handleInput(st);
-        if (!st.done && (fds[2].revents & POLLIN)) handleWakes(st);
-        flushFrame(st);
+        const bool signalled = (fds[1].revents & POLLIN) != 0;
+        const bool typed = (fds[0].revents & (POLLIN | POLLHUP | POLLERR)) != 0;
+        const bool woken = (fds[2].revents & POLLIN) != 0;
+        if (signalled) handleSignals(st);
+        if (!st.done && typed) handleInput(st);
+        if (!st.done && woken) handleWakes(st);
+        if (typed && !signalled && !woken)
+            flushOrHold(st);
+        else
+            flushFrame(st);
     }
 
     gLoopRunning = false;

@@ -20,6 +20,8 @@
 #include <mach-o/dyld.h>
 #endif
 
+#include "platform/mapped_file.h"
+
 // --- Reading and writing whole files --------------------------------------------------------
 
 // Devices and sockets have no end to read to (/dev/zero, a terminal) or are no documents at all;
@@ -371,6 +373,9 @@ static SysStatus rewriteInPlace(const std::string& path, int fd, const FileBodyW
 
 // Opens the existing regular file for writing in place.
 static SysStatus rewriteInPlace(const std::string& path, const FileBodyWriter& writeBody) {
+    // A file the document maps would wait on our own lease and change under the text. A file
+    // replaced by a rename needs none of this: the mapping keeps the old one.
+    copyMappedFilesIntoMemory();
     const int fd = open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return SysStatus::fromErrno(errno);
     return rewriteInPlace(path, fd, writeBody);
@@ -381,6 +386,7 @@ static SysStatus rewriteInPlace(const std::string& path, const FileBodyWriter& w
 // its target as a plain write would. Resolving the link here and replacing its target instead
 // would write where another user's link points, past those rules.
 static SysStatus writeThroughLink(const std::string& path, const FileBodyWriter& writeBody) {
+    copyMappedFilesIntoMemory();
     // Non-blocking, so that a FIFO without a reader fails instead of stalling the event loop.
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0666);
     if (fd < 0) return SysStatus::fromErrno(errno);

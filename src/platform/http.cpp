@@ -1,12 +1,48 @@
 // HTTP GET through libcurl. Only http and https are spoken, so an address from a configuration
-// file (or a redirect) cannot make the editor read local files or other services.
+// file (or a redirect) cannot make the editor read local files or other services. libcurl and
+// its TLS stack are most of the memory the program's libraries take, and only a download needs
+// them: they are loaded by the first one.
 #include "platform/http.h"
 
 #include <curl/curl.h>
 
 #include <mutex>
 
+#include "platform/shared_library.h"
+
 namespace {
+
+// The functions used, typed by the library's own declarations.
+struct Curl {
+    decltype(&curl_global_init) global_init;
+    decltype(&curl_easy_init) easy_init;
+    decltype(&curl_easy_setopt) easy_setopt;
+    decltype(&curl_easy_perform) easy_perform;
+    decltype(&curl_easy_getinfo) easy_getinfo;
+    decltype(&curl_easy_cleanup) easy_cleanup;
+    decltype(&curl_easy_strerror) easy_strerror;
+};
+
+// libcurl, loaded and initialised by the first call; nullptr with `error` set when it cannot be.
+const Curl* loadCurl(std::string& error) {
+    static std::string failure;
+    static const Curl* curl = []() -> const Curl* {
+        static Curl c;
+        void* lib = loadSharedLibrary(QY_LIBCURL_SONAME, failure);
+        if (lib == nullptr || !bindSymbol(lib, "curl_global_init", c.global_init, failure) ||
+            !bindSymbol(lib, "curl_easy_init", c.easy_init, failure) ||
+            !bindSymbol(lib, "curl_easy_setopt", c.easy_setopt, failure) ||
+            !bindSymbol(lib, "curl_easy_perform", c.easy_perform, failure) ||
+            !bindSymbol(lib, "curl_easy_getinfo", c.easy_getinfo, failure) ||
+            !bindSymbol(lib, "curl_easy_cleanup", c.easy_cleanup, failure) ||
+            !bindSymbol(lib, "curl_easy_strerror", c.easy_strerror, failure))
+            return nullptr;
+        c.global_init(CURL_GLOBAL_DEFAULT);
+        return &c;
+    }();
+    if (curl == nullptr) error = failure;
+    return curl;
+}
 
 struct Sink {
     std::string* body;
@@ -35,40 +71,39 @@ int onProgress(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off
 }  // namespace
 
 HttpResult httpGet(const std::string& url, const HttpLimits& limits) {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-
     HttpResult result;
-    CURL* curl = curl_easy_init();
+    const Curl* lib = loadCurl(result.error);
+    if (lib == nullptr) return result;
+    CURL* curl = lib->easy_init();
     if (curl == nullptr) {
         result.error = "HTTP client unavailable";
         return result;
     }
     Sink sink{&result.body, limits.maxBodyBytes};
     char errbuf[CURL_ERROR_SIZE] = {0};
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
-    curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
+    lib->easy_setopt(curl, CURLOPT_URL, url.c_str());
+    lib->easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    lib->easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    lib->easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    lib->easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, limits.connectTimeoutMs);
+    lib->easy_setopt(curl, CURLOPT_TIMEOUT_MS, limits.totalTimeoutMs);
+    lib->easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.maxBodyBytes));
     // No signals: the editor's own handlers stay in charge, and name look-ups still time out.
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
-    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(curl, CURLOPT_USERAGENT, "quillory");
+    lib->easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    lib->easy_setopt(curl, CURLOPT_WRITEFUNCTION, appendBody);
+    lib->easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
+    lib->easy_setopt(curl, CURLOPT_ERRORBUFFER, errbuf);
+    lib->easy_setopt(curl, CURLOPT_USERAGENT, "quillory");
     if (limits.cancel != nullptr || limits.progress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<HttpLimits*>(&limits));
+        lib->easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        lib->easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, onProgress);
+        lib->easy_setopt(curl, CURLOPT_XFERINFODATA, const_cast<HttpLimits*>(&limits));
     }
 
-    const CURLcode code = curl_easy_perform(curl);
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
-    curl_easy_cleanup(curl);
+    const CURLcode code = lib->easy_perform(curl);
+    lib->easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &result.status);
+    lib->easy_cleanup(curl);
 
     if (code == CURLE_OK) {
         result.transferred = true;
@@ -81,6 +116,6 @@ HttpResult httpGet(const std::string& url, const HttpLimits& limits) {
     else if (sink.overflow || code == CURLE_FILESIZE_EXCEEDED)
         result.error = "download larger than " + std::to_string(limits.maxBodyBytes) + " bytes";
     else
-        result.error = errbuf[0] != '\0' ? errbuf : curl_easy_strerror(code);
+        result.error = errbuf[0] != '\0' ? errbuf : lib->easy_strerror(code);
     return result;
 }

@@ -375,6 +375,34 @@ static bool rowsEqual(const Canvas& a, int ya, const Canvas& b, int yb) {
     return std::memcmp(a.row(ya), b.row(yb), static_cast<size_t>(a.width) * sizeof(Cell)) == 0;
 }
 
+// The scroll search compares rows by these: on a screen of many equal rows (an empty page) it
+// would otherwise compare whole rows for every shift it tries. Two rows with the same hash are
+// taken as equal there; were they not, the scroll would only cost bytes, since the rows it
+// moved are compared cell by cell afterwards.
+static uint64_t rowHash(const Canvas& c, int y) {
+    static_assert(sizeof(Cell) == sizeof(uint64_t));
+    const Cell* cells = c.row(y);
+    uint64_t h = 0x9E3779B97F4A7C15ULL;
+    for (int x = 0; x < c.width; ++x) {
+        uint64_t v;
+        std::memcpy(&v, &cells[x], sizeof v);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDULL;
+        h ^= h >> 32;
+    }
+    return h;
+}
+
+namespace {
+// Row hashes of the canvas being drawn (next) and of what the terminal shows (last).
+struct RowHashes {
+    const std::vector<uint64_t>& next;
+    const std::vector<uint64_t>& last;
+    bool same(int yNext, int yLast) const {
+        return next[static_cast<size_t>(yNext)] == last[static_cast<size_t>(yLast)];
+    }
+};
+}  // namespace
+
 namespace {
 // Terminal rows [top, bottom] move up by `shift` rows (down when negative).
 struct ScrollPlan {
@@ -399,14 +427,14 @@ static int rewriteCost(const Canvas& a, int ya, const Canvas& b, int yb) {
 // The changed rows around `y` that show the old rows `shift` further down, as a scroll plan.
 // At the end the text moves away from, a row that moved but changed a little (the cursor left
 // it) goes along too, when that leaves fewer cells to draw than keeping it in place.
-static ScrollPlan planAround(const Canvas& last, const Canvas& next,
+static ScrollPlan planAround(const Canvas& last, const Canvas& next, const RowHashes& hashes,
                              const std::vector<uint8_t>& differs, int y, int shift) {
     const int h = next.height;
     auto inRange = [&](int r) {
         return r >= 0 && r < h && r + shift >= 0 && r + shift < h &&
                differs[static_cast<size_t>(r)];
     };
-    auto moved = [&](int r) { return inRange(r) && rowsEqual(next, r, last, r + shift); };
+    auto moved = [&](int r) { return inRange(r) && hashes.same(r, r + shift); };
     auto nearly = [&](int r) {
         if (!inRange(r)) return false;
         const int moved = rewriteCost(next, r, last, r + shift);
@@ -434,7 +462,7 @@ static ScrollPlan planAround(const Canvas& last, const Canvas& next,
 
 // Looks for a block of rows that moved together by up to half the screen, starting from the
 // first rows that differ (a changed status line or a box may come first).
-static ScrollPlan findScroll(const Canvas& last, const Canvas& next,
+static ScrollPlan findScroll(const Canvas& last, const Canvas& next, const RowHashes& hashes,
                              const std::vector<uint8_t>& differs) {
     ScrollPlan best;
     const int h = next.height, maxShift = h / 2;
@@ -444,9 +472,8 @@ static ScrollPlan findScroll(const Canvas& last, const Canvas& next,
         ++tried;
         for (int d = 1; d <= maxShift; ++d) {
             for (int shift : {d, -d}) {
-                if (y + shift < 0 || y + shift >= h || !rowsEqual(next, y, last, y + shift))
-                    continue;
-                ScrollPlan plan = planAround(last, next, differs, y, shift);
+                if (y + shift < 0 || y + shift >= h || !hashes.same(y, y + shift)) continue;
+                ScrollPlan plan = planAround(last, next, hashes, differs, y, shift);
                 if (plan.saved > best.saved) best = plan;
             }
         }
@@ -494,6 +521,11 @@ static void applyScroll(Frame& f, const ScrollPlan& plan) {
     const int clearFrom = plan.shift > 0 ? plan.bottom - plan.shift + 1 : plan.top;
     std::fill_n(last.writeRow(clearFrom), static_cast<size_t>(std::abs(plan.shift)) * rowCells,
                 unknownCell());
+    std::vector<uint64_t>& hashes = f.w.lastHashes;
+    std::memmove(&hashes[static_cast<size_t>(to)], &hashes[static_cast<size_t>(from)],
+                 static_cast<size_t>(moved) * sizeof(uint64_t));
+    std::fill_n(&hashes[static_cast<size_t>(clearFrom)], std::abs(plan.shift),
+                rowHash(last, clearFrom));
 }
 
 // ---- Building a frame ----
@@ -613,6 +645,11 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
         writer.last = Canvas(next.width, next.height);
         writer.pending.assign(cellCount, 0);
     }
+    if (full || writer.lastHashes.size() != static_cast<size_t>(next.height)) {
+        writer.lastHashes.resize(static_cast<size_t>(next.height));
+        for (int y = 0; y < next.height; ++y)
+            writer.lastHashes[static_cast<size_t>(y)] = rowHash(writer.last, y);
+    }
 
     // Rows nobody wrote since this canvas was drawn are the same; the others are compared.
     const bool sameCanvas = !full && next.serial == writer.drawnSerial &&
@@ -625,9 +662,15 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
         differs[r] = !rowsEqual(next, y, writer.last, y);
         differing += differs[r];
     }
+    // Rows that differ get hashes of their own; the others have those of the rows they equal.
+    std::vector<uint64_t>& nextHashes = writer.nextHashes;
+    nextHashes = writer.lastHashes;
+    for (int y = 0; y < next.height; ++y)
+        if (differs[static_cast<size_t>(y)]) nextHashes[static_cast<size_t>(y)] = rowHash(next, y);
     // Blocks of rows that moved (text above and below a box that stays, say) scroll one by one.
     for (int block = 0; block < 3 && !full && differing > kScrollMinRows; ++block) {
-        const ScrollPlan plan = findScroll(writer.last, next, differs);
+        const ScrollPlan plan =
+            findScroll(writer.last, next, RowHashes{nextHashes, writer.lastHashes}, differs);
         if (plan.saved < kScrollMinRows) break;
         applyScroll(f, plan);
         for (int y = plan.top; y <= plan.bottom; ++y) {
@@ -650,6 +693,7 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
     for (int y = 0; y < next.height; ++y) {
         if (!differs[static_cast<size_t>(y)]) continue;
         std::copy_n(next.row(y), next.width, writer.last.writeRow(y));
+        writer.lastHashes[static_cast<size_t>(y)] = nextHashes[static_cast<size_t>(y)];
     }
     writer.haveLast = true;
     writer.drawnSerial = next.serial;

@@ -21,6 +21,8 @@ struct TermWriter {
     int cursorY = -1;
     uint64_t drawnSerial = 0;  // the canvas drawn last, and the write counts of its rows then
     std::vector<uint32_t> drawnRowWrites;
+    std::vector<uint64_t> lastHashes;  // per row of `last`: the scroll search compares these
+    std::vector<uint64_t> nextHashes;  // the same for the frame being built
     std::string out;                 // the bytes of the frame being built
     std::vector<uint8_t> pending;    // per cell: still to be written in this frame
     std::vector<int16_t> paletteFg;  // per style: its 256-colour foreground, -1 not yet found

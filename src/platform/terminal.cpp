@@ -13,6 +13,8 @@
 #include <cerrno>
 #include <cstdlib>
 
+#include "platform/mapped_file.h"
+
 // Taking the terminal over, in this order; kLeaveModes undoes it in reverse.
 static constexpr char kEnterModes[] =
     "\x1b[?1049h"  // alternate screen; the normal one and its cursor come back on leaving
@@ -111,7 +113,9 @@ static void takeTerminal() {
     writeAll(kEnterModes, sizeof kEnterModes - 1);
 }
 
-static void onFatalSignal(int sig) {
+static void onFatalSignal(int sig, siginfo_t* info, void*) {
+    // A page of a mapped file that vanished reads as zeros instead.
+    if (sig == SIGBUS && info != nullptr && repairMappedFault(info->si_addr)) return;
     const int savedErrno = errno;
     if (void (*hook)() = gFatalHook) hook();
     terminalLeave();
@@ -140,9 +144,9 @@ static void installExitHooks() {
         sigaltstack(&alt, nullptr);
     }
     struct sigaction sa = {};
-    sa.sa_handler = onFatalSignal;
+    sa.sa_sigaction = onFatalSignal;
     sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_ONSTACK;
+    sa.sa_flags = SA_ONSTACK | SA_SIGINFO;
     for (int sig : kFatalSignals) catchFatal(sig, sa);
     for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) catchFatal(sig, sa);
 

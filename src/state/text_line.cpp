@@ -17,7 +17,10 @@ TextBlock* Line::blocks_[Line::kMaxBlocks] = {};
 static void dropHolder(TextBlock* block, TextBlock** table) noexcept {
     if (--block->refs != 0) return;
     if (block->id != kNoBlockId) table[block->id] = nullptr;
-    std::free(block);
+    if (block->mapped)
+        unmapFileBytes(block->bytes());
+    else
+        std::free(block);
 }
 
 // --- Line -----------------------------------------------------------------------------------
@@ -153,7 +156,7 @@ TextBytes::~TextBytes() {
 
 char* TextBytes::room(size_t size) {
     // Lines point into the block, so it cannot move once they exist.
-    if (block_ != nullptr && (block_->refs != 1 || block_->id != kNoBlockId))
+    if (block_ != nullptr && (block_->refs != 1 || block_->id != kNoBlockId || block_->mapped))
         throw std::bad_alloc();
     if (size > SIZE_MAX - sizeof(TextBlock)) throw std::bad_alloc();
     void* grown = std::realloc(block_, sizeof(TextBlock) + size);
@@ -161,10 +164,26 @@ char* TextBytes::room(size_t size) {
     if (block_ == nullptr) {
         static_cast<TextBlock*>(grown)->refs = 1;
         static_cast<TextBlock*>(grown)->id = kNoBlockId;
+        static_cast<TextBlock*>(grown)->mapped = false;
     }
     block_ = static_cast<TextBlock*>(grown);
     room_ = size;
     return data();
+}
+
+TextBytes TextBytes::mapFile(const std::string& path, size_t minSize) {
+    TextBytes text;
+    size_t size = 0;
+    char* bytes = mapFileBytes(path, sizeof(TextBlock), minSize, size);
+    if (bytes == nullptr) return text;
+    auto* block = reinterpret_cast<TextBlock*>(bytes) - 1;
+    block->refs = 1;
+    block->id = kNoBlockId;
+    block->mapped = true;
+    text.block_ = block;
+    text.size_ = size;
+    text.room_ = size;
+    return text;
 }
 
 bool TextBytes::share() {

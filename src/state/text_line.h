@@ -9,12 +9,16 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <string>
 #include <string_view>
+
+#include "platform/mapped_file.h"
 
 // A block of shared text: the count of its holders, then the bytes.
 struct TextBlock {
     size_t refs;
-    size_t id;  // its place in the table of blocks lines borrow from; kNoBlockId while none
+    size_t id;    // its place in the table of blocks lines borrow from; kNoBlockId while none
+    bool mapped;  // the bytes are a file mapped read-only (platform/mapped_file.h)
     const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
     char* bytes() { return reinterpret_cast<char*>(this + 1); }
 };
@@ -91,6 +95,10 @@ class TextBytes {
     explicit TextBytes(std::string_view bytes);
     TextBytes(TextBytes&& other) noexcept;
     TextBytes& operator=(TextBytes&& other) noexcept;
+    // The file at `path` mapped instead of read, when it is at least `minSize` bytes and can be
+    // mapped safely; empty otherwise (then read it). The bytes are read-only: data() must not
+    // be written through.
+    static TextBytes mapFile(const std::string& path, size_t minSize);
     TextBytes(const TextBytes&) = delete;
     TextBytes& operator=(const TextBytes&) = delete;
     ~TextBytes();
@@ -113,7 +121,14 @@ class TextBytes {
         const bool shared = share();
         const char* start = view().data();
         const char* const end = start + size_;
+        const char* released = start;
         for (;;) {
+            // A mapped file's pages hand their memory back once cut, so the cut does not hold
+            // the whole file at once.
+            if (start - released >= kReleaseStep && block_->mapped) {
+                releaseMappedPages(released, start);
+                released = start;
+            }
             const auto* nl = static_cast<const char*>(
                 start == end ? nullptr
                              : std::memchr(start, '\n', static_cast<size_t>(end - start)));
@@ -125,6 +140,7 @@ class TextBytes {
     }
 
    private:
+    static constexpr std::ptrdiff_t kReleaseStep = std::ptrdiff_t{8} << 20;
     // Gives the block a place in the table lines borrow from; false when the table is full.
     bool share();
     Line borrow(bool shared, const char* at, size_t len);

@@ -5,7 +5,9 @@
 #include <vterm.h>
 
 #include <cstring>
+#include <fstream>
 #include <memory>
+#include <sstream>
 
 #include "e2e/e2e_harness.h"
 #include "e2e/editor_e2e_support.h"
@@ -252,6 +254,20 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
     EXPECT_EQ(s->cell(4, 7).text, "x") << s->dump();
     EXPECT_EQ(s->cell(1, 8).text, "e\xcc\x81") << s->dump();
     EXPECT_EQ(s->cell(2, 8).text, "x") << s->dump();
+}
+
+// Downloads, PDF output and office files are all a session may never use: their libraries are
+// loaded by the first command that needs them, so editing costs none of their memory.
+TEST(FrameE2E, EditingLoadsNoLibraryOfTheRarelyUsedCommands) {
+    auto s = openEditor("plain.WSu", std::string_view("some text\n"));
+    s->send("typed ");
+    ASSERT_TRUE(waitForStatus(*s, "Col 7")) << s->dump();
+    std::ifstream maps("/proc/" + std::to_string(s->pid()) + "/maps");
+    std::stringstream mapped;
+    mapped << maps.rdbuf();
+    ASSERT_NE(mapped.str().find("libc.so"), std::string::npos) << mapped.str();
+    for (const char* library : {"libcurl", "libssl", "libgnutls"})
+        EXPECT_EQ(mapped.str().find(library), std::string::npos) << library << " is loaded";
 }
 
 }  // namespace

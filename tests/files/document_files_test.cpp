@@ -1105,6 +1105,82 @@ TEST_F(DocumentFiles, InsertThatCannotReadChangesNothingAndSaysWhy) {
     }
 }
 
+// --- Large files, mapped rather than read ----------------------------------------------------
+
+bool mapsFile(const std::string& path) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.size() >= path.size() && line.compare(line.size() - path.size(), path.size(),
+                                                       path) == 0)
+            return true;
+    return false;
+}
+
+// Some megabytes of prose in numbered lines, every line end `eol`.
+std::string bigText(const std::string& eol, const std::string& word = "caf\xC3\xA9") {
+    std::string text;
+    for (int i = 0; text.size() < (size_t{5} << 20); ++i)
+        text += "line " + std::to_string(i) + " of prose about the " + word + eol;
+    return text;
+}
+
+// A big file opens without a copy of its bytes, and another program truncating and rewriting
+// it, or a save of the document into the same file in place, neither ends the editor nor loses
+// the document's text.
+TEST_F(DocumentFiles, MappedFileKeepsTheTextWhenTheFileIsRewritten) {
+    const std::string text = bigText("\n");
+    const std::string path = fs::canonical(dir.write("big.txt", text)).string();
+    loadFile(path);
+    ASSERT_TRUE(mapsFile(path));
+    EXPECT_EQ(gFileEncoding, "UTF-8");
+    EXPECT_TRUE(gIsUnicode);
+    EXPECT_EQ(docLine(7), "line 7 of prose about the caf\u00E9");
+
+    const ChildResult truncated = runInChild([&path] {
+        std::ofstream(path, std::ios::trunc) << "rewritten\n";
+        return std::string("done");
+    });
+    ASSERT_EQ(truncated.report, "done");
+    EXPECT_FALSE(mapsFile(path));
+    EXPECT_TRUE(joinDoc() == text);
+    EXPECT_EQ(ScratchDir::read(path), "rewritten\n");
+
+    // With a second name the save writes the file in place, through the document's own lease.
+    std::ofstream(path, std::ios::trunc) << text;
+    loadFile(path);
+    ASSERT_TRUE(mapsFile(path));
+    fs::create_hard_link(path, dir.file("second-name.txt"));
+    replaceInLine(1, 0, 0, "y");
+    EXPECT_EQ(saveFile(true), WriteOutcome::Written);
+    const size_t second = text.find('\n') + 1;
+    EXPECT_TRUE(ScratchDir::read(dir.file("second-name.txt")) ==
+                text.substr(0, second) + "y" + text.substr(second));
+}
+
+// Big files that need decoding are read as before: line ends and code pages are still kept.
+TEST_F(DocumentFiles, BigFilesThatNeedDecodingAreReadAndKeepTheirFormat) {
+    struct Case {
+        std::string name, bytes, line7, encoding;
+        bool lf;
+    };
+    const Case cases[] = {
+        {"crlf.txt", bigText("\r\n"), "line 7 of prose about the caf\u00E9", "UTF-8", false},
+        {"latin1.txt", bigText("\n", "caf\xE9"), "line 7 of prose about the caf\u00E9",
+         "WINDOWS-1252", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir.write(c.name, c.bytes);
+        loadFile(path);
+        EXPECT_EQ(docLine(7), c.line7);
+        EXPECT_EQ(gFileEncoding, c.encoding);
+        EXPECT_EQ(gIsUnicode, c.lf);
+        gModified = true;
+        EXPECT_EQ(saveFile(true), WriteOutcome::Written);
+        EXPECT_TRUE(ScratchDir::read(path) == c.bytes);
+    }
+}
+
 }  // namespace
 
 // The name chooses the line ends of a document that came from no file, also when it is saved
