@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/column_cache.h"
 #include "document/dot_lines.h"
 #include "document/vis_rows.h"
 #include "platform/text.h"
@@ -165,8 +166,11 @@ void withStandInLines(std::vector<std::string>&& lines, const std::function<void
 
 void replaceInLine(i64 row, ByteOffset pos, i64 count, std::string_view bytes) {
     if (row < 0 || row >= lineCount()) return;
+    const uint64_t changesBefore = gLines.changeCount();
+    columnCacheBeforeEdit(row, std::max<i64>(pos, 0));
     gLines.replaceBytes(static_cast<size_t>(row), static_cast<size_t>(std::max<i64>(pos, 0)),
                         static_cast<size_t>(std::max<i64>(count, 0)), bytes);
+    columnCacheAfterEdit(changesBefore);
     touchLine(row);
 }
 

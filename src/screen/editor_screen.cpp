@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "document/buffer.h"
+#include "document/column_cache.h"
 #include "document/movement.h"
 #include "document/vis_rows.h"
 #include "input/menus.h"
@@ -112,7 +113,7 @@ static std::string statusText() {
     s += gModified ? "*" : " ";
     s += gFileName;
     s += "    Line " + std::to_string(gRow + 1);
-    s += "  Col " + std::to_string(runeIndexOf(curLine(), gCol) + 1);
+    s += "  Col " + std::to_string(cursorCharColumn() + 1);
     s += std::string("    ") + (gInsert ? "INSERT" : "OVERTYPE");
     s += "    " + encodingDisplayName(gFileEncoding) + (gIsUnicode ? " LF" : " CRLF");
     if (gNonDocument) s += "    NON-DOCUMENT";
@@ -142,7 +143,7 @@ static std::string lastChars(std::string_view s, i64 chars) {
 // end kept (the end names the file).
 static std::string narrowStatus(i64 w) {
     std::string tail = "  " + std::to_string(gRow + 1) + ":" +
-                       std::to_string(runeIndexOf(curLine(), gCol) + 1) +
+                       std::to_string(cursorCharColumn() + 1) +
                        (gInsert ? " INS" : " OVR");
     const char* wrap = gWrapMode == "soft" ? " SOFT" : gWrapMode == "off" ? " NOWRAP" : " HARD";
     if (charCount(tail) + charCount(wrap) + 4 <= w) tail += wrap;
