@@ -11,6 +11,7 @@
 
 #include "document/buffer.h"
 #include "document/undo.h"
+#include "document/vis_rows.h"
 #include "input/keys.h"
 #include "input/prompt.h"
 #include "input/prompt_modes.h"
@@ -66,16 +67,18 @@ void expectFresh(i64 row, ByteOffset pos, const std::string& step) {
         << step << " row " << row << " at " << pos;
 }
 
-std::string words(std::mt19937& rng, size_t bytes) {
+// Words with print controls, some beyond ASCII unless `asciiOnly`.
+std::string words(std::mt19937& rng, size_t bytes, bool asciiOnly = false) {
     static const char* const kPieces[] = {"word ",
-                                          "\xC3\xA9t\xC3\xA9 ",
-                                          "\xE6\x97\xA5\xE6\x9C\xAC ",
                                           "\x02"
                                           "bold\x02 ",
                                           "\x19it\x19 ",
+                                          "\xC3\xA9t\xC3\xA9 ",
+                                          "\xE6\x97\xA5\xE6\x9C\xAC ",
                                           "\xF0\x9F\x98\x80 "};
     std::string s;
-    while (s.size() < bytes) s += kPieces[rng() % std::size(kPieces)];
+    const size_t choices = asciiOnly ? 3 : std::size(kPieces);
+    while (s.size() < bytes) s += kPieces[rng() % choices];
     return s;
 }
 
@@ -120,10 +123,11 @@ TEST_F(ColumnCache, PlacesFollowEditsInLongLines) {
 // the cursor's character column, and the screen is the one drawn with nothing kept.
 TEST_F(ColumnCache, TheScreenMatchesAFreshCountAfterEveryCommand) {
     std::mt19937 rng(3);
-    const std::string line = words(rng, 12000);
-    const ByteOffset mid = snapToRune(line, byteLen(line) / 2);
-    for (const char* mode : {"off", "hard", "soft"}) {
-        SCOPED_TRACE(mode);
+    const std::string mixed = words(rng, 12000), ascii = words(rng, 12000, true);
+    for (const auto& [mode, line] : {std::pair{"off", mixed}, std::pair{"hard", mixed},
+                                     std::pair{"soft", mixed}, std::pair{"soft", ascii}}) {
+        SCOPED_TRACE(mode + std::string(line == ascii ? " ascii" : ""));
+        const ByteOffset mid = snapToRune(line, byteLen(line) / 2);
         resetGlobals();
         dropColumnCache();
         loadDocument({"first", line, "last"}, {}, 1, mid);
@@ -150,6 +154,9 @@ TEST_F(ColumnCache, TheScreenMatchesAFreshCountAfterEveryCommand) {
             ASSERT_EQ(cursorCharColumn(), runeIndexOf(curLine(), gCol)) << what;
             dropColumnCache();
             const Screen fresh = qy_Render(100, 30);
+            for (i64 r = 0; gWrapMode == "soft" && r < lineCount(); ++r)
+                ASSERT_EQ(lineRowStarts(r), screenSegments(docLine(r), wrapWidth()))
+                    << what << ": the rows of line " << r;
             ASSERT_EQ(fresh.size(), drawn.size()) << what;
             for (size_t r = 0; r < fresh.size(); ++r) {
                 ASSERT_EQ(textOf(drawn[r]), textOf(fresh[r])) << what << " row " << r;
