@@ -165,8 +165,19 @@ static std::string fittedStatus(i64 w) {
     return narrowStatus(w);
 }
 
-static std::string rulerText(i64 w) {
-    std::string s;
+// Drawn again only when what it shows changed: typing changes none of it.
+static const std::string& rulerText(i64 w) {
+    struct Shown {
+        i64 w = -1, left = 0, leftMargin = 0, rightMargin = 0;
+        std::vector<i64> tabs;
+        std::string text;
+    };
+    static Shown shown;
+    if (shown.w == w && shown.left == gLeft && shown.leftMargin == gLeftMargin &&
+        shown.rightMargin == gRightMargin && shown.tabs == gTabStops)
+        return shown.text;
+    shown = Shown{w, gLeft, gLeftMargin, gRightMargin, gTabStops, std::string()};
+    std::string& s = shown.text;
     for (i64 rx = 0; rx < w; ++rx) {
         const i64 dc = gLeft + rx;
         char c = '-';
@@ -180,7 +191,7 @@ static std::string rulerText(i64 w) {
             c = '!';
         s += c;
     }
-    return s;
+    return shown.text;
 }
 
 static void repairDocument() {

@@ -240,10 +240,10 @@ static bool allPlainAscii(const char* p) {
     return ((below | above | v) & kHigh) == 0;
 }
 
-// Whether the row draws document line rowIdx itself (not a stand-in), so the kept places of
-// long lines can answer for it.
-static bool isDocumentLine(const RowSource& src) {
-    return src.rowIdx >= 0 && src.rowIdx <= lastRow() &&
+// Whether the row draws a long document line (rowIdx itself, not a stand-in), so the kept places
+// of long lines can answer for it; a short line is counted on the spot.
+static bool isLongDocumentLine(const RowSource& src) {
+    return src.line.size() >= 4096 && src.rowIdx >= 0 && src.rowIdx <= lastRow() &&
            docLine(src.rowIdx).data() == src.line.data() &&
            docLine(src.rowIdx).size() == src.line.size();
 }
@@ -259,13 +259,13 @@ static LineAttrs attrsFromToggles(unsigned t) {
 
 // The attributes in force at the row's first character.
 static LineAttrs rowStartAttrs(const RowSource& src) {
-    if (isDocumentLine(src)) return attrsFromToggles(toggleParityAt(src.rowIdx, src.pos));
+    if (isLongDocumentLine(src)) return attrsFromToggles(toggleParityAt(src.rowIdx, src.pos));
     return attrsAt(src.line, src.pos);
 }
 
 // The character column of the row's first character.
 static i64 rowStartCharCol(const RowSource& src) {
-    if (isDocumentLine(src)) return charColumnAt(src.rowIdx, src.pos);
+    if (isLongDocumentLine(src)) return charColumnAt(src.rowIdx, src.pos);
     return runeIndexOf(src.line, std::min<i64>(src.pos, byteLen(src.line)));
 }
 
