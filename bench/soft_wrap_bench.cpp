@@ -59,6 +59,27 @@ BENCHMARK(BM_SoftKeyTypeMidDocument) SOFT_SIZES;
 BENCHMARK(BM_SoftKeyCursorDown) SOFT_SIZES;
 BENCHMARK(BM_SoftKeyPageDown) SOFT_SIZES;
 
+// Typing in the middle of one 5 MB line of words shown in soft wrap (about 60 000 visual rows),
+// beside BM_KeyTypeLongLine's wrap off.
+static void BM_SoftKeyTypeLongLine(benchmark::State& state) {
+    resetShell();
+    std::string line;
+    while (line.size() < 5'000'000) line += "word ";
+    setDoc(line);
+    gWrapMode = "soft";
+    gWordWrap = false;
+    gRow = 0;
+    gCol = static_cast<i64>(line.size() / 2);
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    syncUndoBaseline();
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    for (auto _ : state) keyAndFrame(writer, "x");
+}
+BENCHMARK(BM_SoftKeyTypeLongLine)->Unit(benchmark::kMicrosecond);
+
 // A 100k-line document of paragraphs hard-wrapped over three lines: ^O W into soft wrap (the
 // paragraphs joined, the first frame wrapping every one), then on to off and back to hard (the
 // paragraphs wrapped again), with a frame after each.

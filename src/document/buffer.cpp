@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/column_cache.h"
 #include "document/dot_lines.h"
 #include "document/vis_rows.h"
 #include "platform/text.h"
@@ -173,8 +174,16 @@ void withStandInLines(std::vector<std::string>&& lines, const std::function<void
 
 void replaceInLine(i64 row, ByteOffset pos, i64 count, std::string_view bytes) {
     if (row < 0 || row >= lineCount()) return;
-    gLines.replaceBytes(static_cast<size_t>(row), static_cast<size_t>(std::max<i64>(pos, 0)),
-                        static_cast<size_t>(std::max<i64>(count, 0)), bytes);
+    const i64 oldLen = byteLen(docLine(row));
+    const ByteOffset at = std::clamp<i64>(pos, 0, oldLen);
+    const i64 removed = std::clamp<i64>(count, 0, oldLen - at);
+    const i64 inserted = byteLen(bytes);  // `bytes` may be part of the line, gone after the edit
+    const uint64_t changesBefore = gLines.changeCount();
+    columnCacheBeforeEdit(row, at);
+    gLines.replaceBytes(static_cast<size_t>(row), static_cast<size_t>(at),
+                        static_cast<size_t>(removed), bytes);
+    columnCacheAfterEdit(changesBefore);
+    noteVisRowsLineEdit(row, at, removed, inserted, changesBefore);
     touchLine(row);
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "document/buffer.h"
+#include "document/column_cache.h"
 #include "platform/numbers.h"
 #include "platform/text.h"
 
@@ -37,7 +38,7 @@ static void joinWithNext(i64 row) {
 
 // The cursor column as a character index, the measure tab stops use.
 static i64 cursorCharCol() {
-    return runeIndexOf(curLine(), gCol);
+    return cursorCharColumn();
 }
 
 // --- Typing ---------------------------------------------------------------------------------

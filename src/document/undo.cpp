@@ -202,7 +202,8 @@ static void pushUndoState(LineDelta text, i64 row, i64 col) {
     gUndoRow.push_back(row);
     gUndoCol.push_back(col);
     if (gUndoDoc.size() > kMaxUndo) {
-        // The oldest entry is relative to the one above it; nothing refers to it.
+        // The oldest entry is relative to the one above it; nothing refers to it. Once the
+        // history is full this happens on every key, hence a deque for the texts.
         gUndoDoc.erase(gUndoDoc.begin());
         gUndoRow.erase(gUndoRow.begin());
         gUndoCol.erase(gUndoCol.begin());
@@ -246,8 +247,8 @@ void clearUndoHistory() {
 
 // Takes the top entry of `from` (relative to the baseline) and makes it the document, after
 // pushing the present text onto `to`.
-static void swapWithTop(std::vector<LineDelta>& from, std::vector<i64>& fromRow,
-                        std::vector<i64>& fromCol, std::vector<LineDelta>& to,
+static void swapWithTop(std::deque<LineDelta>& from, std::vector<i64>& fromRow,
+                        std::vector<i64>& fromCol, std::deque<LineDelta>& to,
                         std::vector<i64>& toRow, std::vector<i64>& toCol, bool capTo) {
     // A change not recorded yet (Undo chosen with the mouse right after typing): the present
     // text goes onto `to`, and the entry below it there must then be relative to that text.

@@ -7,6 +7,7 @@
 // document drops the table instead, and the next use wraps every line once.
 #include "document/vis_rows.h"
 
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -294,6 +295,36 @@ std::pair<ByteOffset, ByteOffset> VisRowTable::rowRange(i64 line, i64 j) {
     return {start, end};
 }
 
+std::pair<const ByteOffset*, i64> VisRowTable::extraStarts(i64 line) {
+    const size_t c = chunkOfLine(line);
+    if (c >= chunks_.size()) return {nullptr, 0};
+    const Run& ch = chunks_[c];
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
+    const i64 eb = ch.extraBegin(k);
+    return {ch.starts.data() + eb, ch.extraEnd(k) - eb};
+}
+
+void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<ByteOffset>& fresh,
+                                  ByteOffset shift) {
+    const size_t c = chunkOfLine(line);
+    if (c >= chunks_.size()) return;
+    Run& ch = chunks_[c];
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
+    const i64 eb = ch.extraBegin(k), ee = ch.extraEnd(k);
+    from = std::clamp<i64>(from, 0, ee - eb);
+    to = std::clamp<i64>(to, from, ee - eb);
+    const auto at = [&ch](i64 i) { return ch.starts.begin() + i; };
+    for (auto it = at(eb + to); it != at(ee); ++it) *it += shift;
+    const i64 grow = static_cast<i64>(fresh.size()) - (to - from);
+    if (grow > 0) ch.starts.insert(at(eb + to), static_cast<size_t>(grow), 0);
+    if (grow < 0) ch.starts.erase(at(eb + to + grow), at(eb + to));
+    std::copy(fresh.begin(), fresh.end(), at(eb + from));
+    if (grow == 0) return;
+    for (auto it = ch.ends.begin() + k; it != ch.ends.end(); ++it) *it += grow;
+    // The chunks after this one start at other rows now.
+    summed_ = std::min({summed_, c + 1, chunks_.size()});
+}
+
 void VisRowTable::replace(i64 first, i64 count, Run&& run) {
     first = std::clamp<i64>(first, 0, lines_);
     count = std::clamp<i64>(count, 0, lines_ - first);
@@ -382,8 +413,134 @@ void dropVisRows() {
     gVisRows.clear();
 }
 
+// --- An edit inside one long line ---------------------------------------------------------------
+// A row of a line without bytes beyond ASCII depends on the bytes from its start up to a little
+// past its end alone: each row starts afresh (no column carried over, no break found earlier),
+// and a row reads no further than the first byte of the row after next. So an edit leaves the
+// rows two before it as they were, and once a row starts again where an old row started (moved
+// by the edit) in the bytes after it, every later row is the old one moved. Lines with other
+// bytes are measured in cells and broken by script rules over the whole line: they are wrapped
+// whole.
+
+// Lines shorter than this are wrapped whole: it costs less than finding where to start.
+static constexpr i64 kPatchFrom = 4096;
+
+// A long line known to hold only ASCII bytes, as the change count last saw it.
+struct AsciiLine {
+    bool known = false;
+    i64 row = 0;
+    uint64_t changes = 0;
+    size_t size = 0;
+};
+static AsciiLine asciiLine;
+
+// The edit announced for the next change report (see noteVisRowsLineEdit).
+struct PendingEdit {
+    bool set = false;
+    i64 row = 0;
+    ByteOffset pos = 0;
+    i64 removed = 0;
+    i64 inserted = 0;
+    uint64_t changesBefore = 0;
+    uint64_t changesAfter = 0;
+};
+static PendingEdit pendingEdit;
+
+static bool allAscii(std::string_view s) {
+    unsigned char any = 0;
+    for (const char c : s) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
+// The start of the row after the one starting at segStart in an ASCII line, as appendRowStarts
+// finds it; -1 when that row is the line's last.
+static ByteOffset nextAsciiRowStart(std::string_view line, ByteOffset segStart, i64 width) {
+    const i64 len = byteLen(line);
+    const i64 x = segStart + width;  // the first byte that does not fit
+    if (x >= len) return -1;
+    const void* space = memrchr(line.data() + segStart, ' ', static_cast<size_t>(x - segStart + 1));
+    i64 brk = space != nullptr
+                  ? std::min(static_cast<i64>(static_cast<const char*>(space) - line.data()) + 1, x)
+                  : x;
+    while (brk < len && line[static_cast<size_t>(brk)] == ' ') ++brk;
+    return brk >= len ? -1 : brk;
+}
+
+// Wraps line `row` again from a little before the edit until its rows meet the old ones.
+static void rewrapFromEdit(i64 row, const PendingEdit& e) {
+    const std::string_view line = lineAt(row);
+    const i64 width = gVisRows.width();
+    const auto [old, count] = gVisRows.extraStarts(row);
+    // Row starts after the first at or before the edit: the edit is in row k (0 the first).
+    const i64 k = std::upper_bound(old, old + count, e.pos) - old;
+    const i64 from = std::max<i64>(k - 2, 0);  // the first start after 0 wrapped again
+    const ByteOffset shift = e.inserted - e.removed;
+    std::vector<ByteOffset> fresh;
+    i64 to = count;
+    ByteOffset s = from == 0 ? 0 : old[from - 1];
+    for (i64 m = from;;) {
+        s = nextAsciiRowStart(line, s, width);
+        if (s < 0) break;
+        if (s >= e.pos + e.inserted) {
+            const ByteOffset was = s - shift;
+            while (m < count && old[m] < was) ++m;
+            if (m < count && old[m] == was) {
+                to = m;
+                break;
+            }
+        }
+        fresh.push_back(s);
+    }
+    gVisRows.editExtraStarts(row, from, to, fresh, shift);
+}
+
+// Takes the announced edit when it is the change being reported and nothing else changed since.
+static bool takeLineEdit(i64 first, i64 endAfter, PendingEdit& e) {
+    e = pendingEdit;
+    pendingEdit.set = false;
+    return e.set && e.row == first && endAfter == first + 1 && first < lineCount() &&
+           gLines.changeCount() == e.changesAfter;
+}
+
+// Wraps the edited line again from the edit when it is long and all ASCII; false when it is to
+// be wrapped whole.
+static bool patchEditedLine(const PendingEdit& e) {
+    const std::string_view line = lineAt(e.row);
+    const AsciiLine was = asciiLine;
+    asciiLine.known = false;
+    if (byteLen(line) < kPatchFrom || byteLen(line) <= gVisRows.width() ||
+        gVisRows.lineCount() != lineCount())
+        return false;
+    const bool wasAscii = was.known && was.row == e.row && was.changes == e.changesBefore &&
+                          static_cast<i64>(was.size) + e.inserted - e.removed == byteLen(line);
+    const bool ascii =
+        wasAscii
+            ? allAscii(line.substr(static_cast<size_t>(e.pos), static_cast<size_t>(e.inserted)))
+            : allAscii(line);
+    if (ascii) asciiLine = AsciiLine{true, e.row, gLines.changeCount(), line.size()};
+    if (!ascii || !wasAscii) return false;
+    rewrapFromEdit(e.row, e);
+    return true;
+}
+
+void noteVisRowsLineEdit(i64 row, ByteOffset pos, i64 removed, i64 inserted,
+                         uint64_t changesBefore) {
+    pendingEdit =
+        PendingEdit{true, row, pos, removed, inserted, changesBefore, gLines.changeCount()};
+}
+
 void noteVisRowsChanged(i64 first, i64 endAfter) {
+    PendingEdit edit;
+    const bool lineEdit = takeLineEdit(first, endAfter, edit);
     if (!gVisRows.built()) return;
+    if (lineEdit) {
+        try {
+            if (patchEditedLine(edit)) return;
+        } catch (const std::bad_alloc&) {
+            dropVisRows();
+            return;
+        }
+    }
     const i64 n = lineCount();
     const i64 oldCount = gVisRows.lineCount();
     const i64 oldEnd = endAfter - (n - oldCount);
@@ -436,6 +593,9 @@ i64 cursorVisRow() {
     if (lineCount() == 0) return 0;
     const i64 row = std::clamp<i64>(gRow, 0, lineCount() - 1);
     const ByteOffset col = std::clamp<i64>(gCol, 0, byteLen(lineAt(row)));
-    const std::vector<ByteOffset> segs = lineRowStarts(row);
-    return gVisRows.firstRowOf(row) + segIndexOf(segs, col);
+    ensureVisRows();
+    // The row holding col is the count of row starts after the first at or before it; a long
+    // line's starts are not copied to find it.
+    const auto [starts, count] = gVisRows.extraStarts(row);
+    return gVisRows.firstRowOf(row) + (std::upper_bound(starts, starts + count, col) - starts);
 }

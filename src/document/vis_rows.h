@@ -5,12 +5,13 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "state/vis_row_table.h"
 #include "state/globals.h"
+#include "state/vis_row_table.h"
 
 // --- The rows of one line -------------------------------------------------------------------
 bool softWrapOn();
@@ -61,3 +62,8 @@ i64 cursorVisRow();
 void dropVisRows();
 // Called for every change report of the line buffer (see noteLinesChanged).
 void noteVisRowsChanged(i64 first, i64 endAfter);
+// Announces the next change report as an edit inside line `row`: bytes [pos, pos + removed)
+// became `inserted` bytes, the document's change count going from changesBefore to what it is
+// now. A long line is then wrapped again from the edit on, not from its start.
+void noteVisRowsLineEdit(i64 row, ByteOffset pos, i64 removed, i64 inserted,
+                         uint64_t changesBefore);

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "document/buffer.h"
+#include "document/column_cache.h"
 #include "document/clipboard.h"
 #include "document/editing.h"
 #include "document/find.h"
@@ -85,7 +86,7 @@ static void prefixKey(const std::string& key) {
 }
 
 static void tabKey() {
-    const i64 t = runeIndexOf(curLine(), gCol);
+    const i64 t = cursorCharColumn();
     const i64 target = nextTabStop(t);
     for (i64 k = t; k < target; ++k) insertChar(" ");
 }

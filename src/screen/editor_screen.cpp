@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "document/buffer.h"
+#include "document/column_cache.h"
 #include "document/movement.h"
 #include "document/vis_rows.h"
 #include "input/menus.h"
@@ -112,7 +113,7 @@ static std::string statusText() {
     s += gModified ? "*" : " ";
     s += gFileName;
     s += "    Line " + std::to_string(gRow + 1);
-    s += "  Col " + std::to_string(runeIndexOf(curLine(), gCol) + 1);
+    s += "  Col " + std::to_string(cursorCharColumn() + 1);
     s += std::string("    ") + (gInsert ? "INSERT" : "OVERTYPE");
     s += "    " + encodingDisplayName(gFileEncoding) + (gIsUnicode ? " LF" : " CRLF");
     if (gNonDocument) s += "    NON-DOCUMENT";
@@ -142,7 +143,7 @@ static std::string lastChars(std::string_view s, i64 chars) {
 // end kept (the end names the file).
 static std::string narrowStatus(i64 w) {
     std::string tail = "  " + std::to_string(gRow + 1) + ":" +
-                       std::to_string(runeIndexOf(curLine(), gCol) + 1) +
+                       std::to_string(cursorCharColumn() + 1) +
                        (gInsert ? " INS" : " OVR");
     const char* wrap = gWrapMode == "soft" ? " SOFT" : gWrapMode == "off" ? " NOWRAP" : " HARD";
     if (charCount(tail) + charCount(wrap) + 4 <= w) tail += wrap;
@@ -164,8 +165,19 @@ static std::string fittedStatus(i64 w) {
     return narrowStatus(w);
 }
 
-static std::string rulerText(i64 w) {
-    std::string s;
+// Drawn again only when what it shows changed: typing changes none of it.
+static const std::string& rulerText(i64 w) {
+    struct Shown {
+        i64 w = -1, left = 0, leftMargin = 0, rightMargin = 0;
+        std::vector<i64> tabs;
+        std::string text;
+    };
+    static Shown shown;
+    if (shown.w == w && shown.left == gLeft && shown.leftMargin == gLeftMargin &&
+        shown.rightMargin == gRightMargin && shown.tabs == gTabStops)
+        return shown.text;
+    shown = Shown{w, gLeft, gLeftMargin, gRightMargin, gTabStops, std::string()};
+    std::string& s = shown.text;
     for (i64 rx = 0; rx < w; ++rx) {
         const i64 dc = gLeft + rx;
         char c = '-';
@@ -179,7 +191,7 @@ static std::string rulerText(i64 w) {
             c = '!';
         s += c;
     }
-    return s;
+    return shown.text;
 }
 
 static void repairDocument() {

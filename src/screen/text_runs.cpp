@@ -11,6 +11,7 @@
 
 #include "document/blocks.h"
 #include "document/buffer.h"
+#include "document/column_cache.h"
 #include "document/vis_rows.h"
 
 // Screen row of the first text row in the editor screen.
@@ -239,6 +240,35 @@ static bool allPlainAscii(const char* p) {
     return ((below | above | v) & kHigh) == 0;
 }
 
+// Whether the row draws a long document line (rowIdx itself, not a stand-in), so the kept places
+// of long lines can answer for it; a short line is counted on the spot.
+static bool isLongDocumentLine(const RowSource& src) {
+    return src.line.size() >= 4096 && src.rowIdx >= 0 && src.rowIdx <= lastRow() &&
+           docLine(src.rowIdx).data() == src.line.data() &&
+           docLine(src.rowIdx).size() == src.line.size();
+}
+
+static LineAttrs attrsFromToggles(unsigned t) {
+    LineAttrs a;
+    a.bold = (((t & kToggleBold) != 0) != ((t & kToggleDouble) != 0));
+    a.ital = (t & kToggleItalic) != 0;
+    a.undl = (t & kToggleUnderline) != 0;
+    a.strk = (t & kToggleStrike) != 0;
+    return a;
+}
+
+// The attributes in force at the row's first character.
+static LineAttrs rowStartAttrs(const RowSource& src) {
+    if (isLongDocumentLine(src)) return attrsFromToggles(toggleParityAt(src.rowIdx, src.pos));
+    return attrsAt(src.line, src.pos);
+}
+
+// The character column of the row's first character.
+static i64 rowStartCharCol(const RowSource& src) {
+    if (isLongDocumentLine(src)) return charColumnAt(src.rowIdx, src.pos);
+    return runeIndexOf(src.line, std::min<i64>(src.pos, byteLen(src.line)));
+}
+
 static bool isAscii(char c) {
     return static_cast<unsigned char>(c) < 0x80;
 }
@@ -248,11 +278,11 @@ static void renderCells(StyledRow& out, const RowSource& src, i64 count, const S
     const std::string_view line = src.line;
     const bool isDot = !line.empty() && line[0] == '.';
     const Style& useBase = isDot ? dotLineStyle() : baseSt;
-    LineAttrs attrs = isDot ? LineAttrs{} : attrsAt(line, src.pos);
+    LineAttrs attrs = isDot ? LineAttrs{} : rowStartAttrs(src);
     const RowBlock block = rowBlock(src.rowIdx);
     const bool cursorRow = src.rowIdx == gRow;
     // The column of the first character, for a column block; fill cells count on from the end.
-    i64 charCol = block.columns ? runeIndexOf(line, std::min<i64>(src.pos, byteLen(line))) : 0;
+    i64 charCol = block.columns ? rowStartCharCol(src) : 0;
     // The text this row may draw, so a cluster never reaches past the segment's end.
     const std::string_view text = line.substr(0, static_cast<size_t>(src.textEnd));
 
@@ -432,7 +462,7 @@ static bool describeRow(const RowSource& src, i64 count, TextRowFacts& m, std::s
     m.tags = gShowTags;
     m.dot = !src.line.empty() && src.line[0] == '.';
     m.blank = false;
-    m.attrs = m.dot ? LineAttrs{} : attrsAt(src.line, src.pos);
+    m.attrs = m.dot ? LineAttrs{} : rowStartAttrs(src);
     m.cursor = src.rowIdx == gRow ? gCol - src.pos : std::numeric_limits<i64>::min();
     m.segEnd = src.segment ? src.segEnd - src.pos : -1;
     m.lastSegment = src.segment && src.segEnd == byteLen(src.line);
@@ -440,8 +470,7 @@ static bool describeRow(const RowSource& src, i64 count, TextRowFacts& m, std::s
     m.blockColumns = block.columns;
     m.blockLo = m.blockHi = 0;
     if (block.any) {
-        const i64 origin =
-            block.columns ? runeIndexOf(src.line, std::min(src.pos, byteLen(src.line))) : src.pos;
+        const i64 origin = block.columns ? rowStartCharCol(src) : src.pos;
         constexpr i64 kFar = std::numeric_limits<i64>::max() / 2;
         m.blockLo = std::clamp(block.lo, -kFar, kFar) - origin;
         m.blockHi = std::clamp(block.hi, -kFar, kFar) - origin;

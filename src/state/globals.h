@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -49,10 +50,10 @@ extern i64 gPrevRow;                     // line of the previous cursor position
 extern i64 gPrevCol;                     // byte offset of the previous cursor position
 extern std::vector<i64> gMarkRow;        // line of place markers 0-9 (-1: not set)
 extern std::vector<i64> gMarkCol;        // byte offset of place markers 0-9
-extern std::vector<LineDelta> gUndoDoc;  // undo stack of whole texts, at most 200 (see LineDelta)
+extern std::deque<LineDelta> gUndoDoc;   // undo stack of whole texts, at most 200 (see LineDelta)
 extern std::vector<i64> gUndoRow;        // cursor line stored with each undo text
 extern std::vector<i64> gUndoCol;        // cursor byte offset stored with each undo text
-extern std::vector<LineDelta> gRedoDoc;  // redo stack of whole texts
+extern std::deque<LineDelta> gRedoDoc;   // redo stack of whole texts
 extern std::vector<i64> gRedoRow;        // cursor line stored with each redo text
 extern std::vector<i64> gRedoCol;        // cursor byte offset stored with each redo text
 extern LineDelta gLastDoc;               // undo baseline, as the change that turns gLines back

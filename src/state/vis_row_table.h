@@ -42,6 +42,13 @@ class VisRowTable {
     // The line that holds row v and the index of v among that line's rows.
     std::pair<i64, i64> lineOfRow(i64 v);
 
+    // Line `line`'s row starts after its first, as an array held inside the table, and their count.
+    std::pair<const ByteOffset*, i64> extraStarts(i64 line);
+    // An edit inside line `line` wrapped again only where its rows changed: its row starts after
+    // the first [from, to) become `fresh`, and the ones after them move by `shift` bytes.
+    void editExtraStarts(i64 line, i64 from, i64 to, const std::vector<ByteOffset>& fresh,
+                         ByteOffset shift);
+
    private:
     // Sums chunk starts until chunk c has its own, or to the end for c beyond the last.
     void sumTo(size_t c);

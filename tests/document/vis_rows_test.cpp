@@ -207,6 +207,57 @@ TEST_F(VisRows, KeptRowsFollowEveryChange) {
     expectTableMatches(33, "new width");
 }
 
+// Edits inside long lines wrap them again from the edit, not from the start: spaces that move
+// breaks back into the row before, runs of spaces, words wider than a row, a character beyond
+// ASCII coming and going (the line wrapped whole meanwhile), a line cut below the length where
+// edits are followed from where they happen, and the cursor's row after each.
+TEST_F(VisRows, RowsOfALongLineFollowEditsInsideIt) {
+    std::mt19937 rng(31);
+    auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
+    static const char* const kBits[] = {
+        " ", "a", "  ", "word ", "     ", "x y", "averyveryverylongwordthatisnotbrokenbyanyspace",
+        ""};
+    auto text = [&](i64 bytes) {
+        std::string s;
+        while (byteLen(s) < bytes) s += kBits[pick(6)];
+        return s;
+    };
+    loadDocument({"short", text(6000), "between", text(5000)});
+    gRightMargin = 17;
+    buildVisRows(wrapWidth());
+    i64 row = 1;
+    for (int step = 0; step < 200; ++step) {
+        if (pick(8) == 0) row = 4 - row;
+        const i64 len = byteLen(docLine(row));
+        const ByteOffset pos = pick(len + 1);
+        switch (pick(16)) {
+            case 0:  // the end cut off, the line shorter than its last rows; sometimes short
+                replaceInLine(row, pos, len, "");
+                if (pick(2) == 0) replaceInLine(row, byteLen(docLine(row)), 0, text(3000));
+                break;
+            case 1:
+                replaceInLine(row, len, 0, text(pick(3000)));
+                break;
+            case 2:  // a character beyond ASCII for one check
+                replaceInLine(row, pos, 0, kE);
+                expectTableMatches(17, "step " + std::to_string(step) + " with " + kE);
+                replaceInLine(row, pos, byteLen(kE), "");
+                break;
+            default:
+                replaceInLine(row, pos, pick(4), kBits[pick(std::size(kBits))]);
+                break;
+        }
+        if (pick(3) == 0) {
+            gRow = row;
+            gCol = std::min(pos, byteLen(docLine(row)));
+            const Segs segs = screenSegments(docLine(row), wrapWidth());
+            ASSERT_EQ(cursorVisRow(), firstVisRowOf(row) + segIndexOf(segs, gCol)) << step;
+        }
+        expectTableMatches(17, "step " + std::to_string(step));
+        if (HasFatalFailure()) return;
+    }
+}
+
 TEST_F(VisRows, AChangeToMostOfTheDocumentIsWrappedOnceAtTheNextUse) {
     gRightMargin = 10;
     loadDocument(Lines(1000, "aaaa bbbb cccc"));
