@@ -389,8 +389,9 @@ void afterEvent(std::chrono::steady_clock::time_point now) {
 
 long msUntilShellTimer(std::chrono::steady_clock::time_point now) {
     const long recovery = recoveryMsUntilDue(now);
-    if (!runCommandActive()) return recovery;
-    return recovery < 0 ? kRunPollMs : std::min(recovery, kRunPollMs);
+    const long run = runCommandMsUntilLook(now);
+    if (recovery < 0 || run < 0) return std::max(recovery, run);
+    return std::min(recovery, run);
 }
 
 void shellTimer(std::chrono::steady_clock::time_point now) {

@@ -167,6 +167,7 @@ i64 gCalcPos;
 double gCalcExact;
 std::string gCalcExactText;
 RunningCommand gRunCommand;
+MonoTime gRunNextLook;
 i64 gTabWidth;
 i64 gStartCols;
 i64 gStartRows;
@@ -341,6 +342,7 @@ void resetGlobals() {
     gCalcExact = 0;
     gCalcExactText.clear();
     gRunCommand = RunningCommand{};
+    gRunNextLook = MonoTime{};
     gTabWidth = 5;
     gStartCols = 80;
     gStartRows = 24;

@@ -230,6 +230,7 @@ extern std::string gCalcExactText;
 // File > Run: the command running while the editor goes on (pid -1: none); while it runs only
 // Esc reaches it, to stop it.
 extern RunningCommand gRunCommand;
+extern MonoTime gRunNextLook;  // when the running command is looked at next
 
 // --- Configuration --------------------------------------------------------------------------
 extern i64 gTabWidth;             // spacing of the default tab positions

@@ -156,14 +156,22 @@ void runCommandWithLimits(const std::string& cmd, std::chrono::milliseconds time
         return;
     }
     gMessage = "Running… Esc to stop";
+    gRunNextLook = std::chrono::steady_clock::now() + kRunLookEvery;
 }
 
 bool runCommandActive() {
     return gRunCommand.pid >= 0;
 }
 
+long runCommandMsUntilLook(std::chrono::steady_clock::time_point now) {
+    if (!runCommandActive()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(gRunNextLook - now).count();
+    return std::max<long>(0, static_cast<long>(left));
+}
+
 void runCommandTick() {
     if (!runCommandActive()) return;
+    gRunNextLook = std::chrono::steady_clock::now() + kRunLookEvery;
     const size_t outputCap = gRunCommand.maxOutput;
     const std::chrono::milliseconds timeout = gRunCommand.timeout;
     ProcessResult run;

@@ -38,7 +38,7 @@ inline constexpr size_t kRunOutputCap = 64 * 1024;
 // How long a command stopped with Esc has to end before it is killed.
 inline constexpr std::chrono::milliseconds kRunStopGrace{500};
 // How often a running command is looked at.
-inline constexpr long kRunPollMs = 25;
+inline constexpr std::chrono::milliseconds kRunLookEvery{25};
 
 // Starts the user's command through "sh -c"; the editor goes on drawing while it runs, with
 // "Running… Esc to stop" in the message, and its output is shown on one line once it ends (see
@@ -49,6 +49,8 @@ void runCommandWithLimits(const std::string& cmd, std::chrono::milliseconds time
                           size_t outputCap);
 // A command started by doRunDos is still running.
 bool runCommandActive();
+// Milliseconds until the running command is to be looked at again; -1 when none runs.
+long runCommandMsUntilLook(std::chrono::steady_clock::time_point now);
 // Looks at the running command: collects its output and, once it has ended, shows it.
 void runCommandTick();
 // Esc while a command runs: asks it to end (TERM to its process group, KILL after the grace).

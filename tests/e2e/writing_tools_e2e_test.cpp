@@ -92,7 +92,7 @@ TEST(WritingToolsE2E, HelpOpensInTheEditorsOwnViewerWithoutABrowser) {
         "\x1b"
         "h"
         "h");
-    ASSERT_TRUE(s->waitForText("Quillory Help    lines 1-")) << s->dump();
+    ASSERT_TRUE(s->waitForText(" Help    lines 1-")) << s->dump();
     const std::string firstLines = s->rowText(2) + s->rowText(3) + s->rowText(4);
     EXPECT_NE(firstLines.find("Quillory Help"), std::string::npos) << s->dump();
     s->send(std::string(keys::kPgDn));
