@@ -4,6 +4,7 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -90,33 +91,78 @@ static void BM_KeyUndo(benchmark::State& s) {
     }
 }
 
-// A key typed just as the recovery copy falls due: the key, its frame and the start of the copy
-// (the fork of the writer), timed together; compared with BM_KeyTypeMidDocument, the key alone.
-// The writer of the iteration before has finished before the next one is timed.
+// Where the recovery benchmarks write their copies.
+namespace {
+struct RecoveryBenchDoc {
+    explicit RecoveryBenchDoc(i64 lines)
+        : dir(std::filesystem::temp_directory_path() / ("qy-bench-" + std::to_string(getpid()))) {
+        makeDocument(lines);
+        std::filesystem::create_directories(dir);
+        gFileName = (dir / "doc.WSu").string();
+        gModified = true;
+    }
+    ~RecoveryBenchDoc() {
+        recoveryQuit();
+        std::filesystem::remove_all(dir);
+    }
+    std::filesystem::path dir;
+};
+}  // namespace
+
+// Every remaining step of the copy at work, as the loop takes them while no key waits.
+static void finishRecoveryCopy(std::chrono::steady_clock::time_point when) {
+    while (recoveryWriterActive()) {
+        if (recoveryMsUntilDue(when) > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        recoveryTick(when);
+    }
+}
+
+// A key typed just as the recovery copy falls due: the key, its frame and the first step of the
+// copy, timed together; compared with BM_KeyTypeMidDocument, the key alone. The copy of the
+// iteration before has been written before the next one is timed.
 static void BM_KeyTypeWithRecoveryDue(benchmark::State& state) {
-    makeDocument(state.range(0));
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("qy-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    gFileName = (dir / "doc.WSu").string();
-    gModified = true;
+    RecoveryBenchDoc doc(state.range(0));
     TermWriter writer;
     writerFrame(writer, View(gModel));
     const auto later = std::chrono::steady_clock::now() + std::chrono::hours(1);
     for (auto _ : state) {
         state.PauseTiming();
-        while (gRecoveryChild >= 0) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            recoveryTick(later);
-        }
+        finishRecoveryCopy(later);
         state.ResumeTiming();
         keyAndFrame(writer, "x");
         afterEvent(std::chrono::steady_clock::now() - std::chrono::hours(1));
         shellTimer(later);
     }
-    recoveryQuit();
-    std::filesystem::remove_all(dir);
 }
+
+// One step of a copy under way: the longest a key that arrives while the copy is taken waits
+// before it is handled. "max_us" is the slowest step seen.
+static void BM_RecoveryCopyStep(benchmark::State& state) {
+    RecoveryBenchDoc doc(state.range(0));
+    const auto later = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    double slowest = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (!recoveryWriterActive()) {
+            gLines[0] += "x";
+            afterEvent(std::chrono::steady_clock::now() - std::chrono::hours(1));
+        }
+        while (recoveryWriterActive() && recoveryMsUntilDue(later) > 0) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            recoveryTick(later);
+        }
+        const auto start = std::chrono::steady_clock::now();
+        state.ResumeTiming();
+        shellTimer(later);
+        state.PauseTiming();
+        slowest = std::max(slowest, std::chrono::duration<double, std::micro>(
+                                        std::chrono::steady_clock::now() - start)
+                                        .count());
+        state.ResumeTiming();
+    }
+    state.counters["max_us"] = slowest;
+}
+BENCHMARK(BM_RecoveryCopyStep)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KeyTypeWithRecoveryDue)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 
 #define PER_KEY_SIZES \

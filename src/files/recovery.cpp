@@ -1,9 +1,9 @@
-// Recovery copies. The writer is a forked copy of the program: the fork costs the page tables of
-// the process, not a pass over the text, and the copy writes the text through the same
-// allocation-free writer as the emergency files, since a forked child of a threaded process may
-// only make async-signal-safe calls. It writes a new file of its own (O_EXCL, O_NOFOLLOW, 0600)
-// and renames it over the last copy, so a copy is always whole and a planted link is replaced,
-// never followed.
+// Recovery copies. The loop thread copies the text into pieces of at most kPieceBytes, one piece
+// per turn of the loop while no input waits, and a writer thread of the copy's own writes them to
+// a new file (O_EXCL, O_NOFOLLOW, 0600), flushes it to disk and renames it over the last copy, so
+// a copy is always whole and a planted link is replaced, never followed. A key never waits for
+// more than one piece; the writer never reads the document. A copy whose text changes before its
+// last piece is taken is given up and begun again, so a copy is always the text of one instant.
 #include "files/recovery.h"
 
 #include <fcntl.h>
@@ -11,48 +11,118 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
 
 #include "document/buffer.h"
 #include "files/document_files.h"
 #include "files/rescue.h"
-#include "platform/process.h"
 
-// How often a running writer is looked at.
+// How often a writer that has every piece is looked at.
 static constexpr long kCollectMs = 100;
+// The most the loop copies in one turn, and the most pieces waiting for the writer.
+static constexpr size_t kPieceBytes = 64 * 1024;
+static constexpr size_t kMaxQueued = 16;
 
-// What the writer is to write where: the names are built before the fork, so the writer only
-// opens, writes and renames.
 namespace {
+// What the loop hands the writer thread: the names to write, then the pieces of text. Only
+// `mutex` guards what both threads touch; the names are set before the thread starts.
 struct CopyJob {
     std::string temp[2];
     std::string final[2];
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::deque<std::string> pieces;
+    bool complete = false;   // every piece is queued
+    bool abandoned = false;  // the text changed: the temporary file goes
+    // 0: written beside the document; 1: in the home folder; 2: nowhere; 3: abandoned; -1 while
+    // the writer works.
+    std::atomic<int> result{-1};
+    std::thread thread;
+};
+
+// Where the loop stands in the text the copy takes.
+struct CopyCursor {
+    size_t line = 0;
+    size_t byte = 0;
+    uint64_t change = 0;          // the text's change count when the copy began
+    MonoTime firstChange{};       // the oldest change the copy would hold
+    bool stale = false;           // the copy is no longer wanted: removed once written
+    std::string doc;              // the document it is of
+    std::string_view lineEnd;
 };
 }  // namespace
-static CopyJob gJob;  // read by the writer as it stood at the fork
 
-// --- The writer (async-signal-safe) -----------------------------------------------------------
+static std::unique_ptr<CopyJob> gJob;
+static CopyCursor gCursor;
 
-static bool writeOneCopy(const std::string& temp, const std::string& final) {
-    const int fd =
-        open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd < 0) return false;
-    bool written = fchmod(fd, 0600) == 0 && writeDocumentTo(fd) && fsync(fd) == 0;
+// --- The writer thread --------------------------------------------------------------------------
+
+static bool writeAll(int fd, const std::string& bytes) {
+    const char* data = bytes.data();
+    size_t size = bytes.size();
+    while (size > 0) {
+        const ssize_t n = write(fd, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+    return true;
+}
+
+static int openCopy(CopyJob& job, int& where) {
+    for (where = 0; where < 2; ++where) {
+        if (job.final[where].empty()) continue;
+        const int fd = open(job.temp[where].c_str(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd < 0) continue;
+        if (fchmod(fd, 0600) == 0) return fd;
+        close(fd);
+        unlink(job.temp[where].c_str());
+    }
+    return -1;
+}
+
+// Takes the pieces as they come until the last one or the word to give up; 2 when the copy
+// could not be written, 3 when it was given up.
+static int writeCopy(CopyJob& job) {
+    int where = 0;
+    const int fd = openCopy(job, where);
+    bool written = fd >= 0;
+    for (;;) {
+        std::string piece;
+        {
+            std::unique_lock<std::mutex> lock(job.mutex);
+            job.wake.wait(lock, [&] { return job.abandoned || job.complete || !job.pieces.empty(); });
+            if (job.abandoned) break;
+            if (job.pieces.empty()) break;  // complete
+            piece = std::move(job.pieces.front());
+            job.pieces.pop_front();
+        }
+        job.wake.notify_all();  // room for another piece
+        if (written) written = writeAll(fd, piece);
+    }
+    bool abandoned;
+    {
+        std::lock_guard<std::mutex> lock(job.mutex);
+        abandoned = job.abandoned;
+    }
+    if (fd < 0) return abandoned ? 3 : 2;
+    written = written && !abandoned && fsync(fd) == 0;
     if (close(fd) != 0) written = false;
-    if (written && rename(temp.c_str(), final.c_str()) == 0) return true;
-    unlink(temp.c_str());
-    return false;
+    if (written && rename(job.temp[where].c_str(), job.final[where].c_str()) == 0) return where;
+    unlink(job.temp[where].c_str());
+    return abandoned ? 3 : 2;
 }
 
-// Exit status 0: written beside the document; 1: in the home folder; 2: nowhere.
-static int writeCopies(const void* arg) {
-    const auto* job = static_cast<const CopyJob*>(arg);
-    for (int where = 0; where < 2; ++where)
-        if (!job->final[where].empty() && writeOneCopy(job->temp[where], job->final[where]))
-            return where;
-    return 2;
-}
-
-// --- Scheduling (the loop thread) -------------------------------------------------------------
+// --- The loop's side ----------------------------------------------------------------------------
 
 static void removeFile(const std::string& path) {
     if (!path.empty()) unlink(path.c_str());
@@ -70,40 +140,96 @@ static void retryLater(MonoTime now) {
     gRecoveryFirstChange = now;
 }
 
-static void startWriter(MonoTime now) {
+static bool writing() {
+    return gJob != nullptr;
+}
+
+// Every piece is queued (or the copy given up): the writer finishes on its own.
+static bool allQueued() {
+    std::lock_guard<std::mutex> lock(gJob->mutex);
+    return gJob->complete || gJob->abandoned;
+}
+
+// The first piece is taken at the next turn of the loop, so that a key never waits for the
+// writer's start and a piece together.
+static void startCopy(MonoTime now) {
     static unsigned long serial = 0;
     std::string suffix = ".";
     suffix += std::to_string(getpid());
     suffix += '-';
     suffix += std::to_string(++serial);
+    auto job = std::make_unique<CopyJob>();
     for (int where = 0; where < 2; ++where) {
-        gJob.final[where] = recoveryCopyName(gFileName, where == 1);
-        gJob.temp[where] = gJob.final[where] + suffix;
+        job->final[where] = recoveryCopyName(gFileName, where == 1);
+        job->temp[where] = job->final[where] + suffix;
     }
-    if (gJob.final[1] == gJob.final[0]) gJob.final[1].clear();
-    const int pid = startForkedCopy(writeCopies, &gJob);
-    if (pid < 0) {
+    if (job->final[1] == job->final[0]) job->final[1].clear();
+    CopyJob* raw = job.get();
+    try {
+        job->thread = std::thread([raw] { raw->result = writeCopy(*raw); });
+    } catch (const std::system_error&) {
         retryLater(now);
         return;
     }
-    gRecoveryChild = pid;
-    gRecoveryChildStale = false;
+    gJob = std::move(job);
+    gCursor = CopyCursor{};
+    gCursor.change = gLines.changeCount();
+    gCursor.firstChange = gRecoveryFirstChange;
+    gCursor.doc = gFileName;
+    gCursor.lineEnd = gIsUnicode ? "\n" : "\r\n";
     gRecoveryDoc = gFileName;
-    gRecoveryTemps = {gJob.temp[0], gJob.temp[1]};
     gRecoveryPending = false;
 }
 
-// The writer has ended with `status` (see writeCopies; -2: killed).
-static void collectWriter(int status, MonoTime now) {
-    gRecoveryChild = -1;
-    for (const std::string& temp : gRecoveryTemps) removeFile(temp);  // left only when killed
-    const std::string written = status == 0 || status == 1 ? gJob.final[status] : "";
-    gRecoveryTemps.clear();
-    if (gRecoveryChildStale) {
-        // A writer killed on its way may have renamed its copy into place already.
-        for (const std::string& final : gJob.final) removeFile(final);
+// Gives up the copy being written: its text changed before the last piece was taken.
+static void abandonCopy() {
+    {
+        std::lock_guard<std::mutex> lock(gJob->mutex);
+        gJob->abandoned = true;
+        gJob->pieces.clear();
+    }
+    gJob->wake.notify_all();
+}
+
+// Copies the next piece of the text for the writer; the last one completes the copy.
+static void copyPiece() {
+    std::string piece;
+    piece.reserve(kPieceBytes);
+    const size_t count = gLines.size();
+    while (gCursor.line < count && piece.size() < kPieceBytes) {
+        const std::string_view line = gLines[gCursor.line];
+        const size_t take = std::min(line.size() - gCursor.byte, kPieceBytes - piece.size());
+        piece.append(line.substr(gCursor.byte, take));
+        gCursor.byte += take;
+        if (gCursor.byte < line.size()) break;  // a long line goes on in the next piece
+        if (gCursor.line + 1 < count) piece.append(gCursor.lineEnd);
+        ++gCursor.line;
+        gCursor.byte = 0;
+    }
+    {
+        std::lock_guard<std::mutex> lock(gJob->mutex);
+        gJob->pieces.push_back(std::move(piece));
+        gJob->complete = gCursor.line >= count;
+    }
+    gJob->wake.notify_all();
+}
+
+static bool queueFull() {
+    std::lock_guard<std::mutex> lock(gJob->mutex);
+    return gJob->pieces.size() >= kMaxQueued;
+}
+
+// The writer has every piece, or has been given up: waits for it to end and takes its result.
+static void collectWriter(MonoTime now) {
+    gJob->thread.join();
+    const int status = gJob->result.load();
+    const std::string written = status == 0 || status == 1 ? gJob->final[status] : "";
+    gJob.reset();
+    if (gCursor.stale) {
+        removeFile(written);
         return;
     }
+    if (status == 3) return;  // begun again once due
     if (written.empty()) {
         // Said once, not after every pause.
         retryLater(now);
@@ -119,9 +245,16 @@ static void collectWriter(int status, MonoTime now) {
 
 // The copy and a writer at work belong to a document that no longer needs them.
 static void dropCopy() {
-    if (gRecoveryChild >= 0) gRecoveryChildStale = true;
+    if (writing()) {
+        gCursor.stale = true;
+        if (!allQueued()) abandonCopy();
+    }
     removeFile(gRecoveryCopy);
     gRecoveryCopy.clear();
+}
+
+bool recoveryWriterActive() {
+    return writing();
 }
 
 void recoveryAfterEvent(MonoTime now) {
@@ -133,31 +266,45 @@ void recoveryAfterEvent(MonoTime now) {
         gRecoveryPending = true;
     }
     if (!gModified) gRecoveryPending = false;
-    const bool haveCopy = !gRecoveryCopy.empty() || gRecoveryChild >= 0;
+    const bool haveCopy = !gRecoveryCopy.empty() || writing();
     if (haveCopy && (!gModified || gFileName != gRecoveryDoc)) dropCopy();
 }
 
 long recoveryMsUntilDue(MonoTime now) {
-    if (gRecoveryChild >= 0) return kCollectMs;
+    if (writing()) {
+        if (allQueued()) return kCollectMs;
+        return queueFull() ? 1 : 0;
+    }
     if (!gRecoveryPending || !gModified) return -1;
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(dueAt() - now).count();
     return std::max<long>(0, static_cast<long>(left));
 }
 
 void recoveryTick(MonoTime now) {
-    if (gRecoveryChild >= 0) {
-        const int status = forkedCopyStatus(static_cast<int>(gRecoveryChild));
-        if (status == -1) return;
-        collectWriter(status, now);
+    if (writing()) {
+        if (!allQueued()) {
+            if (gLines.changeCount() != gCursor.change || gFileName != gCursor.doc) {
+                // Begun again after the next pause, or at once when the minute is up: the
+                // oldest change it holds is still the one this copy began with.
+                abandonCopy();
+                gRecoveryPending = true;
+                gRecoveryFirstChange = std::min(gRecoveryFirstChange, gCursor.firstChange);
+            } else if (!queueFull()) {
+                copyPiece();
+            }
+            return;
+        }
+        if (gJob->result.load() == -1) return;
+        collectWriter(now);
     }
-    if (gRecoveryPending && gModified && now >= dueAt()) startWriter(now);
+    if (gRecoveryPending && gModified && now >= dueAt()) startCopy(now);
 }
 
 void recoveryQuit() {
-    if (gRecoveryChild >= 0) {
-        endForkedCopy(static_cast<int>(gRecoveryChild));
-        gRecoveryChildStale = true;
-        collectWriter(-2, MonoTime{});
+    if (writing()) {
+        gCursor.stale = true;
+        if (!allQueued()) abandonCopy();
+        collectWriter(MonoTime{});
     }
     removeFile(gRecoveryCopy);
     gRecoveryCopy.clear();

@@ -2,6 +2,7 @@
 // own: "ctrl+c" and "esc" are editor keys like the others.
 #include "input/keys.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "document/buffer.h"
@@ -25,6 +26,7 @@
 #include "state/requests.h"
 #include "tools/calculator.h"
 #include "tools/downloads.h"
+#include "tools/utilities.h"
 #include "wrap/hard_wrap.h"
 
 // --- Macros -----------------------------------------------------------------------------------
@@ -70,6 +72,40 @@ static void previewKey(const std::string& key) {
         gMessage = "Left preview";
     }
     if (gPrevTop < 0) gPrevTop = 0;
+}
+
+// The help viewer reads; it has no cursor, so every move scrolls, and only its own keys count.
+static void helpViewKey(const std::string& key) {
+    // Far past any document's end: the viewer stops at its last page.
+    constexpr i64 kMaxLine = i64{1} << 40;
+    const i64 page = std::max<i64>(gH - 2, 1);
+    if (gHelpViewQuick) {
+        gHelpViewQuick = false;
+        if (key == "r" || key == "R" || key == "ctrl+r") gHelpViewTop = 0;
+        if (key == "c" || key == "C" || key == "ctrl+c") gHelpViewTop = kMaxLine;
+        return;
+    }
+    if (key == "up" || key == "ctrl+e" || key == "ctrl+w") {
+        gHelpViewTop -= 1;
+    } else if (key == "down" || key == "ctrl+x" || key == "ctrl+z" || key == "enter") {
+        gHelpViewTop += 1;
+    } else if (key == "pgup" || key == "ctrl+r") {
+        gHelpViewTop -= page;
+    } else if (key == "pgdown" || key == "space") {
+        gHelpViewTop += page;
+    } else if (key == "home") {
+        gHelpViewTop = 0;
+    } else if (key == "end") {
+        gHelpViewTop = kMaxLine;
+    } else if (key == "ctrl+q") {
+        gHelpViewQuick = true;
+    } else if (key == "esc" || key == "ctrl+c" || key == "q" || key == "Q") {
+        gMode = gHelpViewBack.empty() ? "edit" : gHelpViewBack;
+        gHelpViewLines.clear();
+        return;
+    }
+    // The bottom end is settled when the viewer is drawn, which knows the rows it has.
+    gHelpViewTop = std::clamp<i64>(gHelpViewTop, 0, kMaxLine);
 }
 
 static void prefixKey(const std::string& key) {
@@ -171,6 +207,12 @@ static bool clipboardKey(const std::string& key) {
 
 void Form_Key(const std::string& key) {
     ConsumeKey();
+    // While a command runs the editor only draws and keys are dropped, not kept for later, so
+    // that nothing typed blind lands in the text once it ends; Esc stops the command.
+    if (runCommandActive()) {
+        if (key == "esc") stopRunCommand();
+        return;
+    }
     reconcileUndo();
     if (gMacroRecording && !gMacroPlaying) gMacroKeys.push_back(key);
     gMessage.clear();
@@ -191,6 +233,10 @@ void Form_Key(const std::string& key) {
     }
     if (gMode == "preview") {
         previewKey(key);
+        return;
+    }
+    if (gMode == "help") {
+        helpViewKey(key);
         return;
     }
     if (gCalcOpen) {
@@ -247,6 +293,7 @@ static bool calcAccepts(char c) {
 void Form_Paste(const std::string& txt) {
     // A paste is an edit of its own: what the events before it changed is one step, the paste
     // the next, whichever way undo is reached afterwards.
+    if (runCommandActive()) return;  // dropped, as keys are while a command runs
     reconcileUndo();
     // The paste goes where the keys go: a dialog, the preview or an open menu has them, and the
     // text would otherwise change the document unseen behind it.

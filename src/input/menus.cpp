@@ -140,8 +140,8 @@ static const std::vector<MenuItem> kMenus[8] = {
         {"R|Record Macro|Alt+U R", recordMacroAgain},
     },
     {
-        {"H|Help|Alt+H H", [] { openDocInBrowser("help.html", "Help"); }},
-        {"W|Whats New?|Alt+H W", [] { openDocInBrowser("whatsnew.html", "What's New"); }},
+        {"H|Help|Alt+H H", [] { openHelpDocument("help.html", "Help"); }},
+        {"W|Whats New?|Alt+H W", [] { openHelpDocument("whatsnew.html", "What's New"); }},
         {"A|About|Alt+H A",
          [] {
              gDialog = "about";

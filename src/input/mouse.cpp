@@ -117,6 +117,8 @@ void qy_Click(i64 x, i64 y) {
     gClickInText = false;
     if (!gDialog.empty()) {
         dialogClick(x, y);
+    } else if (gMode == "help") {
+        return;  // a page to read: nothing on it to click
     } else if (gMode == "open") {
         openingMenuClick(y);
     } else if (y == 0) {
@@ -223,6 +225,8 @@ void selectWordAtCursor() {
 static void wheel(i64 dir) {
     if (gMode == "preview") {
         gPrevTop = std::max<i64>(gPrevTop + dir, 0);
+    } else if (gMode == "help") {
+        gHelpViewTop = std::max<i64>(gHelpViewTop + 3 * dir, 0);
     } else if (gMode == "open") {
         if (!gOpenFiles.empty())
             gOpenSel = std::clamp<i64>(gOpenSel + dir, 0, static_cast<i64>(gOpenFiles.size()) - 1);

@@ -56,9 +56,18 @@ bool prepareChildInterrupt() {
     return true;
 }
 
+// The process group of the command running while the editor goes on (0: none), and whether a
+// signal to the editor killed it.
+static volatile sig_atomic_t gRunningGroup = 0;
+static volatile sig_atomic_t gRunningInterrupted = 0;
+
 void interruptChildCommands() {
     const int saved = errno;
     gInterruptChildren = 1;
+    if (gRunningGroup > 0) {
+        gRunningInterrupted = 1;
+        kill(-static_cast<pid_t>(gRunningGroup), SIGKILL);
+    }
     const char b = 1;
     if (gInterruptPipe[1] >= 0) (void)!write(gInterruptPipe[1], &b, 1);
     errno = saved;
@@ -328,6 +337,125 @@ ProcessResult runShellCapture(const std::string& command, std::chrono::milliseco
     return runCollecting({"sh", "-c", command}, true, timeout, maxOutputBytes, true);
 }
 
+// --- A shell command that runs while the editor goes on ----------------------------------------
+
+ProcessResult startShellCommand(const std::string& command, std::chrono::milliseconds timeout,
+                                size_t maxOutputBytes, RunningCommand& run) {
+    const std::vector<std::string> argv = {"sh", "-c", command};
+    Pipe out;
+    if (const int err = openPipe(out); err != 0) return startFailure(argv, err);
+    pid_t pid = -1;
+    const int err = spawnChild(argv, ChildFds{-1, out.write, out.write, true}, pid);
+    closeFd(out.write);
+    if (err != 0) {
+        closeFd(out.read);
+        return startFailure(argv, err);
+    }
+    fcntl(out.read, F_SETFL, fcntl(out.read, F_GETFL) | O_NONBLOCK);
+    run = RunningCommand{};
+    run.pid = static_cast<int>(pid);
+    run.out = out.read;
+    run.maxOutput = maxOutputBytes;
+    run.timeout = timeout;
+    run.deadline = Clock::now() + timeout;
+    gRunningInterrupted = 0;
+    gRunningGroup = static_cast<sig_atomic_t>(pid);
+    ProcessResult started;
+    started.ok = true;
+    return started;
+}
+
+// Reads what the pipe holds now; false when the output passed the cap.
+static bool drainOutput(RunningCommand& run) {
+    char buf[1 << 16];
+    while (run.out >= 0) {
+        const ssize_t n = read(run.out, buf, sizeof buf);
+        if (n > 0) {
+            const size_t room = run.maxOutput - run.output.size();
+            run.output.append(buf, std::min(static_cast<size_t>(n), room));
+            if (static_cast<size_t>(n) > room) return false;
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN) {
+            return true;
+        } else {
+            closeFd(run.out);
+        }
+    }
+    return true;
+}
+
+// The command has ended: the signal handler must no longer aim at its group, whose number the
+// system may give to another once the child is reaped.
+static void forgetRunning(RunningCommand& run, ProcessResult& result) {
+    gRunningGroup = 0;
+    closeFd(run.out);
+    result.output = std::move(run.output);
+    run = RunningCommand{};
+}
+
+bool pollShellCommand(RunningCommand& run, ProcessResult& result) {
+    result = ProcessResult{};
+    if (run.pid < 0) return true;
+    const pid_t pid = static_cast<pid_t>(run.pid);
+    const bool outputFits = drainOutput(run);
+    if (!outputFits || gRunningInterrupted || (!run.stopping && Clock::now() >= run.deadline)) {
+        const bool interrupted = gRunningInterrupted != 0;
+        gRunningGroup = 0;
+        killGroup(pid);
+        if (interrupted) {
+            result.interrupted = true;
+            result.error = "ended because the editor was asked to quit";
+        } else if (!outputFits) {
+            result.outputCut = true;
+            result.error = "output passed " + std::to_string(run.maxOutput) +
+                           " bytes; the command was ended";
+        } else {
+            result.timedOut = true;
+            result.error = "timed out and was ended";
+        }
+        forgetRunning(run, result);
+        return true;
+    }
+    if (run.stopping && Clock::now() >= run.killAt) kill(-pid, SIGKILL);
+    // Finished once its output is closed (its children may hold the pipe after it) and it has
+    // ended; looked at without reaping, so that the group stays ours until forgotten.
+    if (run.out >= 0) return false;
+    siginfo_t info{};
+    if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+        info.si_pid == 0)
+        return false;
+    gRunningGroup = 0;
+    int status = 0;
+    pid_t done;
+    do done = waitpid(pid, &status, 0);
+    while (done < 0 && errno == EINTR);
+    if (done != pid) status = -1;
+    if (run.stopping) {
+        result.stopped = true;
+        result.error = "stopped";
+    } else {
+        describeExit(status, result);
+    }
+    forgetRunning(run, result);
+    return true;
+}
+
+void stopShellCommand(RunningCommand& run, std::chrono::milliseconds grace) {
+    if (run.pid < 0 || run.stopping) return;
+    run.stopping = true;
+    run.killAt = Clock::now() + grace;
+    kill(-static_cast<pid_t>(run.pid), SIGTERM);
+}
+
+void endShellCommand(RunningCommand& run) {
+    if (run.pid < 0) return;
+    gRunningGroup = 0;
+    killGroup(static_cast<pid_t>(run.pid));
+    ProcessResult ignored;
+    forgetRunning(run, ignored);
+}
+
 ProcessResult runCapture(const std::vector<std::string>& argv, std::chrono::milliseconds timeout,
                          size_t maxOutputBytes) {
     return runCollecting(argv, false, timeout, maxOutputBytes);
@@ -353,39 +481,4 @@ ProcessResult osOpen(const std::string& target) {
 #else
     return startDetached({"xdg-open", target});
 #endif
-}
-
-// --- Copies of this process -------------------------------------------------------------------
-
-int startForkedCopy(int (*body)(const void* arg), const void* arg) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid < 0 ? -1 : static_cast<int>(pid);
-    // Our handlers would report the copy's signals to the editor through the editor's pipes.
-    struct sigaction dfl = {};
-    dfl.sa_handler = SIG_DFL;
-    sigemptyset(&dfl.sa_mask);
-    for (int sig = 1; sig < NSIG; ++sig) sigaction(sig, &dfl, nullptr);
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    setpgid(0, 0);
-    _exit(body(arg) & 0xff);
-}
-
-int forkedCopyStatus(int pid) {
-    int status = 0;
-    pid_t done;
-    do done = waitpid(pid, &status, WNOHANG);
-    while (done < 0 && errno == EINTR);
-    if (done == 0) return -1;
-    if (done < 0 || !WIFEXITED(status)) return -2;
-    return WEXITSTATUS(status);
-}
-
-void endForkedCopy(int pid) {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
 }

@@ -18,6 +18,7 @@ struct ProcessResult {
     bool timedOut = false;   // the child was still running at the time-out and was killed
     bool outputCut = false;  // the output passed the cap; the child was killed there
     bool interrupted = false;  // the editor was asked to end while the child ran: it was killed
+    bool stopped = false;      // stopShellCommand ended it
     int startError = 0;      // the errno when the program could not be started at all
 };
 
@@ -48,6 +49,34 @@ ProcessResult runWithInput(const std::vector<std::string>& argv, std::string_vie
 ProcessResult runShellCapture(const std::string& command, std::chrono::milliseconds timeout,
                               size_t maxOutputBytes);
 
+// --- A shell command that runs while the editor goes on ----------------------------------------
+// As runShellCapture, but startShellCommand returns at once and the caller looks at the command
+// now and then with pollShellCommand until it has ended. Only one runs at a time: a signal that
+// asks the editor to end (interruptChildCommands) kills its whole process group.
+struct RunningCommand {
+    int pid = -1;  // the child, which leads its session and process group; -1: none
+    int out = -1;  // the read end of its output and error output
+    std::string output;
+    size_t maxOutput = 0;
+    std::chrono::milliseconds timeout{0};
+    std::chrono::steady_clock::time_point deadline;
+    bool stopping = false;  // stopShellCommand asked it to end
+    std::chrono::steady_clock::time_point killAt;  // when stopping: KILL from here on
+};
+
+// Starts "sh -c command"; ok when it runs.
+ProcessResult startShellCommand(const std::string& command, std::chrono::milliseconds timeout,
+                                size_t maxOutputBytes, RunningCommand& run);
+// Collects what the command wrote since the last look and settles its end: true once it has
+// ended by itself or been ended (time-out, output cap, stop, a signal to the editor), with
+// `result` as runShellCapture gives it and `run` empty again. Never waits.
+bool pollShellCommand(RunningCommand& run, ProcessResult& result);
+// Asks the command's process group to end with TERM; pollShellCommand sends KILL once `grace`
+// has passed.
+void stopShellCommand(RunningCommand& run, std::chrono::milliseconds grace);
+// Kills the command's process group at once and reaps it (the editor is ending).
+void endShellCommand(RunningCommand& run);
+
 // Runs argv (argv[0] looked up in PATH) with nothing on standard input and collects its standard
 // output; its error output is thrown away. Output beyond maxOutputBytes ends the child, as does
 // the time-out.
@@ -61,19 +90,3 @@ ProcessResult startDetached(const std::vector<std::string>& argv);
 // Starts the desktop's document opener on `target` ("open" on macOS, "xdg-open" elsewhere), not
 // waiting for it. ok when it could be started.
 ProcessResult osOpen(const std::string& target);
-
-// --- Copies of this process -------------------------------------------------------------------
-// A forked copy sees the memory as it stood at the fork, whatever this process changes after, so
-// it can write out a large state without this process waiting or copying it. The copy has only
-// the thread that forked, so `body` may make only async-signal-safe calls; its result (0-255)
-// becomes the copy's exit status. The copy runs in a process group of its own with the default
-// signal dispositions: a hang-up of the terminal does not cut its work short. -1 when it could
-// not be started.
-int startForkedCopy(int (*body)(const void* arg), const void* arg);
-
-// The copy's exit status once it has ended (and is reaped): 0-255, or -2 when a signal ended it;
-// -1 while it runs.
-int forkedCopyStatus(int pid);
-
-// Kills the copy and reaps it.
-void endForkedCopy(int pid);

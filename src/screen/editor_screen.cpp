@@ -18,6 +18,7 @@
 #include "screen/fit.h"
 #include "screen/menu_bar.h"
 #include "screen/opening_menu_screen.h"
+#include "screen/help_view.h"
 #include "screen/preview.h"
 #include "screen/text_runs.h"
 #include "tools/downloads.h"
@@ -501,6 +502,7 @@ const Screen& qy_Render(i64 w, i64 h) {
     if (!gDialog.empty()) return showScreen(renderExitDialog(w, h));
     if (gMode == "open") return showScreen(renderOpeningMenu(w, h));
     if (gMode == "preview") return showScreen(renderPreview(w, h));
+    if (gMode == "help") return showScreen(renderHelpView(w, h));
     if (gMode == "config") return showScreen(renderConfig(w, h));
     const i64 txRows = textRowCount();
 

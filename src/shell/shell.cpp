@@ -28,6 +28,7 @@
 #include "state/requests.h"
 #include "shell/startup.h"
 #include "tools/downloads.h"
+#include "tools/utilities.h"
 
 Model gModel;
 
@@ -182,6 +183,11 @@ static constexpr i64 kMaxFrameCols = 1000;
 static constexpr i64 kMaxFrameRows = 1000;
 
 Command Update(Model& model, const Event& msg) {
+    // While a command runs the editor only draws: the pointer is dropped as keys and pastes are
+    // (Form_Key leaves Esc to stop the command), the window's close box included.
+    const bool pointer = msg.kind == Event::Kind::Click || msg.kind == Event::Kind::Motion ||
+                         msg.kind == Event::Kind::Wheel || msg.kind == Event::Kind::Release;
+    if (pointer && runCommandActive()) return Command::None;
     switch (msg.kind) {
         case Event::Kind::Wake:
             Form_Wake();
@@ -382,11 +388,15 @@ void afterEvent(std::chrono::steady_clock::time_point now) {
 }
 
 long msUntilShellTimer(std::chrono::steady_clock::time_point now) {
-    return recoveryMsUntilDue(now);
+    const long recovery = recoveryMsUntilDue(now);
+    const long run = runCommandMsUntilLook(now);
+    if (recovery < 0 || run < 0) return std::max(recovery, run);
+    return std::min(recovery, run);
 }
 
 void shellTimer(std::chrono::steady_clock::time_point now) {
     try {
+        runCommandTick();
         recoveryTick(now);
     } catch (const std::exception& e) {
         survive(&e);
@@ -435,6 +445,7 @@ static int runEditor(int argc, char** argv) {
     program.msUntilTimer = [] { return msUntilShellTimer(Clock::now()); };
     program.timer = [] { shellTimer(Clock::now()); };
     const int status = runEventLoop(program);
+    endRunCommand();
     // Ended by the user's own choice, the recovery copy has done its work; ended from outside,
     // it stays beside the emergency file.
     if (status == 0 && !abandoned) recoveryQuit();

@@ -12,6 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/measures.h"
+#include "platform/process.h"
 #include "state/line_store.h"
 
 using WallTime = std::chrono::system_clock::time_point;
@@ -25,7 +26,7 @@ extern bool keyConsumed;               // the current key was consumed by Form_K
 extern bool quitRequested;             // a handler asked the loop to end after this event
 extern std::atomic<bool> gResizeShow;  // the window-size popup is showing (timer threads too)
 extern std::atomic<i64> gResizeGen;    // counter of window-size events (timer threads too)
-extern std::string gMode;              // top-level screen: "edit", "open", "preview", "config"
+extern std::string gMode;              // top-level screen: "edit", "open", "preview", "config", "help"
 extern std::string gMessage;           // the message line; cleared at the start of every key
 extern bool gNonDocument;              // non-document mode: dot commands not applied
 
@@ -115,6 +116,13 @@ extern bool gShowFlags;             // the flag column is shown
 extern bool gShowTags;              // print controls are shown as tag letters
 extern i64 gHelpLevel;              // help level 0-3
 extern i64 gPrevTop;                // first line shown in the print preview
+// The help viewer (gMode "help"): a help document read as plain text, for a terminal without a
+// desktop to show it in.
+extern std::vector<std::string> gHelpViewLines;  // the document's lines
+extern std::string gHelpViewTitle;               // what its header row calls it
+extern std::string gHelpViewBack;                // the gMode to go back to when it closes
+extern i64 gHelpViewTop;                         // first line shown
+extern bool gHelpViewQuick;                      // ^Q was pressed: R or C goes to an end
 
 // --- Wrapping -------------------------------------------------------------------------------
 extern std::string gWrapMode;       // "hard", "soft" or "off"
@@ -156,11 +164,8 @@ extern uint64_t gRecoverySeen;         // the text's change count when the last 
 extern bool gRecoveryPending;          // the text has changes that no recovery copy holds
 extern MonoTime gRecoveryLastChange;   // when the text last changed
 extern MonoTime gRecoveryFirstChange;  // when the oldest change that no copy holds was made
-extern i64 gRecoveryChild;             // the process writing a recovery copy (-1: none)
-extern bool gRecoveryChildStale;       // its copy is no longer wanted: removed once it ends
 extern std::string gRecoveryDoc;       // the document the copy written or being written is of
 extern std::string gRecoveryCopy;      // the copy this run wrote last ("": none)
-extern std::vector<std::string> gRecoveryTemps;  // the names the running writer may leave
 extern bool gRecoveryFailed;           // the last copy could not be written
 extern std::string gRecoveryOffer;     // a newer recovery copy of the opened document to offer
 extern uint64_t gRescuedChange;        // the change count the last emergency file holds
@@ -223,6 +228,10 @@ extern i64 gCalcPos;                        // the parser's byte position in it
 // chained calculation goes on from the value, not from its rounded display.
 extern double gCalcExact;
 extern std::string gCalcExactText;
+// File > Run: the command running while the editor goes on (pid -1: none); while it runs only
+// Esc reaches it, to stop it.
+extern RunningCommand gRunCommand;
+extern MonoTime gRunNextLook;  // when the running command is looked at next
 
 // --- Configuration --------------------------------------------------------------------------
 extern i64 gTabWidth;             // spacing of the default tab positions

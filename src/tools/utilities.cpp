@@ -2,11 +2,13 @@
 #include "tools/utilities.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 
 #include "document/buffer.h"
 #include "document/editing.h"
+#include "files/office_import.h"
 #include "platform/files.h"
 #include "platform/numbers.h"
 #include "platform/process.h"
@@ -74,6 +76,60 @@ void openDocInBrowser(const std::string& name, const std::string& friendly) {
     gMessage = "Opened " + friendly + " in your browser";
 }
 
+// Without a display, xdg-open falls back to a text browser, which would draw over the editor's
+// own screen, or fails after we have let go of it; only a desktop session gets the browser.
+static bool desktopCanShowDocuments() {
+#ifdef __APPLE__
+    return true;
+#else
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value != nullptr && *value != '\0') return true;
+    }
+    return false;
+#endif
+}
+
+bool openHelpViewer(const std::string& path, const std::string& friendly, i64 width) {
+    std::string html;
+    if (const SysStatus read = readWholeFile(path, html); !read) {
+        gMessage = "Could not open " + friendly + " (" + path + "): " + read.reason;
+        return false;
+    }
+    // The import lays paragraphs out between the document's margins; the viewer wants them
+    // between its own edges, unjustified, and the user's settings back afterwards.
+    const i64 left = gLeftMargin, right = gRightMargin;
+    const bool justify = gJustify;
+    gLeftMargin = 1;
+    gRightMargin = std::clamp<i64>(width - 1, 20, 100);
+    gJustify = false;
+    OfficeImport text = htmlToLines(html);
+    gLeftMargin = left;
+    gRightMargin = right;
+    gJustify = justify;
+    if (!text.error.empty()) {
+        gMessage = "Could not open " + friendly + " (" + path + "): " + text.error;
+        return false;
+    }
+    gHelpViewLines = std::move(text.lines.lines);
+    gHelpViewTitle = friendly;
+    if (gMode != "help") gHelpViewBack = gMode;
+    gHelpViewTop = 0;
+    gHelpViewQuick = false;
+    gMode = "help";
+    gMessage.clear();
+    return true;
+}
+
+void openHelpDocument(const std::string& name, const std::string& friendly) {
+    const std::string path = programDocumentPath(executablePath(), name);
+    if (desktopCanShowDocuments() && osOpen(path).ok) {
+        gMessage = "Opened " + friendly + " in your browser";
+        return;
+    }
+    openHelpViewer(path, friendly, gW);
+}
+
 // --- Run command ------------------------------------------------------------------------------
 
 // The output on one line: trimmed, carriage returns dropped, each line feed shown as " | ".
@@ -93,22 +149,63 @@ static std::string oneLine(const std::string& output) {
 
 void runCommandWithLimits(const std::string& cmd, std::chrono::milliseconds timeout,
                           size_t outputCap) {
-    if (trimSpace(cmd).empty()) return;
-    const ProcessResult run = runShellCapture(cmd, timeout, outputCap);
+    if (trimSpace(cmd).empty() || runCommandActive()) return;
+    const ProcessResult started = startShellCommand(cmd, timeout, outputCap, gRunCommand);
+    if (!started.ok) {
+        gMessage = "Run failed: " + started.error;
+        return;
+    }
+    gMessage = "Running… Esc to stop";
+    gRunNextLook = std::chrono::steady_clock::now() + kRunLookEvery;
+}
+
+bool runCommandActive() {
+    return gRunCommand.pid >= 0;
+}
+
+long runCommandMsUntilLook(std::chrono::steady_clock::time_point now) {
+    if (!runCommandActive()) return -1;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(gRunNextLook - now).count();
+    return std::max<long>(0, static_cast<long>(left));
+}
+
+void runCommandTick() {
+    if (!runCommandActive()) return;
+    gRunNextLook = std::chrono::steady_clock::now() + kRunLookEvery;
+    const size_t outputCap = gRunCommand.maxOutput;
+    const std::chrono::milliseconds timeout = gRunCommand.timeout;
+    ProcessResult run;
+    if (!pollShellCommand(gRunCommand, run)) return;
     const std::string output = oneLine(run.output);
     if (run.ok) {
         gMessage = output.empty() ? "Ran (no output)" : "Run: " + output;
         return;
     }
+    if (run.stopped) {
+        gMessage = "Run stopped" + (output.empty() ? "" : ": " + output);
+        return;
+    }
     // A command we ended says so first: its output alone would read as if it had finished.
     std::string why;
     if (run.timedOut) {
-        why = "still running after " + formatG(static_cast<double>(timeout.count()) / 1000.0) +
-              " s, so it was ended";
+        why = "still running after " +
+              formatG(static_cast<double>(timeout.count()) / 1000.0) + " s, so it was ended";
     } else if (run.outputCut) {
         why = "more than " + std::to_string(outputCap) + " bytes of output, so it was ended";
+    } else if (run.interrupted) {
+        why = "ended because the editor was asked to quit";
     }
     gMessage = "Run failed: " + why + (!why.empty() && !output.empty() ? " | " : "") + output;
+}
+
+void stopRunCommand() {
+    if (!runCommandActive()) return;
+    stopShellCommand(gRunCommand, kRunStopGrace);
+    gMessage = "Stopping the command…";
+}
+
+void endRunCommand() {
+    endShellCommand(gRunCommand);
 }
 
 void doRunDos(const std::string& cmd) {

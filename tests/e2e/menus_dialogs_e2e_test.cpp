@@ -289,8 +289,8 @@ TEST(MenusE2E, ConfigurationScreenSavesSettingsTheNextStartReads) {
     EXPECT_EQ(next->cell(kTextX + 65, kRulerY).text, "!") << next->dump();
 }
 
-// Help > Help opens help.html with the desktop's opener: from the program's own folder in the
-// build tree, from share/quillory under the prefix of an installed program.
+// Help > Help on a desktop opens help.html with the desktop's opener: from the program's own
+// folder in the build tree, from share/quillory under the prefix of an installed program.
 TEST(MenusE2E, HelpOpensTheHelpDocumentWhereTheProgramKeepsIt) {
     auto s = std::make_unique<TerminalSession>(80, 24);
     const auto record = s->workDir() / "opened";
@@ -302,7 +302,7 @@ TEST(MenusE2E, HelpOpensTheHelpDocumentWhereTheProgramKeepsIt) {
     }
     s->writeFile("help.WSu", "x\n");
     s->start(quilloryArgv({"help.WSu"}),
-             {{"PATH", (s->workDir() / "bin").string() + ":" + getenv("PATH")}});
+             {{"PATH", (s->workDir() / "bin").string() + ":" + getenv("PATH")}, {"DISPLAY", ":0"}});
     ASSERT_TRUE(waitForMessage(*s, "(2 lines)")) << s->dump();
 
     s->send(alt('h'));

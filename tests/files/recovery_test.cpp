@@ -1,5 +1,5 @@
 // Recovery copies: when they are due, what they hold, where they go, when they go away, and the
-// offer to open one. The writer is a real forked process; the clock is passed in.
+// offer to open one. The writer is a real thread; the clock is passed in.
 #include "files/recovery.h"
 
 #include <fcntl.h>
@@ -48,12 +48,16 @@ class Recovery : public ::testing::Test {
     // Ticks until the writer started at `when` has finished.
     static void finishWriter(MonoTime when) {
         recoveryTick(when);
-        ASSERT_GE(gRecoveryChild, 0) << "no copy was due";
-        for (int i = 0; i < 1000 && gRecoveryChild >= 0; ++i) {
-            std::this_thread::sleep_for(5ms);
+        ASSERT_TRUE(recoveryWriterActive()) << "no copy was due";
+        runWriterOut(when);
+    }
+    // Ticks until the copy at work has been written or given up.
+    static void runWriterOut(MonoTime when) {
+        for (int i = 0; i < 2000 && recoveryWriterActive(); ++i) {
+            if (recoveryMsUntilDue(when) > 0) std::this_thread::sleep_for(5ms);
             recoveryTick(when);
         }
-        ASSERT_EQ(gRecoveryChild, -1);
+        ASSERT_FALSE(recoveryWriterActive());
     }
 
     static mode_t modeOf(const std::string& path) {
@@ -89,19 +93,21 @@ TEST_F(Recovery, DueAfterAPauseOrAMinuteOfTyping) {
     EXPECT_EQ(recoveryMsUntilDue(t0 + 71s), -1);
 }
 
-// The copy holds the text as it stood when the copy was due, though the text changes while it is
-// written; it is the user's own and private, and a link planted in its place is replaced, never
-// followed.
-TEST_F(Recovery, HoldsTheTextAsItStoodPrivatelyAndReplacesAPlantedLink) {
+// The copy holds the text of one instant: a change made once every piece was taken waits for
+// the next copy; a change made before that gives the copy up (never half old, half new text) and
+// the next one holds the new text. It is the user's own and private, and a link planted in its
+// place is replaced, never followed.
+TEST_F(Recovery, HoldsTheTextOfOneInstantPrivatelyAndReplacesAPlantedLink) {
     const std::string victim = dir.write("victim", "not to be touched");
     ASSERT_EQ(symlink(victim.c_str(), copyName().c_str()), 0);
     typeAt(t0, "first line");
     gLines.push_back("second line");
-    recoveryTick(t0 + 3s);
-    ASSERT_GE(gRecoveryChild, 0);
-    gLines[0] = "changed after the copy was due";
+    recoveryTick(t0 + 3s);  // begins
+    recoveryTick(t0 + 3s);  // takes the whole short text
+    ASSERT_TRUE(recoveryWriterActive());
+    gLines[0] = "changed after the copy was taken";
     noteEvent(t0 + 3s);
-    finishWriter(t0 + 3s);
+    runWriterOut(t0 + 3s);
 
     EXPECT_EQ(ScratchDir::read(copyName()), "first line\nsecond line");
     EXPECT_EQ(modeOf(copyName()) & 0777, 0600u);
@@ -115,7 +121,46 @@ TEST_F(Recovery, HoldsTheTextAsItStoodPrivatelyAndReplacesAPlantedLink) {
     // The change made meanwhile is due in its turn, replacing the copy.
     EXPECT_EQ(recoveryMsUntilDue(t0 + 3s), 3000);
     finishWriter(t0 + 6s);
-    EXPECT_EQ(ScratchDir::read(copyName()), "changed after the copy was due\nsecond line");
+    EXPECT_EQ(ScratchDir::read(copyName()), "changed after the copy was taken\nsecond line");
+
+    // A text of many pieces changed at both ends while the copy is being taken.
+    const std::string a(999, 'a'), b(999, 'b');
+    gLines.clear();
+    for (int i = 0; i < 400; ++i) gLines.push_back(a);
+    typeAt(t0 + 10s, a);
+    recoveryTick(t0 + 13s);
+    recoveryTick(t0 + 13s);
+    ASSERT_TRUE(recoveryWriterActive());
+    gLines[0] = b;
+    gLines[399] = b;
+    noteEvent(t0 + 13s);
+    runWriterOut(t0 + 13s);
+    EXPECT_EQ(ScratchDir::read(copyName()), "changed after the copy was taken\nsecond line")
+        << "the copy given up leaves the last one as it was";
+    std::string now = b;
+    for (int i = 1; i < 399; ++i) now += "\n" + a;
+    now += "\n" + b;
+    finishWriter(t0 + 16s);
+    EXPECT_EQ(ScratchDir::read(copyName()), now);
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        EXPECT_TRUE(entry.path().filename() == "victim" || entry.path() == copyName())
+            << "left behind: " << entry.path();
+}
+
+// While typing goes on, a copy given up for a change is begun again as soon as the minute is up,
+// not a minute after the change that gave it up.
+TEST_F(Recovery, ACopyGivenUpByTypingKeepsItsMinute) {
+    const std::string a(999, 'a');
+    gLines.clear();
+    for (int i = 0; i < 400; ++i) gLines.push_back(a);
+    for (auto t = t0; t <= t0 + 60s; t += 1s) typeAt(t, "key at " + std::to_string((t - t0).count()));
+    recoveryTick(t0 + 60s);
+    recoveryTick(t0 + 60s);
+    ASSERT_TRUE(recoveryWriterActive());
+    typeAt(t0 + 60s + 500ms, "another key");
+    runWriterOut(t0 + 60s + 500ms);
+    EXPECT_EQ(ScratchDir::read(copyName()).rfind("another key\n" + a + "\n", 0), 0u)
+        << "no copy was begun again";
 }
 
 // A folder that takes no new file sends the copy to the home folder, as the emergency file.
@@ -155,13 +200,11 @@ TEST_F(Recovery, GoesOnceTheTextIsSafeOrGivenUp) {
         gFileName = doc;
         typeAt(t0 + 5s);
         recoveryTick(t0 + 8s);
-        ASSERT_GE(gRecoveryChild, 0);
+        recoveryTick(t0 + 8s);
+        ASSERT_TRUE(recoveryWriterActive());
         c.end();
         noteEvent(t0 + 8s);
-        for (int i = 0; i < 1000 && gRecoveryChild >= 0; ++i) {
-            std::this_thread::sleep_for(5ms);
-            recoveryTick(t0 + 8s);
-        }
+        runWriterOut(t0 + 8s);
         EXPECT_FALSE(std::filesystem::exists(copyName()));
         gFileName = doc;
     }

@@ -292,7 +292,7 @@ std::string describe(const Event& e) {
 // whole.)
 std::string brokenInvariant(const Canvas& canvas) {
     if (std::string doc = documentInvariantError(); !doc.empty()) return doc;
-    static const std::vector<std::string> kModes = {"edit", "open", "preview", "config"};
+    static const std::vector<std::string> kModes = {"edit", "open", "preview", "config", "help"};
     if (std::find(kModes.begin(), kModes.end(), gMode) == kModes.end()) return "mode " + gMode;
     if (gMenuOpen < -1 || gMenuOpen > 7) return "menu " + std::to_string(gMenuOpen);
     if (frameTooSmall(gModel)) {

@@ -1,4 +1,4 @@
-// Word count and today's date.
+// Word count, today's date, the help documents and the Run command.
 #include "tools/utilities.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <thread>
 
+#include "input/keys.h"
 #include "platform/files.h"
 #include "support/document_support.h"
 #include "support/scratch_dir.h"
@@ -56,6 +57,15 @@ TEST(Utilities, DatesAreWrittenOutInEnglish) {
     EXPECT_EQ(gCol, static_cast<i64>(gLines[0].size()));
 }
 
+// Looks at the command started last until it has ended, as the editor's loop does.
+void runToEnd() {
+    for (int i = 0; i < 6000 && runCommandActive(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        runCommandTick();
+    }
+    ASSERT_FALSE(runCommandActive()) << gMessage;
+}
+
 TEST(Utilities, RunCommandShowsItsOutputOnOneLine) {
     struct Case {
         const char* cmd;
@@ -73,6 +83,7 @@ TEST(Utilities, RunCommandShowsItsOutputOnOneLine) {
         resetGlobals();
         gMessage = "unchanged";
         doRunDos(c.cmd);
+        runToEnd();
         EXPECT_EQ(gMessage, c.message) << c.cmd;
     }
 }
@@ -81,12 +92,48 @@ TEST(Utilities, RunCommandShowsItsOutputOnOneLine) {
 TEST(Utilities, RunCommandEndsCommandsThatRunOnOrFloodTheLine) {
     resetGlobals();
     runCommandWithLimits("echo started; exec sleep 30", std::chrono::milliseconds(300), 4096);
+    runToEnd();
     EXPECT_EQ(gMessage, "Run failed: still running after 0.3 s, so it was ended | started");
 
     runCommandWithLimits("yes", std::chrono::seconds(20), 100);
+    runToEnd();
     EXPECT_EQ(
         gMessage.rfind("Run failed: more than 100 bytes of output, so it was ended | y | y", 0), 0u)
         << gMessage;
+}
+
+// While a command runs the editor goes on: the message says so, keys other than Esc are dropped
+// (nothing typed blind reaches the text), and Esc ends the command's whole group, with KILL for
+// one that ignores TERM.
+TEST(Utilities, RunningCommandDropsKeysAndEscStopsIt) {
+    struct Case {
+        const char* cmd;
+        const char* message;
+    } cases[] = {
+        {"sleep 30 & echo started; wait", "Run stopped: started"},
+        {"trap '' TERM; echo deaf; sleep 30", "Run stopped: deaf"},
+    };
+    for (const Case& c : cases) {
+        resetGlobals();
+        loadDocument({"text"});
+        doRunDos(c.cmd);
+        EXPECT_EQ(gMessage, "Running\u2026 Esc to stop");
+        ASSERT_TRUE(runCommandActive());
+        Form_Key("x");
+        Form_Paste("pasted");
+        runCommandTick();
+        EXPECT_EQ(gLines[0], "text");
+        EXPECT_EQ(gMessage, "Running\u2026 Esc to stop");
+        // Let the command say its first word, so that the message has output to show.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        Form_Key("esc");
+        runToEnd();
+        // Ended before its half minute: every process of its group, which all hold its output
+        // open, has gone.
+        EXPECT_EQ(gMessage, c.message) << c.cmd;
+        Form_Key("y");
+        EXPECT_EQ(gLines[0], "ytext");
+    }
 }
 
 // The help documents are opened from the folder of the running program by the desktop's
@@ -120,6 +167,62 @@ TEST(Utilities, HelpDocumentsOpenBesideTheProgram) {
     setenv("PATH", savedPath.c_str(), 1);
     EXPECT_EQ(gMessage, "Could not open What's New (" + expected.substr(0, expected.size() - 9) +
                             "whatsnew.html)");
+}
+
+// Help > Help goes to the browser only where a desktop can show it; on a console or a remote
+// login (no display), or with no opener at all, it opens in the editor's own viewer, whose first
+// lines are the document's heading.
+TEST(Utilities, HelpOpensInTheViewerWhereNoDesktopCanShowIt) {
+    ScratchDir tools;
+    const std::string record = tools.file("opened");
+    const std::string opener =
+        tools.write("xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record + "\"\n");
+    chmod(opener.c_str(), 0755);
+    const std::string savedPath = std::getenv("PATH");
+    const char* savedDisplay = std::getenv("DISPLAY");
+    const std::string display = savedDisplay != nullptr ? savedDisplay : "";
+    unsetenv("WAYLAND_DISPLAY");
+    struct Case {
+        const char* display;  // nullptr: unset
+        bool withOpener;
+        bool inBrowser;
+    } cases[] = {
+        {nullptr, true, false},
+        {"", true, false},
+        {":0", false, false},
+        {":0", true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.display ? c.display : "unset") + (c.withOpener ? " opener" : ""));
+        if (c.display != nullptr)
+            setenv("DISPLAY", c.display, 1);
+        else
+            unsetenv("DISPLAY");
+        setenv("PATH", (c.withOpener ? tools.path() : tools.file("empty")).c_str(), 1);
+        resetGlobals();
+        openHelpDocument("help.html", "Help");
+        if (c.inBrowser) {
+            EXPECT_EQ(gMessage, "Opened Help in your browser");
+            EXPECT_EQ(gMode, "edit");
+            continue;
+        }
+        ASSERT_EQ(gMode, "help") << gMessage;
+        ASSERT_FALSE(gHelpViewLines.empty());
+        EXPECT_NE(gHelpViewLines[0].find("Quillory Help"), std::string::npos) << gHelpViewLines[0];
+        EXPECT_EQ(gHelpViewTitle, "Help");
+    }
+    setenv("PATH", savedPath.c_str(), 1);
+    if (savedDisplay != nullptr)
+        setenv("DISPLAY", display.c_str(), 1);
+    else
+        unsetenv("DISPLAY");
+
+    // A document that is not there leaves the editor as it was and says where it looked.
+    resetGlobals();
+    EXPECT_FALSE(openHelpViewer(tools.file("missing.html"), "Help", 80));
+    EXPECT_EQ(gMode, "edit");
+    EXPECT_EQ(gMessage.rfind("Could not open Help (" + tools.file("missing.html") + "): ", 0), 0u)
+        << gMessage;
 }
 
 // A build tree keeps the documents beside the program, an installed program in share/quillory
