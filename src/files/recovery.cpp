@@ -1,5 +1,5 @@
 // Recovery copies. The loop thread copies the text into pieces of at most kPieceBytes, one piece
-// per turn of the loop while no input waits, and a writer thread of the copy's own writes them to
+// per turn of the loop while no input waits, and the session's writer thread writes them to
 // a new file (O_EXCL, O_NOFOLLOW, 0600), flushes it to disk and renames it over the last copy, so
 // a copy is always whole and a planted link is replaced, never followed. A key never waits for
 // more than one piece; the writer never reads the document. A copy whose text changes before its
@@ -7,6 +7,8 @@
 #include "files/recovery.h"
 
 #include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -19,6 +21,7 @@
 #include <mutex>
 #include <system_error>
 #include <thread>
+#include <utility>
 
 #include "document/buffer.h"
 #include "files/document_files.h"
@@ -44,7 +47,15 @@ struct CopyJob {
     // 0: written beside the document; 1: in the home folder; 2: nowhere; 3: abandoned; -1 while
     // the writer works.
     std::atomic<int> result{-1};
-    std::thread thread;
+};
+
+// One writer thread for the whole session, waiting for the next copy: starting a thread for
+// each copy cost the key during which the copy fell due about 40 µs.
+struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    CopyJob* job = nullptr;  // handed over, not yet taken
+    bool started = false;
 };
 
 // Where the loop stands in the text the copy takes.
@@ -122,6 +133,54 @@ static int writeCopy(CopyJob& job) {
     return abandoned ? 3 : 2;
 }
 
+// Never destroyed: the thread may still wait on it while the program exits.
+static Worker& worker() {
+    static Worker* w = new Worker;
+    return *w;
+}
+
+[[noreturn]] static void workerLoop() {
+    Worker& w = worker();
+    for (;;) {
+        CopyJob* job;
+        {
+            std::unique_lock<std::mutex> lock(w.mutex);
+            w.wake.wait(lock, [&] { return w.job != nullptr; });
+            job = std::exchange(w.job, nullptr);
+        }
+        const int result = writeCopy(*job);
+        // Under the job's lock: once it is let go, the loop may free the job.
+        std::lock_guard<std::mutex> lock(job->mutex);
+        job->result = result;
+        job->wake.notify_all();
+    }
+}
+
+static bool workerReady() {
+    Worker& w = worker();
+    if (w.started) return true;
+    // Signals are the loop's to take: the thread starts with every one held off.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &old);
+    try {
+        std::thread(workerLoop).detach();
+        w.started = true;
+    } catch (const std::system_error&) {
+    }
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    return w.started;
+}
+
+static void handOver(CopyJob* job) {
+    Worker& w = worker();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.job = job;
+    }
+    w.wake.notify_all();
+}
+
 // --- The loop's side ----------------------------------------------------------------------------
 
 static void removeFile(const std::string& path) {
@@ -164,13 +223,11 @@ static void startCopy(MonoTime now) {
         job->temp[where] = job->final[where] + suffix;
     }
     if (job->final[1] == job->final[0]) job->final[1].clear();
-    CopyJob* raw = job.get();
-    try {
-        job->thread = std::thread([raw] { raw->result = writeCopy(*raw); });
-    } catch (const std::system_error&) {
+    if (!workerReady()) {
         retryLater(now);
         return;
     }
+    handOver(job.get());
     gJob = std::move(job);
     gCursor = CopyCursor{};
     gCursor.change = gLines.changeCount();
@@ -221,7 +278,10 @@ static bool queueFull() {
 
 // The writer has every piece, or has been given up: waits for it to end and takes its result.
 static void collectWriter(MonoTime now) {
-    gJob->thread.join();
+    {
+        std::unique_lock<std::mutex> lock(gJob->mutex);
+        gJob->wake.wait(lock, [] { return gJob->result.load() != -1; });
+    }
     const int status = gJob->result.load();
     const std::string written = status == 0 || status == 1 ? gJob->final[status] : "";
     gJob.reset();
@@ -264,6 +324,8 @@ void recoveryAfterEvent(MonoTime now) {
         gRecoveryLastChange = now;
         if (!gRecoveryPending) gRecoveryFirstChange = now;
         gRecoveryPending = true;
+        // Started with the session's first change, not by the key on which a copy falls due.
+        if (gModified) workerReady();
     }
     if (!gModified) gRecoveryPending = false;
     const bool haveCopy = !gRecoveryCopy.empty() || writing();
