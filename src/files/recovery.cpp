@@ -26,6 +26,7 @@
 #include "document/buffer.h"
 #include "files/document_files.h"
 #include "files/rescue.h"
+#include "platform/files.h"
 
 // How often a writer that has every piece is looked at.
 static constexpr long kCollectMs = 100;
@@ -75,19 +76,6 @@ static CopyCursor gCursor;
 
 // --- The writer thread --------------------------------------------------------------------------
 
-static bool writeAll(int fd, const std::string& bytes) {
-    const char* data = bytes.data();
-    size_t size = bytes.size();
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return true;
-}
-
 static int openCopy(CopyJob& job, int& where) {
     for (where = 0; where < 2; ++where) {
         if (job.final[where].empty()) continue;
@@ -118,7 +106,7 @@ static int writeCopy(CopyJob& job) {
             job.pieces.pop_front();
         }
         job.wake.notify_all();  // room for another piece
-        if (written) written = writeAll(fd, piece);
+        if (written) written = static_cast<bool>(writeAll(fd, piece));
     }
     bool abandoned;
     {
