@@ -15,7 +15,7 @@ ROOT=$(cd "$(dirname "$0")/.." && pwd)
 OUT=${1:?usage: peer_rows.sh OUTDIR}
 HARNESS=${PEER_BENCH:-$ROOT/../shared/peer-bench}
 ROUNDS=${ROUNDS:-3}
-EDITORS=(${EDITORS:-quillory jstar joe nano vim})
+read -r -a EDITORS <<<"${EDITORS:-quillory jstar joe nano vim}"
 QUILLORY=${QUILLORY:-$ROOT/build-release/quillory}
 DOCS=${DOCS:-${TMPDIR:-/tmp}/ptybench-docs}
 
@@ -66,16 +66,16 @@ PHRASE=$(middle_phrase "$DOCS/line-5mb.txt") || exit 2
 setup_editor() {  # $1 editor: command, marker and quit keys as run_matrix.sh has them
   INSERT=""
   case $1 in
-    nano)  CMD=(nano {file});  MARKER='[ Read '
+    nano)  CMD=(nano '{file}');  MARKER='[ Read '
            FIND="<C-w><settle>$PHRASE<Enter>"; QUIT='<C-x><settle>n' ;;
-    vim)   CMD=(vim {file});   MARKER='L, '
+    vim)   CMD=(vim '{file}');   MARKER='L, '
            FIND="/$PHRASE<Enter><settle>"; INSERT='i'; QUIT='<Esc><settle>:q!<Enter>' ;;
     # joe and jstar ask for options after the text; Enter takes none.
-    joe)   CMD=(joe {file});   MARKER="Joe's Own Editor"
+    joe)   CMD=(joe '{file}');   MARKER="Joe's Own Editor"
            FIND="<C-k>f<settle>$PHRASE<Enter><settle><Enter>"; QUIT='<C-c><settle>y' ;;
-    jstar) CMD=(jstar {file}); MARKER="Joe's Own Editor"
+    jstar) CMD=(jstar '{file}'); MARKER="Joe's Own Editor"
            FIND="<C-q>f<settle>$PHRASE<Enter><settle><Enter>"; QUIT='<C-k>q<settle>y' ;;
-    quillory) CMD=("$QUILLORY" {file}); MARKER='lines)'
+    quillory) CMD=("$QUILLORY" '{file}'); MARKER='lines)'
            FIND="<C-q>f<settle>$PHRASE<Enter><settle><Enter>"; QUIT='<C-k>x' ;;
     *) echo "unknown editor $1" >&2; return 1 ;;
   esac
