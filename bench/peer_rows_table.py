@@ -29,6 +29,7 @@ def main():
     if not os.path.isfile(os.path.join(HARNESS, "table.py")):
         sys.exit(f"no table.py in {HARNESS}; set PEER_BENCH to the peer-bench folder")
     sys.path.insert(0, HARNESS)
+    sys.dont_write_bytecode = True  # the harness folder is shared; leave no cache in it
     import table
 
     present = {meas for meas, _ in table.load(sys.argv[1])}
