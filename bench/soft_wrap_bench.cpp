@@ -59,8 +59,9 @@ BENCHMARK(BM_SoftKeyTypeMidDocument) SOFT_SIZES;
 BENCHMARK(BM_SoftKeyCursorDown) SOFT_SIZES;
 BENCHMARK(BM_SoftKeyPageDown) SOFT_SIZES;
 
-// Typing in the middle of one 5 MB line of words shown in soft wrap (about 60 000 visual rows),
-// beside BM_KeyTypeLongLine's wrap off.
+// Typing at the start (0) or in the middle (1) of one 5 MB line of words shown in soft wrap (about
+// 60 000 visual rows), beside BM_KeyTypeLongLine's wrap off. At the start every row after the
+// cursor moves, so the two ends of the line show whether re-wrapping follows the edit or the line.
 static void BM_SoftKeyTypeLongLine(benchmark::State& state) {
     resetShell();
     std::string line;
@@ -69,7 +70,7 @@ static void BM_SoftKeyTypeLongLine(benchmark::State& state) {
     gWrapMode = "soft";
     gWordWrap = false;
     gRow = 0;
-    gCol = static_cast<i64>(line.size() / 2);
+    gCol = state.range(0) != 0 ? static_cast<i64>(line.size() / 2) : 0;
     gModel.Width = 120;
     gModel.Height = 40;
     formSize(gModel);
@@ -78,7 +79,7 @@ static void BM_SoftKeyTypeLongLine(benchmark::State& state) {
     writerFrame(writer, View(gModel));
     for (auto _ : state) keyAndFrame(writer, "x");
 }
-BENCHMARK(BM_SoftKeyTypeLongLine)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SoftKeyTypeLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // A 100k-line document of paragraphs hard-wrapped over three lines: ^O W into soft wrap (the
 // paragraphs joined, the first frame wrapping every one), then on to off and back to hard (the

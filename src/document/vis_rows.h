@@ -21,7 +21,7 @@ i64 wrapWidth();
 // The byte offsets at which the line's rows start, ascending, the first always 0. A row breaks
 // after its last space within the width (a word longer than the width is cut), and the spaces
 // after that word stay on the row, so no row but the first starts with a space. Every character
-// counts one column, print controls and tabs included: the measure of a printed row.
+// counts one column, print controls and tabs included.
 std::vector<ByteOffset> wrapSegments(std::string_view line, i64 ww);
 // The same as the screen breaks a line: each grapheme cluster counts the cells the terminal
 // draws it in and is never cut, and a row may also break where a script written without spaces

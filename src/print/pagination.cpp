@@ -46,7 +46,7 @@ i64 printWrapWidth() {
 // Rows a text line takes on paper before line spacing. A line wider than the paper is wrapped
 // in every mode: cut at the page edge, the rest of it would never be printed.
 static i64 printRows(std::string_view line) {
-    return static_cast<i64>(wrapSegments(stripMarkers(line), printWrapWidth()).size());
+    return static_cast<i64>(printRowStarts(line, printWrapWidth()).size());
 }
 
 static i64 lastContentLine() {

@@ -183,6 +183,21 @@ TEST_F(Pagination, LinesWiderThanTheMarginPrintInRowsInEveryMode) {
     }
 }
 
+// The PDF's rows keep the print controls. They print as nothing, so they must not move a break:
+// the styled rows are the plain printout's with the controls put back, and a control before a
+// row's first word starts that row, where its style is drawn.
+TEST_F(Pagination, PrintControlsTakeNoRoomWhenALineIsCutIntoRows) {
+    build({".rm 10", ".op",
+           "aaaa \x02"
+           "bbbb\x02 \x19"
+           "cc\x19 dd"});
+    EXPECT_EQ(buildPaginated(false), (Lines{"aaaa bbbb ", "cc dd"}));
+    EXPECT_EQ(buildPaginatedStyled(), (Lines{"aaaa \x02"
+                                             "bbbb\x02 ",
+                                             "\x19"
+                                             "cc\x19 dd"}));
+}
+
 TEST_F(Pagination, GotoPageHoldsThePageInRange) {
     Lines doc = numbered(120);
     loadDocument(doc, {}, 7, 3);

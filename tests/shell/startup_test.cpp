@@ -1,8 +1,10 @@
 #include "shell/startup.h"
 
 #include <gtest/gtest.h>
+#include <utf8proc.h>
 
 #include <cstdlib>
+#include <set>
 
 #include "state/globals.h"
 #include "support/scratch_dir.h"
@@ -89,6 +91,83 @@ TEST_F(Startup, CommandLineModesWriteTheirOutputAndStatus) {
         EXPECT_EQ(r.status, c.status);
         EXPECT_EQ(r.out, c.out);
         EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// Terminal cells of `text` by utf8proc's widths, as a terminal or the PDF's grid shows it.
+static i64 cellsOf(std::string_view text) {
+    i64 cells = 0;
+    const auto* p = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    for (utf8proc_ssize_t left = static_cast<utf8proc_ssize_t>(text.size()); left > 0;) {
+        utf8proc_int32_t cp = 0;
+        const utf8proc_ssize_t n = utf8proc_iterate(p, left, &cp);
+        if (n <= 0) return -1;
+        cells += utf8proc_charwidth(cp);
+        p += n;
+        left -= n;
+    }
+    return cells;
+}
+
+// A paragraph written without spaces between words, printed with -p at a margin narrower than
+// it: every row fits the margin in cells, breaks only where a reader allows one (between the
+// words given; never before closing punctuation), takes every word that would still have fitted,
+// and the rows put back together are the paragraph.
+TEST_F(Startup, PrintedCjkAndThaiRowsFitTheMarginAndBreakBetweenWords) {
+    struct Case {
+        const char* name;
+        i64 margin;
+        const char* words;  // '|' between the words: the places a row may break
+    } cases[] = {
+        // Any two Han characters may part; the full-width comma and stop stay with the one before.
+        {"chinese", 11,
+         "中|文|的|句|子|在|词|与|词|之|间|不|留|空|格，|每|两|个|汉|字|之|间|都|可|以|换|行，|"
+         "但|是|标|点|符|号|不|能|在|行|首。"},
+        // Thai words run together; a space parts phrases. The vowel and tone marks above and below
+        // take no cell of their own.
+        {"thai", 12,
+         "ภาษา|ไทย|เขียน|คำ|ติด|กัน| |ไม่|มี|ช่อง|ว่าง|ระหว่าง|คำ| |แต่|เว้น|วรรค|ระหว่าง|"
+         "ประโยค| |ผู้|อ่าน|รู้|ว่า|คำ|แต่ละ|คำ|จบ|ที่|ไหน"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string paragraph;
+        std::set<size_t> allowed;
+        for (const char* w = c.words; *w != '\0'; ++w) {
+            if (*w == '|')
+                allowed.insert(paragraph.size());
+            else
+                paragraph += *w;
+        }
+        allowed.insert(paragraph.size());
+        ASSERT_GT(cellsOf(paragraph), 2 * c.margin);
+        const std::string file =
+            dir.write("para.txt", ".rm " + std::to_string(c.margin) + "\n.op\n" + paragraph + "\n");
+        const StartRun r = start({"-p", file});
+        ASSERT_EQ(r.status, 0) << r.err;
+
+        std::vector<std::string> rows;
+        for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
+            rows.push_back(r.out.substr(at, nl - at));
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        ASSERT_GE(rows.size(), 3u) << r.out;
+
+        std::string joined;
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const std::string& row = rows[i];
+            const std::string_view shown(row.data(), row.find_last_not_of(' ') + 1);
+            EXPECT_LE(cellsOf(shown), c.margin) << "row " << i << ": " << row;
+            joined += row;
+            if (i + 1 == rows.size()) break;
+            EXPECT_TRUE(allowed.count(joined.size()))
+                << "row " << i << " ends inside a word: " << row;
+            // The next word would not have fitted on this row.
+            const auto nextEnd = allowed.upper_bound(joined.size());
+            ASSERT_NE(nextEnd, allowed.end());
+            const std::string next = paragraph.substr(joined.size(), *nextEnd - joined.size());
+            EXPECT_GT(cellsOf(row) + cellsOf(next), c.margin) << "row " << i << ": " << row;
+        }
+        EXPECT_EQ(joined, paragraph);
     }
 }
 
