@@ -45,8 +45,7 @@ Libzip lib;
 
 }  // namespace
 
-// "" once libzip is loaded, else the message that names it.
-static std::string loadLibzip() {
+std::string loadLibzip() {
     // Asked once for the run: a library missing now stays missing until the editor restarts.
     static const std::string failure = [] {
         std::string why;
