@@ -62,10 +62,10 @@ std::string loadPdfLibraries() {
     static const std::string failure = [] {
         std::string why;
         void* cairo = loadSharedLibrary(QY_CAIRO_SONAME, why);
-        if (cairo == nullptr) return libraryMissing("PDF output", QY_CAIRO_SONAME);
+        if (cairo == nullptr) return libraryMissing(QY_CAIRO_SONAME);
         // cairo brought fontconfig in with it; this is the same copy, found by its own name.
         void* fontconfig = loadSharedLibrary(QY_FONTCONFIG_SONAME, why);
-        if (fontconfig == nullptr) return libraryMissing("PDF output", QY_FONTCONFIG_SONAME);
+        if (fontconfig == nullptr) return libraryMissing(QY_FONTCONFIG_SONAME);
         bool bound = true;
 #define QY_BIND(name) bound = bound && bindSymbol(cairo, #name, lib.name, why);
         QY_CAIRO_FUNCTIONS(QY_BIND)

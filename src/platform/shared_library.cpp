@@ -18,8 +18,8 @@ void* loadSharedLibrary(const char* soname, std::string& error) {
     return library;
 }
 
-std::string libraryMissing(const char* command, const char* soname) {
-    return std::string(command) + " needs " + soname + ", which cannot be loaded";
+std::string libraryMissing(const char* soname) {
+    return std::string("the library ") + soname + " cannot be loaded";
 }
 
 void* librarySymbol(void* library, const char* name, std::string& error) {

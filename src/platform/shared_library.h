@@ -11,9 +11,10 @@
 // `error` set when it cannot be loaded. Safe to call from any thread.
 void* loadSharedLibrary(const char* soname, std::string& error);
 
-// What a command says when its library cannot be loaded: "PDF output needs libcairo.so.2, which
-// cannot be loaded". The loader's own reason (a path, an ELF detail) means little to a user.
-std::string libraryMissing(const char* command, const char* soname);
+// What a command says when its library cannot be loaded: "the library libcairo.so.2 cannot be
+// loaded", short enough for the message line after the command's own words. The loader's reason
+// (a path, an ELF detail) means little to a user.
+std::string libraryMissing(const char* soname);
 
 // The address of `name` in `library`, or nullptr with `error` set.
 void* librarySymbol(void* library, const char* name, std::string& error);

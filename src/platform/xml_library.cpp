@@ -10,7 +10,7 @@ std::string loadLibXml2() {
     static const std::string failure = [] {
         std::string why;
         void* xml = loadSharedLibrary(QY_LIBXML2_SONAME, why);
-        if (xml == nullptr) return libraryMissing("ODT, DOCX and HTML import", QY_LIBXML2_SONAME);
+        if (xml == nullptr) return libraryMissing(QY_LIBXML2_SONAME);
         bool bound =
             bindSymbol(xml, "xmlReaderForMemory", lib.xmlReaderForMemory, why) &&
             bindSymbol(xml, "xmlTextReaderSetStructuredErrorHandler",

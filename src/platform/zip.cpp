@@ -50,7 +50,7 @@ std::string loadLibzip() {
     static const std::string failure = [] {
         std::string why;
         void* libzip = loadSharedLibrary(QY_LIBZIP_SONAME, why);
-        if (libzip == nullptr) return libraryMissing("ODT and DOCX packaging", QY_LIBZIP_SONAME);
+        if (libzip == nullptr) return libraryMissing(QY_LIBZIP_SONAME);
         bool bound = true;
 #define QY_BIND(name) bound = bound && bindSymbol(libzip, #name, lib.name, why);
         QY_LIBZIP_FUNCTIONS(QY_BIND)
