@@ -260,8 +260,9 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
     EXPECT_EQ(s->cell(2, 8).text, "x") << s->dump();
 }
 
-// Downloads, PDF output and office files are all a session may never use: their libraries are
-// loaded by the first command that needs them, so editing costs none of their memory.
+// Downloads, PDF output, import and export, Hunspell dictionaries and files in legacy code pages
+// are all a session may never meet: their libraries are loaded by the first command that needs
+// them, so editing costs none of their memory.
 TEST(FrameE2E, EditingLoadsNoLibraryOfTheRarelyUsedCommands) {
     auto s = openEditor("plain.WSu", std::string_view("some text\n"));
     s->send("typed ");
@@ -270,9 +271,9 @@ TEST(FrameE2E, EditingLoadsNoLibraryOfTheRarelyUsedCommands) {
     std::stringstream mapped;
     mapped << maps.rdbuf();
     ASSERT_NE(mapped.str().find("libc.so"), std::string::npos) << mapped.str();
-    for (const char* library :
-         {"libcurl", "libssl", "libgnutls", "libcairo", "libfontconfig", "libfreetype", "libpixman",
-          "libX11", "libzip", "libcrypto", "libxml2", "libicuuc"})
+    for (const char* library : {"libcurl", "libssl", "libgnutls", "libcairo", "libfontconfig",
+                                "libfreetype", "libpixman", "libX11", "libzip", "libcrypto",
+                                "libxml2", "libicuuc", "libcmark", "libhunspell", "libuchardet"})
         EXPECT_EQ(mapped.str().find(library), std::string::npos) << library << " is loaded";
 }
 
@@ -302,6 +303,7 @@ TEST(FrameE2E, ACommandWhoseLibraryCannotBeLoadedNamesItAndChangesNothing) {
     auto s = openEditor("letter.WSu", std::string_view("Dear reader,\n"),
                         {{"LD_LIBRARY_PATH", broken.path()}});
     s->writeFile("page.html", "<p>imported</p>");
+    s->writeFile("n.md", "*imported*");
     // Runs an item of the File menu, answering its prompt when it has one.
     const auto runFileItem = [&](char item, std::string_view prompt, std::string_view answer) {
         s->send(
@@ -324,12 +326,15 @@ TEST(FrameE2E, ACommandWhoseLibraryCannotBeLoadedNamesItAndChangesNothing) {
     runFileItem('i', "Import file (Markdown, ODT, DOCX, HTML): ", "page.html\r");
     EXPECT_TRUE(waitForMessage(*s, "Cannot import page.html: " + cannotLoad("libxml2")))
         << s->dump();
+    runFileItem('i', "Import file (Markdown, ODT, DOCX, HTML): ", "n.md\r");
+    EXPECT_TRUE(waitForMessage(*s, "Cannot import n.md: " + cannotLoad("libcmark-gfm.so")))
+        << s->dump();
 
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(s->workDir()))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"letter.WSu", "page.html"}));
+    EXPECT_EQ(files, (std::vector<std::string>{"letter.WSu", "n.md", "page.html"}));
     EXPECT_EQ(readFileBytes(s->workDir() / "letter.WSu"), "Dear reader,\n");
     s->send("Hello. ");
     EXPECT_TRUE(s->waitForTextInRow(kFirstTextY, "Hello. Dear reader,")) << s->dump();
