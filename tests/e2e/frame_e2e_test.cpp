@@ -300,7 +300,7 @@ TEST(FrameE2E, ACommandWhoseLibraryCannotBeLoadedNamesItAndChangesNothing) {
     ASSERT_FALSE(sonames.empty());
     ScratchDir broken;  // found first by the loader, each an empty file it refuses
     for (const std::string& soname : sonames) broken.write(soname, "");
-    auto s = openEditor("letter.WSu", std::string_view("Dear reader,\n"),
+    auto s = openEditor("letter.WSu", std::string_view("Dear \x02reader\x02,\n"),
                         {{"LD_LIBRARY_PATH", broken.path()}});
     s->writeFile("page.html", "<p>imported</p>");
     s->writeFile("n.md", "*imported*");
@@ -330,12 +330,18 @@ TEST(FrameE2E, ACommandWhoseLibraryCannotBeLoadedNamesItAndChangesNothing) {
     EXPECT_TRUE(waitForMessage(*s, "Cannot import n.md: " + cannotLoad("libcmark-gfm.so")))
         << s->dump();
 
+    // The Markdown export reads each paragraph back with cmark to choose its marks; without it,
+    // tags, which need no check.
+    runFileItem('e', "Export to (.odt .docx .html .md): ", "letter.md\r");
+    EXPECT_TRUE(waitForMessage(*s, "Exported letter.md")) << s->dump();
+    EXPECT_EQ(readFileBytes(s->workDir() / "letter.md"), "Dear <b>reader</b>,\n");
+
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::directory_iterator(s->workDir()))
         files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, (std::vector<std::string>{"letter.WSu", "n.md", "page.html"}));
-    EXPECT_EQ(readFileBytes(s->workDir() / "letter.WSu"), "Dear reader,\n");
+    EXPECT_EQ(files, (std::vector<std::string>{"letter.WSu", "letter.md", "n.md", "page.html"}));
+    EXPECT_EQ(readFileBytes(s->workDir() / "letter.WSu"), "Dear \x02reader\x02,\n");
     s->send("Hello. ");
     EXPECT_TRUE(s->waitForTextInRow(kFirstTextY, "Hello. Dear reader,")) << s->dump();
     EXPECT_TRUE(statusText(*s).find("letter.WSu") != std::string::npos) << s->dump();
