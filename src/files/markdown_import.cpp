@@ -356,7 +356,7 @@ struct LineWriter {
     bool blankDue = false;
     Footnotes notes;
     NotesUsed notesUsed;
-    size_t notesWritten = 0;  // how many of them have their ".fn" line
+    size_t notesWritten = 0;             // how many of them have their ".fn" line
 
     std::string prefix() {
         std::string p;
@@ -665,8 +665,7 @@ static void walkSlice(LineWriter& w, cmark_node* doc) {
                 const uint16_t columns = cmark.cmark_gfm_extensions_get_table_columns(node);
                 const uint8_t* align = cmark.cmark_gfm_extensions_get_table_alignments(node);
                 table.align.assign(columns, 0);
-                for (uint16_t c = 0; align != nullptr && c < columns; ++c)
-                    table.align[c] = align[c];
+                for (uint16_t c = 0; align != nullptr && c < columns; ++c) table.align[c] = align[c];
             } else if (part == TablePart::Table) {
                 w.table(table);
             } else if (part == TablePart::Row && enter) {
@@ -751,13 +750,10 @@ static std::string_view htmlBlockEnd(std::string_view line) {
     if (rest.starts_with("<!--")) return "-->";
     if (rest.starts_with("<?")) return "?>";
     if (rest.starts_with("<![CDATA[")) return "]]>";
-    if (rest.size() > 2 && rest.starts_with("<!") &&
-        std::isalpha(static_cast<unsigned char>(rest[2])))
+    if (rest.size() > 2 && rest.starts_with("<!") && std::isalpha(static_cast<unsigned char>(rest[2])))
         return ">";
     static constexpr std::pair<std::string_view, std::string_view> kTags[] = {
-        {"<script", "</script>"},
-        {"<pre", "</pre>"},
-        {"<style", "</style>"},
+        {"<script", "</script>"}, {"<pre", "</pre>"}, {"<style", "</style>"},
         {"<textarea", "</textarea>"}};
     const std::string lower = utf8Lower(rest.substr(0, 10));
     for (const auto& [open, close] : kTags) {
@@ -828,7 +824,7 @@ namespace {
 // of the file, and which of them define each label (a hash may name more than one: all of them
 // are read, and the parser takes the first for each label).
 struct Definitions {
-    std::vector<std::string_view> blocks;               // in the file's text
+    std::vector<std::string_view> blocks;  // in the file's text
     std::unordered_multimap<uint64_t, size_t> byLabel;  // by the hash of normalLabel
 };
 }  // namespace
@@ -908,7 +904,8 @@ static void gatherDefinitions(std::string_view slice, std::string_view raw, Defi
                 for (size_t at = 0; at < candidate.size();) {
                     const size_t nl = lineEnd(candidate, at);
                     const std::string_view label = definitionStart(candidate.substr(at, nl - at));
-                    if (!label.empty()) defs.byLabel.emplace(labelHash(label), defs.blocks.size());
+                    if (!label.empty())
+                        defs.byLabel.emplace(labelHash(label), defs.blocks.size());
                     at = nl + 1;
                 }
                 defs.blocks.push_back(asInFile);
@@ -930,8 +927,7 @@ static std::string definitionsFor(std::string_view slice, const Definitions& def
          open = slice.find('[', open + 1)) {
         const size_t close = slice.substr(open + 1, kLongestLinkLabel).find(']');
         if (close == std::string_view::npos) continue;
-        const auto [first, last] =
-            defs.byLabel.equal_range(labelHash(slice.substr(open + 1, close)));
+        const auto [first, last] = defs.byLabel.equal_range(labelHash(slice.substr(open + 1, close)));
         for (auto it = first; it != last; ++it) used.push_back(it->second);
     }
     std::sort(used.begin(), used.end());

@@ -280,9 +280,8 @@ static int writeGuardCopy(const std::string& path, const FileBodyWriter& writeBo
                 copyPath += '.';
                 copyPath += std::to_string(number);
             }
-            const int fd =
-                open(copyPath.c_str(),
-                     O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+            const int fd = open(copyPath.c_str(),
+                                O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
             if (fd < 0 && errno == EEXIST) continue;
             if (fd < 0) {
                 if (&stem == &stems.front()) why = SysStatus::fromErrno(errno);
@@ -347,8 +346,8 @@ static SysStatus rewriteInPlace(const std::string& path, int fd, const FileBodyW
     const int copyFd = writeGuardCopy(path, writeBody, copyPath, why);
     if (copyFd < 0) {
         close(fd);
-        return SysStatus{why.err,
-                         why.reason + "; no room for a safe copy, " + path + " left unchanged"};
+        return SysStatus{why.err, why.reason + "; no room for a safe copy, " + path +
+                                      " left unchanged"};
     }
     struct stat copy {};
     int err = fstat(copyFd, &copy) != 0 ? errno : reserveSpace(fd, copy.st_size);

@@ -408,8 +408,8 @@ bool pollShellCommand(RunningCommand& run, ProcessResult& result) {
             result.error = "ended because the editor was asked to quit";
         } else if (!outputFits) {
             result.outputCut = true;
-            result.error =
-                "output passed " + std::to_string(run.maxOutput) + " bytes; the command was ended";
+            result.error = "output passed " + std::to_string(run.maxOutput) +
+                           " bytes; the command was ended";
         } else {
             result.timedOut = true;
             result.error = "timed out and was ended";

@@ -71,8 +71,7 @@ std::string utf8CaseFold(std::string_view s) {
     for (size_t i = 0; i < s.size();) {
         const auto lead = static_cast<unsigned char>(s[i]);
         if (lead < 0x80) {
-            out.push_back(
-                static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead));
+            out.push_back(static_cast<char>(lead >= 'A' && lead <= 'Z' ? lead + ('a' - 'A') : lead));
             ++i;
             continue;
         }
@@ -254,7 +253,8 @@ void scriptBreaks(std::string_view text, std::vector<char>& flags) {
     }();
     (void)initialised;
     std::vector<char> brks(text.size(), LINEBREAK_NOBREAK);
-    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), "", brks.data());
+    set_linebreaks_utf8(reinterpret_cast<const utf8_t*>(text.data()), text.size(), "",
+                        brks.data());
     flags.assign(text.size(), 0);
     int32_t prev = -1;
     // The runs of clusters that start with a dictionary script's character. libunibreak gives

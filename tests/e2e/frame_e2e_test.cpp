@@ -189,8 +189,7 @@ TEST(EditorScreenE2E, MenuBarStatusLineRulerAndKeyHintSitInsideFrame) {
     std::string menuBar = " File  Edit  View  Insert  Style  Layout  Utilities  Help";
     EXPECT_EQ(s->text(1, 1, 78), menuBar + std::string(78 - menuBar.size(), ' ')) << s->dump();
 
-    std::string status =
-        " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8 LF    HARD WRAP";
+    std::string status = " Quillory    start.WSu    Line 1  Col 1    INSERT    UTF-8 LF    HARD WRAP";
     EXPECT_EQ(s->text(1, 2, 78), status + std::string(78 - status.size(), ' ')) << s->dump();
     for (int x : {1, 40, 78}) {
         Cell c = s->cell(x, 2);
