@@ -1,7 +1,8 @@
-// Libraries that only a rarely used command needs (downloads, PDF output, office files) are
-// loaded when that command first runs, not at start-up, so an editing session that never uses
-// them does not pay for them and their own dependencies in memory and start-up time. A command
-// whose library cannot be loaded fails with a message naming it; the editor goes on.
+// Libraries that only a rarely used command needs (downloads, PDF output, import and export,
+// Hunspell dictionaries, files in legacy code pages) are loaded when that command first runs, not
+// at start-up, so an editing session that never uses them does not pay for them and their own
+// dependencies in memory and start-up time. A command whose library cannot be loaded fails with a
+// message naming it; the editor goes on.
 #pragma once
 
 #include <string>
