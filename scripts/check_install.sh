@@ -54,7 +54,8 @@ recommends=$(dpkg-deb -f "$deb" Recommends)
 while read -r lib; do
   case "$lib" in libasan.so* | libubsan.so* | libtsan.so* | liblsan.so*) continue ;; esac
   path=$(ldd "$build/quillory" | awk -v l="$lib" '$1 == l { print $3 }')
-  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l { print $NF; exit }')
+  # awk reads to the end: leaving early would kill ldconfig with SIGPIPE and fail the pipeline.
+  [ -n "$path" ] || path=$(ldconfig -p | awk -v l="$lib" '$1 == l && !found { print $NF; found = 1 }')
   [ -n "$path" ] || fail "cannot find $lib"
   pkg=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(readlink -f "$path")" 2>/dev/null) ||
     fail "no package holds $path"

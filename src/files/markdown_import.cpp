@@ -15,9 +15,6 @@
 // before parsing, and references to them found in the paragraphs afterwards.
 #include "files/markdown_import.h"
 
-#include <cmark-gfm-core-extensions.h>
-#include <cmark-gfm.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -32,8 +29,12 @@
 #include "document/undo.h"
 #include "files/document_files.h"
 #include "platform/files.h"
+#include "platform/markdown_library.h"
 #include "platform/text.h"
 #include "wrap/hard_wrap.h"
+
+// The parser's functions: valid once loadLibCmark() said "", which every way in asks first.
+static const LibCmark& cmark = libCmark();
 
 static constexpr std::string_view kTildePair = "\xEF\xB7\x90";  // U+FDD0 stands for "~~"
 static constexpr char kStrikeCandidate = '\x01';  // a "~~" in text until pairing decides
@@ -286,13 +287,13 @@ static std::string resolveStrikes(const std::string& text) {
 // Appends what one inline node adds on entering or leaving it. LINEBREAK is the caller's.
 static void inlineEvent(InlineText& in, cmark_node* node, cmark_event_type ev) {
     const bool enter = ev == CMARK_EVENT_ENTER;
-    switch (cmark_node_get_type(node)) {
+    switch (cmark.cmark_node_get_type(node)) {
         case CMARK_NODE_TEXT:
-            if (const char* s = cmark_node_get_literal(node))
+            if (const char* s = cmark.cmark_node_get_literal(node))
                 appendClean(in.text, s, std::string_view(&kStrikeCandidate, 1));
             break;
         case CMARK_NODE_CODE:
-            in.text += cleanLiteral(cmark_node_get_literal(node));
+            in.text += cleanLiteral(cmark.cmark_node_get_literal(node));
             break;
         case CMARK_NODE_SOFTBREAK:
             in.text += ' ';
@@ -305,7 +306,7 @@ static void inlineEvent(InlineText& in, cmark_node* node, cmark_event_type ev) {
             break;
         case CMARK_NODE_HTML_INLINE: {
             bool closing = false;
-            const std::string tag = cleanLiteral(cmark_node_get_literal(node));
+            const std::string tag = cleanLiteral(cmark.cmark_node_get_literal(node));
             if (const int attr = htmlTagAttribute(tag, closing); attr >= 0)
                 in.change(attr, !closing);
             break;
@@ -316,7 +317,7 @@ static void inlineEvent(InlineText& in, cmark_node* node, cmark_event_type ev) {
             } else if (!in.linkStarts.empty()) {
                 const std::string shown = in.text.substr(in.linkStarts.back());
                 in.linkStarts.pop_back();
-                const std::string url = cleanLiteral(cmark_node_get_url(node));
+                const std::string url = cleanLiteral(cmark.cmark_node_get_url(node));
                 if (!url.empty() && shown != url && "mailto:" + shown != url)
                     in.text += " (" + url + ")";
             }
@@ -530,8 +531,8 @@ void LineWriter::table(Table& t) {
 }
 
 static std::string listMarker(cmark_node* list, int number) {
-    if (cmark_node_get_list_type(list) != CMARK_ORDERED_LIST) return "- ";
-    const char delim = cmark_node_get_list_delim(list) == CMARK_PAREN_DELIM ? ')' : '.';
+    if (cmark.cmark_node_get_list_type(list) != CMARK_ORDERED_LIST) return "- ";
+    const char delim = cmark.cmark_node_get_list_delim(list) == CMARK_PAREN_DELIM ? ')' : '.';
     return std::to_string(number) + delim + ' ';
 }
 
@@ -551,7 +552,7 @@ static void literalBlock(LineWriter& w, const char* literal, unsigned char flag)
 
 // What a block around or between paragraphs does on entering or leaving it.
 static void blockEvent(LineWriter& w, cmark_node* node, bool enter) {
-    switch (cmark_node_get_type(node)) {
+    switch (cmark.cmark_node_get_type(node)) {
         case CMARK_NODE_BLOCK_QUOTE:
             if (enter)
                 w.containers.push_back({"", "    ", false});
@@ -560,8 +561,8 @@ static void blockEvent(LineWriter& w, cmark_node* node, bool enter) {
             break;
         case CMARK_NODE_LIST:
             if (enter) {
-                w.tightLists.push_back(cmark_node_get_list_tight(node) != 0);
-                w.itemNumbers.push_back(cmark_node_get_list_start(node));
+                w.tightLists.push_back(cmark.cmark_node_get_list_tight(node) != 0);
+                w.itemNumbers.push_back(cmark.cmark_node_get_list_start(node));
             } else {
                 w.tightLists.pop_back();
                 w.itemNumbers.pop_back();
@@ -571,17 +572,17 @@ static void blockEvent(LineWriter& w, cmark_node* node, bool enter) {
         case CMARK_NODE_ITEM:
             if (enter) {
                 const std::string marker =
-                    listMarker(cmark_node_parent(node), w.itemNumbers.back()++);
+                    listMarker(cmark.cmark_node_parent(node), w.itemNumbers.back()++);
                 w.containers.push_back({marker, std::string(marker.size(), ' '), true});
             } else {
                 w.containers.pop_back();
             }
             break;
         case CMARK_NODE_CODE_BLOCK:
-            literalBlock(w, cmark_node_get_literal(node), kHardCodeLine);
+            literalBlock(w, cmark.cmark_node_get_literal(node), kHardCodeLine);
             break;
         case CMARK_NODE_HTML_BLOCK:
-            literalBlock(w, cmark_node_get_literal(node), 1);
+            literalBlock(w, cmark.cmark_node_get_literal(node), 1);
             break;
         case CMARK_NODE_THEMATIC_BREAK:
             w.startBlock();
@@ -594,10 +595,10 @@ static void blockEvent(LineWriter& w, cmark_node* node, bool enter) {
 }
 
 static bool isLineBreak(cmark_node* node) {
-    const cmark_node_type type = cmark_node_get_type(node);
+    const cmark_node_type type = cmark.cmark_node_get_type(node);
     return type == CMARK_NODE_LINEBREAK ||
            (type == CMARK_NODE_HTML_INLINE &&
-            isLineBreakTag(cleanLiteral(cmark_node_get_literal(node))));
+            isLineBreakTag(cleanLiteral(cmark.cmark_node_get_literal(node))));
 }
 
 // The text so far ends with a hard return; the paragraph goes on below it with the same
@@ -616,7 +617,7 @@ enum class TablePart { None, Table, Row, Cell };
 
 // The table extension's nodes have types given out at run time; their names are fixed.
 static TablePart tablePart(cmark_node* node) {
-    const char* name = cmark_node_get_type_string(node);
+    const char* name = cmark.cmark_node_get_type_string(node);
     if (name == nullptr || std::strncmp(name, "table", 5) != 0) return TablePart::None;
     if (std::strcmp(name, "table") == 0) return TablePart::Table;
     if (std::strcmp(name, "table_row") == 0 || std::strcmp(name, "table_header") == 0)
@@ -631,15 +632,15 @@ static void walkSlice(LineWriter& w, cmark_node* doc) {
     Table table;
     bool inParagraph = false;  // or in a heading or a table cell: inline nodes gather text
     bool inCell = false;
-    cmark_iter* it = cmark_iter_new(doc);
+    cmark_iter* it = cmark.cmark_iter_new(doc);
     struct IterFree {
         cmark_iter* it;
-        ~IterFree() { cmark_iter_free(it); }
+        ~IterFree() { cmark.cmark_iter_free(it); }
     } freeIter{it};
-    for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
-        cmark_node* node = cmark_iter_get_node(it);
+    for (cmark_event_type ev; (ev = cmark.cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark.cmark_iter_get_node(it);
         const bool enter = ev == CMARK_EVENT_ENTER;
-        const cmark_node_type type = cmark_node_get_type(node);
+        const cmark_node_type type = cmark.cmark_node_get_type(node);
         if (type == CMARK_NODE_PARAGRAPH || type == CMARK_NODE_HEADING) {
             const bool heading = type == CMARK_NODE_HEADING;
             inParagraph = enter;
@@ -661,8 +662,8 @@ static void walkSlice(LineWriter& w, cmark_node* doc) {
             inlineEvent(in, node, ev);
         } else if (const TablePart part = tablePart(node); part != TablePart::None) {
             if (part == TablePart::Table && enter) {
-                const uint16_t columns = cmark_gfm_extensions_get_table_columns(node);
-                const uint8_t* align = cmark_gfm_extensions_get_table_alignments(node);
+                const uint16_t columns = cmark.cmark_gfm_extensions_get_table_columns(node);
+                const uint8_t* align = cmark.cmark_gfm_extensions_get_table_alignments(node);
                 table.align.assign(columns, 0);
                 for (uint16_t c = 0; align != nullptr && c < columns; ++c) table.align[c] = align[c];
             } else if (part == TablePart::Table) {
@@ -689,14 +690,14 @@ static void walkSlice(LineWriter& w, cmark_node* doc) {
 
 static cmark_parser* newParser() {
     static const bool registered = [] {
-        cmark_gfm_core_extensions_ensure_registered();
+        cmark.cmark_gfm_core_extensions_ensure_registered();
         return true;
     }();
     (void)registered;
-    cmark_parser* parser = cmark_parser_new(CMARK_OPT_VALIDATE_UTF8);
+    cmark_parser* parser = cmark.cmark_parser_new(CMARK_OPT_VALIDATE_UTF8);
     if (parser == nullptr) throw std::bad_alloc();
-    if (cmark_syntax_extension* table = cmark_find_syntax_extension("table"))
-        cmark_parser_attach_syntax_extension(parser, table);
+    if (cmark_syntax_extension* table = cmark.cmark_find_syntax_extension("table"))
+        cmark.cmark_parser_attach_syntax_extension(parser, table);
     return parser;
 }
 
@@ -706,17 +707,17 @@ struct Tree {
     cmark_parser* parser = nullptr;
     cmark_node* doc = nullptr;
     Tree(std::string_view first, std::string_view second = {}) : parser(newParser()) {
-        cmark_parser_feed(parser, first.data(), first.size());
-        if (!second.empty()) cmark_parser_feed(parser, second.data(), second.size());
-        doc = cmark_parser_finish(parser);
+        cmark.cmark_parser_feed(parser, first.data(), first.size());
+        if (!second.empty()) cmark.cmark_parser_feed(parser, second.data(), second.size());
+        doc = cmark.cmark_parser_finish(parser);
         if (doc == nullptr) {
-            cmark_parser_free(parser);
+            cmark.cmark_parser_free(parser);
             throw std::bad_alloc();
         }
     }
     ~Tree() {
-        cmark_node_free(doc);
-        cmark_parser_free(parser);
+        cmark.cmark_node_free(doc);
+        cmark.cmark_parser_free(parser);
     }
     Tree(const Tree&) = delete;
     Tree& operator=(const Tree&) = delete;
@@ -899,7 +900,7 @@ static void gatherDefinitions(std::string_view slice, std::string_view raw, Defi
                 {line, raw.substr(rawStart, rawLineStop - rawStart)}};
             for (const auto& [candidate, asInFile] : candidates) {
                 const Tree tree(candidate);
-                if (cmark_node_first_child(tree.doc) != nullptr) continue;
+                if (cmark.cmark_node_first_child(tree.doc) != nullptr) continue;
                 for (size_t at = 0; at < candidate.size();) {
                     const size_t nl = lineEnd(candidate, at);
                     const std::string_view label = definitionStart(candidate.substr(at, nl - at));
@@ -950,6 +951,10 @@ static constexpr size_t kSliceBytes = 256 * 1024;
 
 ImportedText markdownToText(std::string_view markdown) {
     LineWriter w;
+    if (!loadLibCmark().empty()) {
+        w.add("", 0);
+        return std::move(w.out);
+    }
     // First the notes and the definitions, which any slice may use.
     Definitions defs;
     for (size_t from = 0; from < markdown.size();) {
@@ -990,14 +995,15 @@ ImportedLines markdownToLines(std::string_view markdown) {
 }
 
 std::string markdownParagraphText(std::string_view markdown) {
+    if (!loadLibCmark().empty()) return "";
     const std::string src = markTildePairs(replaceAll(markdown, kTildePair, ""));
     const Tree tree(src);
     InlineText in;
     bool inParagraph = false;
-    cmark_iter* it = cmark_iter_new(tree.doc);
-    for (cmark_event_type ev; (ev = cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
-        cmark_node* node = cmark_iter_get_node(it);
-        const cmark_node_type type = cmark_node_get_type(node);
+    cmark_iter* it = cmark.cmark_iter_new(tree.doc);
+    for (cmark_event_type ev; (ev = cmark.cmark_iter_next(it)) != CMARK_EVENT_DONE;) {
+        cmark_node* node = cmark.cmark_iter_get_node(it);
+        const cmark_node_type type = cmark.cmark_node_get_type(node);
         if (type == CMARK_NODE_PARAGRAPH) {
             if (ev == CMARK_EVENT_EXIT) break;
             inParagraph = true;
@@ -1008,7 +1014,7 @@ std::string markdownParagraphText(std::string_view markdown) {
                 inlineEvent(in, node, ev);
         }
     }
-    cmark_iter_free(it);
+    cmark.cmark_iter_free(it);
     return resolveStrikes(in.text);
 }
 
@@ -1074,6 +1080,10 @@ bool adoptImportedText(const std::string& path, ImportedText&& imported, const s
 }
 
 bool importMarkdownFile(const std::string& path) {
+    if (const std::string missing = loadLibCmark(); !missing.empty()) {
+        gMessage = "Cannot import " + path + ": " + missing;
+        return false;
+    }
     std::string data;
     if (const SysStatus read = readWholeFile(path, data); !read) {
         gMessage = "Cannot import " + path + ": " + read.reason;

@@ -32,12 +32,14 @@ struct ImportedText {
 // delimiter row aligns it, with a rule of dashes under the header; code blocks keep every line
 // as written. Both carry kept flags (kHardTableRow, kHardCodeLine), so no reformat or wrap
 // changes them. The file is parsed a slice of top-level blocks at a time, so the parse tree
-// never holds more than a slice; link reference definitions reach every slice.
+// never holds more than a slice; link reference definitions reach every slice. One empty line
+// when cmark-gfm cannot be loaded (importMarkdownFile says so before it gets here).
 ImportedText markdownToText(std::string_view markdown);
 // The same cut into lines.
 ImportedLines markdownToLines(std::string_view markdown);
 
-// The inline content of the first paragraph of `markdown`, as one line of document text.
+// The inline content of the first paragraph of `markdown`, as one line of document text; "" when
+// cmark-gfm cannot be loaded.
 std::string markdownParagraphText(std::string_view markdown);
 
 // The document name an imported file takes: ".md" (or ".markdown") replaced by ".WSu".

@@ -9,9 +9,6 @@
 // libxml2's HTML parser, which copes with pages no XML parser would take.
 #include "files/office_import.h"
 
-#include <libxml/HTMLparser.h>
-#include <libxml/xmlreader.h>
-
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -27,6 +24,7 @@
 #include "files/document_files.h"
 #include "platform/files.h"
 #include "platform/text.h"
+#include "platform/xml_library.h"
 #include "platform/zip.h"
 #include "wrap/hard_wrap.h"
 
@@ -34,6 +32,18 @@
 // small enough that a zip bomb cannot take the machine's memory.
 static constexpr std::uint64_t kPartCap = 256ull << 20;
 static constexpr size_t kHtmlCap = 256u << 20;
+
+// The parser's functions: valid once librariesMissing() said "", which every import asks first.
+static const LibXml2& libxml = libXml2();
+
+// "" once the libraries of an import are loaded (libzip for a zipped package, libxml2 for all),
+// else the message that names the one that cannot be.
+static std::string librariesMissing(bool zipped) {
+    if (zipped) {
+        if (std::string missing = loadLibzip(); !missing.empty()) return missing;
+    }
+    return loadLibXml2();
+}
 
 // --- Text -----------------------------------------------------------------------------------
 
@@ -517,13 +527,14 @@ class XmlStream {
             fail("it declares a DTD, which this format never has");
             return;
         }
-        reader_ = xmlReaderForMemory(
+        reader_ = libxml.xmlReaderForMemory(
             bytes.data(), static_cast<int>(bytes.size()), nullptr, nullptr,
             XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA);
-        if (reader_ != nullptr) xmlTextReaderSetStructuredErrorHandler(reader_, onError, this);
+        if (reader_ != nullptr)
+            libxml.xmlTextReaderSetStructuredErrorHandler(reader_, onError, this);
     }
     ~XmlStream() {
-        if (reader_ != nullptr) xmlFreeTextReader(reader_);
+        if (reader_ != nullptr) libxml.xmlFreeTextReader(reader_);
     }
     XmlStream(const XmlStream&) = delete;
     XmlStream& operator=(const XmlStream&) = delete;
@@ -535,12 +546,12 @@ class XmlStream {
         }
         if (reader_ == nullptr) return fail("not enough memory");  // or refused above
         for (;;) {
-            const int ret = xmlTextReaderRead(reader_);
+            const int ret = libxml.xmlTextReaderRead(reader_);
             if (ret == 0) return Done;
             if (ret < 0) return fail(error_.empty() ? "it is not well-formed XML" : error_);
-            switch (xmlTextReaderNodeType(reader_)) {
+            switch (libxml.xmlTextReaderNodeType(reader_)) {
                 case XML_READER_TYPE_ELEMENT:
-                    pendingEnd_ = xmlTextReaderIsEmptyElement(reader_) == 1;
+                    pendingEnd_ = libxml.xmlTextReaderIsEmptyElement(reader_) == 1;
                     return Start;
                 case XML_READER_TYPE_END_ELEMENT:
                     return End;
@@ -557,16 +568,16 @@ class XmlStream {
         }
     }
 
-    std::string_view name() const { return view(xmlTextReaderConstLocalName(reader_)); }
-    std::string_view ns() const { return view(xmlTextReaderConstNamespaceUri(reader_)); }
-    std::string_view value() const { return view(xmlTextReaderConstValue(reader_)); }
+    std::string_view name() const { return view(libxml.xmlTextReaderConstLocalName(reader_)); }
+    std::string_view ns() const { return view(libxml.xmlTextReaderConstNamespaceUri(reader_)); }
+    std::string_view value() const { return view(libxml.xmlTextReaderConstValue(reader_)); }
     std::string attr(const char* local, const char* nsUri) const {
-        xmlChar* v = nsUri == nullptr
-                         ? xmlTextReaderGetAttribute(reader_, BAD_CAST local)
-                         : xmlTextReaderGetAttributeNs(reader_, BAD_CAST local, BAD_CAST nsUri);
+        xmlChar* v = nsUri == nullptr ? libxml.xmlTextReaderGetAttribute(reader_, BAD_CAST local)
+                                      : libxml.xmlTextReaderGetAttributeNs(reader_, BAD_CAST local,
+                                                                           BAD_CAST nsUri);
         if (v == nullptr) return "";
         std::string s(reinterpret_cast<const char*>(v));
-        xmlFree(v);
+        libxml.xmlFree(v);
         return s;
     }
     const std::string& failure() const { return failure_; }
@@ -1175,6 +1186,8 @@ static std::string readOptional(const ZipReader& zip, const std::string& name, s
 
 OfficeImport docxToLines(std::string_view bytes) {
     OfficeImport result;
+    result.error = librariesMissing(true);
+    if (!result.error.empty()) return result;
     ZipReader zip;
     if (const SysStatus st = zip.open(bytes); !st) {
         result.error = "not a DOCX file: " + st.reason;
@@ -1560,6 +1573,8 @@ std::string OdtWalker::walk(XmlStream& x) {
 
 OfficeImport odtToLines(std::string_view bytes) {
     OfficeImport result;
+    result.error = librariesMissing(true);
+    if (!result.error.empty()) return result;
     ZipReader zip;
     if (const SysStatus st = zip.open(bytes); !st) {
         result.error = "not an ODT file: " + st.reason;
@@ -1691,10 +1706,10 @@ static std::string_view nodeName(xmlNodePtr n) {
 }
 
 static std::string nodeAttr(xmlNodePtr n, const char* name) {
-    xmlChar* v = xmlGetProp(n, BAD_CAST name);
+    xmlChar* v = libxml.xmlGetProp(n, BAD_CAST name);
     if (v == nullptr) return "";
     std::string s(reinterpret_cast<const char*>(v));
-    xmlFree(v);
+    libxml.xmlFree(v);
     return s;
 }
 
@@ -2025,6 +2040,8 @@ void HtmlWalker::walk(xmlNodePtr node, int depth) {
 
 OfficeImport htmlToLines(std::string_view bytes) {
     OfficeImport result;
+    result.error = librariesMissing(false);
+    if (!result.error.empty()) return result;
     const bool utf16 = bytes.starts_with("\xFF\xFE") || bytes.starts_with("\xFE\xFF");
     if (!utf16 && bytes.substr(0, 4096).find('\0') != std::string_view::npos) {
         result.error = "not an HTML file: it holds binary data";
@@ -2037,7 +2054,7 @@ OfficeImport htmlToLines(std::string_view bytes) {
     // Without a declared character set the page is taken as UTF-8, as pages are today.
     const std::string head = utf8Lower(bytes.substr(0, 2048));
     const char* encoding = head.find("charset") == std::string::npos && !utf16 ? "UTF-8" : nullptr;
-    htmlDocPtr doc = htmlReadMemory(
+    htmlDocPtr doc = libxml.htmlReadMemory(
         bytes.data(), static_cast<int>(bytes.size()), nullptr, encoding,
         HTML_PARSE_RECOVER | HTML_PARSE_NONET | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING);
     if (doc == nullptr) {
@@ -2047,13 +2064,13 @@ OfficeImport htmlToLines(std::string_view bytes) {
     LineBuilder b;
     try {
         HtmlWalker w(b);
-        w.prepare(xmlDocGetRootElement(doc));
+        w.prepare(libxml.xmlDocGetRootElement(doc));
         w.walk(reinterpret_cast<xmlNodePtr>(doc), 0);
     } catch (...) {
-        xmlFreeDoc(doc);
+        libxml.xmlFreeDoc(doc);
         throw;
     }
-    xmlFreeDoc(doc);
+    libxml.xmlFreeDoc(doc);
     result.leftOut = describeLeftOut(b.leftOut);
     result.lines = b.finish();
     return result;

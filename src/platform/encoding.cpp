@@ -12,6 +12,7 @@
 #include <memory>
 #include <type_traits>
 
+#include "platform/shared_library.h"
 #include "platform/text.h"
 
 Utf8Census utf8Census(std::string_view bytes) {
@@ -110,14 +111,46 @@ bool utf8ToLegacy(std::string_view text, const std::string& encoding, std::strin
     return convertAll(cd, text, out, badAt);
 }
 
+namespace {
+
+// uchardet is only asked about files that are not UTF-8, so it is loaded by the first of those.
+struct Uchardet {
+    decltype(&::uchardet_new) uchardet_new;
+    decltype(&::uchardet_delete) uchardet_delete;
+    decltype(&::uchardet_handle_data) uchardet_handle_data;
+    decltype(&::uchardet_data_end) uchardet_data_end;
+    decltype(&::uchardet_get_charset) uchardet_get_charset;
+};
+
+// The library, loaded by the first call; nullptr when it cannot be, which leaves the guess to the
+// common Western code pages.
+const Uchardet* loadUchardet() {
+    static const Uchardet* loaded = []() -> const Uchardet* {
+        static Uchardet u;
+        std::string why;
+        void* lib = loadSharedLibrary(QY_UCHARDET_SONAME, why);
+        const bool bound = lib != nullptr && bindSymbol(lib, "uchardet_new", u.uchardet_new, why) &&
+                           bindSymbol(lib, "uchardet_delete", u.uchardet_delete, why) &&
+                           bindSymbol(lib, "uchardet_handle_data", u.uchardet_handle_data, why) &&
+                           bindSymbol(lib, "uchardet_data_end", u.uchardet_data_end, why) &&
+                           bindSymbol(lib, "uchardet_get_charset", u.uchardet_get_charset, why);
+        return bound ? &u : nullptr;
+    }();
+    return loaded;
+}
+
+}  // namespace
+
 // uchardet's answer for the bytes, "" when it has none.
 static std::string uchardetGuess(std::string_view bytes) {
-    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> det(uchardet_new(),
-                                                                                 uchardet_delete);
+    const Uchardet* lib = loadUchardet();
+    if (lib == nullptr) return "";
+    std::unique_ptr<std::remove_pointer_t<uchardet_t>, void (*)(uchardet_t)> det(
+        lib->uchardet_new(), lib->uchardet_delete);
     if (!det) return "";
-    if (uchardet_handle_data(det.get(), bytes.data(), bytes.size()) != 0) return "";
-    uchardet_data_end(det.get());
-    const char* name = uchardet_get_charset(det.get());
+    if (lib->uchardet_handle_data(det.get(), bytes.data(), bytes.size()) != 0) return "";
+    lib->uchardet_data_end(det.get());
+    const char* name = lib->uchardet_get_charset(det.get());
     return name == nullptr ? "" : name;
 }
 

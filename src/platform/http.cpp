@@ -29,6 +29,7 @@ const Curl* loadCurl(std::string& error) {
     static const Curl* curl = []() -> const Curl* {
         static Curl c;
         void* lib = loadSharedLibrary(QY_LIBCURL_SONAME, failure);
+        if (lib == nullptr) failure = libraryMissing(QY_LIBCURL_SONAME);
         if (lib == nullptr || !bindSymbol(lib, "curl_global_init", c.global_init, failure) ||
             !bindSymbol(lib, "curl_easy_init", c.easy_init, failure) ||
             !bindSymbol(lib, "curl_easy_setopt", c.easy_setopt, failure) ||

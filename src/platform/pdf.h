@@ -11,6 +11,10 @@
 
 enum class PdfFace { Regular, Bold, Oblique, BoldOblique };
 
+// "" once the libraries PDF output draws with are loaded (by the first call), else the message
+// naming the one that cannot be. Nothing else here works without them.
+std::string loadPdfLibraries();
+
 // The file of the installed font fontconfig gives for "monospace"; "" when there is none.
 std::string systemMonospaceFont();
 

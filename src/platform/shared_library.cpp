@@ -18,6 +18,10 @@ void* loadSharedLibrary(const char* soname, std::string& error) {
     return library;
 }
 
+std::string libraryMissing(const char* soname) {
+    return std::string("the library ") + soname + " cannot be loaded";
+}
+
 void* librarySymbol(void* library, const char* name, std::string& error) {
     dlerror();
     void* symbol = dlsym(library, name);

@@ -12,6 +12,10 @@
 
 #include "platform/status.h"
 
+// "" once libzip is loaded (by the first call), else the message that names it. Every function
+// here loads it as well and fails with that message.
+std::string loadLibzip();
+
 // The content of an entry too large to hold whole: produced piece by piece while the archive is
 // written, so that only a piece is in memory at a time.
 class ZipPieces {

@@ -177,6 +177,7 @@ static SheetLayout sheetLayout(bool hasHeader, bool hasFooter) {
 }
 
 std::string renderPdf(const std::string& path) {
+    if (std::string missing = loadPdfLibraries(); !missing.empty()) return missing;
     applyDotCommands();
     const std::vector<std::string> lines = buildPaginatedStyled();
     std::string fontPath = monoFontFile();

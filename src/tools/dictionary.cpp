@@ -3,8 +3,6 @@
 // compounds and suggestions are as good as theirs; a plain word list is a set of words.
 #include "tools/dictionary.h"
 
-#include <hunspell.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,6 +11,7 @@
 
 #include "platform/files.h"
 #include "platform/numbers.h"
+#include "platform/spelling_library.h"
 #include "platform/text.h"
 
 // --- Locations and downloads ----------------------------------------------------------------
@@ -138,9 +137,12 @@ void addWord(const std::string& w) {
 
 // --- The Hunspell engine ---------------------------------------------------------------------
 
+// The engine's library, loaded by the first Hunspell dictionary; every handle comes from it.
+static const LibHunspell* hunspellLib = nullptr;
+
 namespace {
 struct HunspellFree {
-    void operator()(Hunhandle* h) const { Hunspell_destroy(h); }
+    void operator()(Hunhandle* h) const { hunspellLib->Hunspell_destroy(h); }
 };
 }  // namespace
 
@@ -160,9 +162,9 @@ static Hunhandle* hunspell() {
 static std::vector<std::string> hunspellSuggestions(Hunhandle* h, const std::string& word) {
     std::vector<std::string> out;
     char** list = nullptr;
-    const int n = Hunspell_suggest(h, &list, word.c_str());
+    const int n = hunspellLib->Hunspell_suggest(h, &list, word.c_str());
     for (int i = 0; i < n; ++i) out.emplace_back(list[i]);
-    if (list != nullptr) Hunspell_free_list(h, &list, n);
+    if (list != nullptr) hunspellLib->Hunspell_free_list(h, &list, n);
     return out;
 }
 
@@ -177,7 +179,7 @@ bool isMisspelled(const std::string& word) {
     if (word.empty() || hasDigit(word)) return false;
     if (Hunhandle* h = hunspell()) {
         if (word.size() > kMaxCheckedBytes) return true;
-        return Hunspell_spell(h, word.c_str()) == 0;
+        return hunspellLib->Hunspell_spell(h, word.c_str()) == 0;
     }
     // The typographic apostrophe is the one lists are written with.
     std::string plain = word;
@@ -262,7 +264,7 @@ std::vector<std::string> genSuggestions(const std::string& word) {
 SysStatus addToPersonalDict(const std::string& word) {
     const std::string w = lowerWord(word);
     gDict.insert(w);
-    if (Hunhandle* h = hunspell()) Hunspell_add(h, w.c_str());
+    if (Hunhandle* h = hunspell()) hunspellLib->Hunspell_add(h, w.c_str());
     const std::string path = personalDictPath();
     std::string text;
     if (const SysStatus read = readWholeFile(path, text); !read) {
@@ -293,7 +295,10 @@ static void forEachLine(std::string_view text, const std::function<void(std::str
 static bool loadHunspell(const std::string& dicPath, const std::string& affPath) {
     std::string dic, aff;
     if (!readWholeFile(dicPath, dic) || !readWholeFile(affPath, aff)) return false;
-    gHunspell.reset(Hunspell_create(affPath.c_str(), dicPath.c_str()));
+    // Without the engine the .dic is read as a plain list: its stems still check.
+    hunspellLib = loadLibHunspell();
+    if (hunspellLib == nullptr) return false;
+    gHunspell.reset(hunspellLib->Hunspell_create(affPath.c_str(), dicPath.c_str()));
     if (!gHunspell) return false;
     gHunspellLoad = true;
     i64 stems = 0;
@@ -336,7 +341,7 @@ void loadDictionary() {
         forEachLine(personal, [](std::string_view raw) {
             const std::string word(trimSpace(raw));
             if (word.empty()) return;
-            if (Hunhandle* h = hunspell()) Hunspell_add(h, word.c_str());
+            if (Hunhandle* h = hunspell()) hunspellLib->Hunspell_add(h, word.c_str());
             if (!isAscii(word)) gListHasNonAscii = true;
             addWord(word);
         });

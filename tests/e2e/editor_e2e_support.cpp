@@ -27,11 +27,12 @@ std::string bracketedPaste(std::string_view text) {
     return "\x1b[200~" + std::string(text) + "\x1b[201~";
 }
 
-std::unique_ptr<TerminalSession> openEditor(const std::string& name,
-                                            std::optional<std::string_view> bytes) {
+std::unique_ptr<TerminalSession> openEditor(
+    const std::string& name, std::optional<std::string_view> bytes,
+    const std::vector<std::pair<std::string, std::string>>& extraEnv) {
     auto s = std::make_unique<TerminalSession>(80, 24);
     if (bytes) s->writeFile(name, *bytes);
-    s->start(quilloryArgv({name}));
+    s->start(quilloryArgv({name}), extraEnv);
     // The first frame is complete once its last cell, the frame's bottom-right corner, is in.
     // The window size reported at start-up brings up the size popup over the text rows, so
     // tests begin once it has timed out.

@@ -42,9 +42,10 @@ std::string bracketedPaste(std::string_view text);
 
 // Writes `name` into the session's working directory with `bytes` (no file when `bytes` is
 // absent), starts the program with `name` as its argument and waits until the status line
-// shows the name and the size popup of start-up has gone.
-std::unique_ptr<TerminalSession> openEditor(const std::string& name,
-                                            std::optional<std::string_view> bytes);
+// shows the name and the size popup of start-up has gone. `extraEnv` as TerminalSession::start.
+std::unique_ptr<TerminalSession> openEditor(
+    const std::string& name, std::optional<std::string_view> bytes,
+    const std::vector<std::pair<std::string, std::string>>& extraEnv = {});
 
 // Rows of the editor screen, trailing spaces removed.
 std::string statusText(const TerminalSession& s);

@@ -4,13 +4,16 @@
 #include <signal.h>
 #include <vterm.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "e2e/e2e_harness.h"
 #include "e2e/editor_e2e_support.h"
+#include "support/scratch_dir.h"
 
 namespace e2e {
 namespace {
@@ -256,8 +259,9 @@ TEST(EditorScreenE2E, ControlBytesAndOddWidthsInDocumentNeverReachTerminalRaw) {
     EXPECT_EQ(s->cell(2, 8).text, "x") << s->dump();
 }
 
-// Downloads, PDF output and office files are all a session may never use: their libraries are
-// loaded by the first command that needs them, so editing costs none of their memory.
+// Downloads, PDF output, import and export, Hunspell dictionaries and files in legacy code pages
+// are all a session may never meet: their libraries are loaded by the first command that needs
+// them, so editing costs none of their memory.
 TEST(FrameE2E, EditingLoadsNoLibraryOfTheRarelyUsedCommands) {
     auto s = openEditor("plain.WSu", std::string_view("some text\n"));
     s->send("typed ");
@@ -266,8 +270,80 @@ TEST(FrameE2E, EditingLoadsNoLibraryOfTheRarelyUsedCommands) {
     std::stringstream mapped;
     mapped << maps.rdbuf();
     ASSERT_NE(mapped.str().find("libc.so"), std::string::npos) << mapped.str();
-    for (const char* library : {"libcurl", "libssl", "libgnutls"})
+    for (const char* library : {"libcurl", "libssl", "libgnutls", "libcairo", "libfontconfig",
+                                "libfreetype", "libpixman", "libX11", "libzip", "libcrypto",
+                                "libxml2", "libicuuc", "libcmark", "libhunspell", "libuchardet"})
         EXPECT_EQ(mapped.str().find(library), std::string::npos) << library << " is loaded";
+}
+
+// The sonames the program loads on first use, as the build lists them beside it.
+std::vector<std::string> firstUseLibraries() {
+    std::ifstream list(std::filesystem::path(QY_BINARY).parent_path() /
+                       "libraries-loaded-on-first-use.txt");
+    std::vector<std::string> sonames;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty()) sonames.push_back(line);
+    return sonames;
+}
+
+std::string sonameOf(const std::vector<std::string>& sonames, std::string_view prefix) {
+    for (const std::string& soname : sonames)
+        if (soname.starts_with(prefix)) return soname;
+    return std::string(prefix) + " (not in the build's list)";
+}
+
+// A library that is there but broken (or gone) fails the one command that needs it, with its
+// name on the message line; the document and the files stay as they were and editing goes on.
+TEST(FrameE2E, ACommandWhoseLibraryCannotBeLoadedNamesItAndChangesNothing) {
+    const std::vector<std::string> sonames = firstUseLibraries();
+    ASSERT_FALSE(sonames.empty());
+    ScratchDir broken;  // found first by the loader, each an empty file it refuses
+    for (const std::string& soname : sonames) broken.write(soname, "");
+    auto s = openEditor("letter.WSu", std::string_view("Dear \x02reader\x02,\n"),
+                        {{"LD_LIBRARY_PATH", broken.path()}});
+    s->writeFile("page.html", "<p>imported</p>");
+    s->writeFile("n.md", "*imported*");
+    // Runs an item of the File menu, answering its prompt when it has one.
+    const auto runFileItem = [&](char item, std::string_view prompt, std::string_view answer) {
+        s->send(
+            "\x1b"
+            "f");
+        ASSERT_TRUE(s->waitForText("Import\u2026")) << s->dump();
+        s->send(std::string(1, item));
+        if (prompt.empty()) return;
+        ASSERT_TRUE(s->waitForText(prompt)) << s->dump();
+        s->send(answer);
+    };
+    const auto cannotLoad = [&](std::string_view prefix) {
+        return "the library " + sonameOf(sonames, prefix) + " cannot be loaded";
+    };
+
+    runFileItem('d', "", "");
+    EXPECT_TRUE(waitForMessage(*s, "PDF failed: " + cannotLoad("libcairo"))) << s->dump();
+    runFileItem('e', "Export to (.odt .docx .html .md): ", "letter.docx\r");
+    EXPECT_TRUE(waitForMessage(*s, "Export FAILED: " + cannotLoad("libzip"))) << s->dump();
+    runFileItem('i', "Import file (Markdown, ODT, DOCX, HTML): ", "page.html\r");
+    EXPECT_TRUE(waitForMessage(*s, "Cannot import page.html: " + cannotLoad("libxml2")))
+        << s->dump();
+    runFileItem('i', "Import file (Markdown, ODT, DOCX, HTML): ", "n.md\r");
+    EXPECT_TRUE(waitForMessage(*s, "Cannot import n.md: " + cannotLoad("libcmark-gfm.so")))
+        << s->dump();
+
+    // The Markdown export reads each paragraph back with cmark to choose its marks; without it,
+    // tags, which need no check.
+    runFileItem('e', "Export to (.odt .docx .html .md): ", "letter.md\r");
+    EXPECT_TRUE(waitForMessage(*s, "Exported letter.md")) << s->dump();
+    EXPECT_EQ(readFileBytes(s->workDir() / "letter.md"), "Dear <b>reader</b>,\n");
+
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(s->workDir()))
+        files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, (std::vector<std::string>{"letter.WSu", "letter.md", "n.md", "page.html"}));
+    EXPECT_EQ(readFileBytes(s->workDir() / "letter.WSu"), "Dear \x02reader\x02,\n");
+    s->send("Hello. ");
+    EXPECT_TRUE(s->waitForTextInRow(kFirstTextY, "Hello. Dear reader,")) << s->dump();
+    EXPECT_TRUE(statusText(*s).find("letter.WSu") != std::string::npos) << s->dump();
 }
 
 }  // namespace
