@@ -117,22 +117,31 @@ static void finishRecoveryCopy(std::chrono::steady_clock::time_point when) {
     }
 }
 
-// A key typed just as the recovery copy falls due: the key, its frame and the first step of the
-// copy, timed together; compared with BM_KeyTypeMidDocument, the key alone. The copy of the
-// iteration before has been written before the next one is timed.
+// A key typed just as the recovery copy falls due (second argument 1): the key, its frame and the
+// step that starts the copy, timed together. With 0, the same key when no copy is due, after the
+// same copy has been written in the pause, so that both meet the caches a copy leaves behind.
 static void BM_KeyTypeWithRecoveryDue(benchmark::State& state) {
     RecoveryBenchDoc doc(state.range(0));
+    const bool due = state.range(1) != 0;
     TermWriter writer;
     writerFrame(writer, View(gModel));
-    const auto later = std::chrono::steady_clock::now() + std::chrono::hours(1);
+    using Clock = std::chrono::steady_clock;
+    const auto later = Clock::now() + std::chrono::hours(1);
+    double startUs = 0;
     for (auto _ : state) {
         state.PauseTiming();
+        if (!due) shellTimer(later);  // the last key's change, copied now
         finishRecoveryCopy(later);
         state.ResumeTiming();
         keyAndFrame(writer, "x");
-        afterEvent(std::chrono::steady_clock::now() - std::chrono::hours(1));
-        shellTimer(later);
+        afterEvent(due ? Clock::now() - std::chrono::hours(1) : Clock::now());
+        const auto start = Clock::now();
+        shellTimer(due ? later : Clock::now());
+        startUs += std::chrono::duration<double, std::micro>(Clock::now() - start).count();
     }
+    // The loop takes the step that starts a copy only once no key waits: "timer_us" is the most
+    // that step can delay a key typed just then.
+    state.counters["timer_us"] = benchmark::Counter(startUs, benchmark::Counter::kAvgIterations);
 }
 
 // One step of a copy under way: the longest a key that arrives while the copy is taken waits
@@ -163,7 +172,9 @@ static void BM_RecoveryCopyStep(benchmark::State& state) {
     state.counters["max_us"] = slowest;
 }
 BENCHMARK(BM_RecoveryCopyStep)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_KeyTypeWithRecoveryDue)->Arg(1000)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_KeyTypeWithRecoveryDue)
+    ->ArgsProduct({{1000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMicrosecond);
 
 #define PER_KEY_SIZES \
     ->Arg(1000)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMicrosecond)

@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -66,6 +67,7 @@ struct CopyCursor {
     uint64_t change = 0;          // the text's change count when the copy began
     MonoTime firstChange{};       // the oldest change the copy would hold
     bool stale = false;           // the copy is no longer wanted: removed once written
+    bool handedOver = false;      // the writer has the job
     std::string doc;              // the document it is of
     std::string_view lineEnd;
 };
@@ -197,25 +199,44 @@ static bool allQueued() {
     return gJob->complete || gJob->abandoned;
 }
 
+// The names of the two copy places, worked out once per document name: the step that starts a
+// copy may come right after a key, and a system call there (getpid) costs more than the rest of
+// the step.
+static const std::string* copyNames(const std::string& doc) {
+    static std::string namedFor;
+    static std::string names[2];
+    const char* home = std::getenv("HOME");
+    std::string key = doc;
+    key += '\0';
+    if (home != nullptr) key += home;
+    if (names[0].empty() || namedFor != key) {
+        names[0] = recoveryCopyName(doc, false);
+        names[1] = recoveryCopyName(doc, true);
+        if (names[1] == names[0]) names[1].clear();
+        namedFor = std::move(key);
+    }
+    return names;
+}
+
 // The first piece is taken at the next turn of the loop, so that a key never waits for the
 // writer's start and a piece together.
 static void startCopy(MonoTime now) {
+    static const std::string pid = std::to_string(getpid());
     static unsigned long serial = 0;
     std::string suffix = ".";
-    suffix += std::to_string(getpid());
+    suffix += pid;
     suffix += '-';
     suffix += std::to_string(++serial);
+    const std::string* names = copyNames(gFileName);
     auto job = std::make_unique<CopyJob>();
     for (int where = 0; where < 2; ++where) {
-        job->final[where] = recoveryCopyName(gFileName, where == 1);
-        job->temp[where] = job->final[where] + suffix;
+        job->final[where] = names[where];
+        if (!names[where].empty()) job->temp[where] = names[where] + suffix;
     }
-    if (job->final[1] == job->final[0]) job->final[1].clear();
     if (!workerReady()) {
         retryLater(now);
         return;
     }
-    handOver(job.get());
     gJob = std::move(job);
     gCursor = CopyCursor{};
     gCursor.change = gLines.changeCount();
@@ -228,6 +249,11 @@ static void startCopy(MonoTime now) {
 
 // Gives up the copy being written: its text changed before the last piece was taken.
 static void abandonCopy() {
+    if (!gCursor.handedOver) {  // the writer never saw it
+        gJob->abandoned = true;
+        gJob->result = 3;
+        return;
+    }
     {
         std::lock_guard<std::mutex> lock(gJob->mutex);
         gJob->abandoned = true;
@@ -256,7 +282,15 @@ static void copyPiece() {
         gJob->pieces.push_back(std::move(piece));
         gJob->complete = gCursor.line >= count;
     }
-    gJob->wake.notify_all();
+    // Handed over with its first piece, not when it falls due: waking the writer costs a system
+    // call and can hand it the loop's processor, and the step that starts a copy may be the one
+    // right after a key.
+    if (!gCursor.handedOver) {
+        gCursor.handedOver = true;
+        handOver(gJob.get());
+    } else {
+        gJob->wake.notify_all();
+    }
 }
 
 static bool queueFull() {

@@ -135,12 +135,21 @@ TEST_F(Recovery, HoldsTheTextOfOneInstantPrivatelyAndReplacesAPlantedLink) {
     gLines[399] = b;
     noteEvent(t0 + 13s);
     runWriterOut(t0 + 13s);
+    // Changed again on the turn after the next copy began, before it took a piece.
+    typeAt(t0 + 13s, b);
+    recoveryTick(t0 + 16s);
+    ASSERT_TRUE(recoveryWriterActive());
+    gLines[399] = a;
+    noteEvent(t0 + 16s);
+    runWriterOut(t0 + 16s);
+    gLines[399] = b;
+    noteEvent(t0 + 16s);
     EXPECT_EQ(ScratchDir::read(copyName()), "changed after the copy was taken\nsecond line")
         << "the copy given up leaves the last one as it was";
     std::string now = b;
     for (int i = 1; i < 399; ++i) now += "\n" + a;
     now += "\n" + b;
-    finishWriter(t0 + 16s);
+    finishWriter(t0 + 19s);
     EXPECT_EQ(ScratchDir::read(copyName()), now);
     for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
         EXPECT_TRUE(entry.path().filename() == "victim" || entry.path() == copyName())
@@ -196,16 +205,18 @@ TEST_F(Recovery, GoesOnceTheTextIsSafeOrGivenUp) {
         noteEvent(t0 + 4s);
         EXPECT_FALSE(std::filesystem::exists(copyName()));
 
-        // The same while the writer runs: what it writes is removed once it ends.
-        gFileName = doc;
-        typeAt(t0 + 5s);
-        recoveryTick(t0 + 8s);
-        recoveryTick(t0 + 8s);
-        ASSERT_TRUE(recoveryWriterActive());
-        c.end();
-        noteEvent(t0 + 8s);
-        runWriterOut(t0 + 8s);
-        EXPECT_FALSE(std::filesystem::exists(copyName()));
+        // The same while the copy is under way, before and after the writer has its first
+        // piece: what it writes is removed once it ends.
+        for (int ticks : {1, 2}) {
+            gFileName = doc;
+            typeAt(t0 + 5s, "typed " + std::to_string(ticks));
+            for (int i = 0; i < ticks; ++i) recoveryTick(t0 + 8s);
+            ASSERT_TRUE(recoveryWriterActive());
+            c.end();
+            noteEvent(t0 + 8s);
+            runWriterOut(t0 + 8s);
+            EXPECT_FALSE(std::filesystem::exists(copyName())) << ticks;
+        }
         gFileName = doc;
     }
     EXPECT_EQ(std::filesystem::directory_iterator(dir.path()), std::filesystem::directory_iterator())
