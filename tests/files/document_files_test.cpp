@@ -1151,10 +1151,19 @@ TEST_F(DocumentFiles, MappedFileKeepsTheTextWhenTheFileIsRewritten) {
     ASSERT_TRUE(mapsFile(path));
     fs::create_hard_link(path, dir.file("second-name.txt"));
     replaceInLine(1, 0, 0, "y");
-    EXPECT_EQ(saveFile(true), WriteOutcome::Written);
+    // With every signal held off the lease's notice cannot do the copy either: the save must
+    // make the text its own before it opens the file, or it would wait on its own lease and then
+    // write under the lines that borrow the file's pages.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    const WriteOutcome saved = saveFile(true);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    EXPECT_EQ(saved, WriteOutcome::Written);
     const size_t second = text.find('\n') + 1;
-    EXPECT_TRUE(ScratchDir::read(dir.file("second-name.txt")) ==
-                text.substr(0, second) + "y" + text.substr(second));
+    const std::string edited = text.substr(0, second) + "y" + text.substr(second);
+    EXPECT_TRUE(ScratchDir::read(dir.file("second-name.txt")) == edited);
+    EXPECT_TRUE(joinDoc() == edited);
 }
 
 // Big files that need decoding are read as before: line ends and code pages are still kept.
