@@ -206,8 +206,7 @@ TEST(NeverLoseWorkE2E, SuspendGivesABigFileBackAndKeepsItsText) {
     const std::string last = "line " + std::to_string(lines - 1) + " of a big file";
     EXPECT_TRUE(s->waitFor([&] { return s->screenContains(last); })) << s->dump();
     s->send(ctrl('q') + "r");
-    EXPECT_TRUE(s->waitFor([&] { return textRow(*s, 0) == "line 0 of a big file"; }))
-        << s->dump();
+    EXPECT_TRUE(s->waitFor([&] { return textRow(*s, 0) == "line 0 of a big file"; })) << s->dump();
     EXPECT_EQ(readFileBytes(path), "cut\n");
 }
 
