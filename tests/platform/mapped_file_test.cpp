@@ -3,7 +3,6 @@
 // vanished because the lease went without the copy having run.
 #include "platform/mapped_file.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -38,24 +37,6 @@ bool mapsFile(const std::string& path) {
             line.compare(line.size() - path.size(), path.size(), path) == 0)
             return true;
     return false;
-}
-
-// The lease on `path` taken away without its notice reaching the program: what the kernel does
-// once a program has sat stopped past the lease-break time. How many descriptors let go of one.
-int dropLeaseSilently(const std::string& path) {
-    int dropped = 0;
-    DIR* fds = opendir("/proc/self/fd");
-    if (fds == nullptr) return 0;
-    while (const dirent* entry = readdir(fds)) {
-        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
-        char target[4096];
-        const ssize_t n = readlink(link.c_str(), target, sizeof target);
-        if (n <= 0 || std::string_view(target, static_cast<size_t>(n)) != path) continue;
-        const int fd = std::atoi(entry->d_name);
-        if (fcntl(fd, F_GETLEASE) == F_RDLCK && fcntl(fd, F_SETLEASE, F_UNLCK) == 0) ++dropped;
-    }
-    closedir(fds);
-    return dropped;
 }
 
 // After the copy the text is the program's own: the file can be opened for writing without
