@@ -258,6 +258,36 @@ static void BM_TypeAtStartOf5MiBLine(benchmark::State& state) {
 }
 BENCHMARK(BM_TypeAtStartOf5MiBLine)->Arg(1)->Arg(0)->Iterations(3)->Unit(benchmark::kMillisecond);
 
+// Typing words in the middle of an opened prose file, a frame per key, with word wrap on: the
+// peer benchmark's typing row in process. The million-line file is mapped rather than read, so
+// this is where a cost of the mapped text (pages coming back, the lease) would show against the
+// thousand lines read from the same text.
+static void BM_TypeWordsMidOpenedDocument(benchmark::State& state) {
+    const bool million = state.range(0) != 0;
+    static const std::string thousand = [] {
+        std::ifstream in(files().million, std::ios::binary);
+        std::string text, line;
+        for (int i = 0; i < 1000 && std::getline(in, line); ++i) text += line + "\n";
+        const std::string path = files().dir + "/doc-1k.txt";
+        std::ofstream(path, std::ios::binary) << text;
+        return path;
+    }();
+    freshEditor();
+    loadFile(million ? files().million : thousand);
+    gRow = static_cast<i64>(gLines.size()) / 2;
+    gCol = 0;
+    const std::string text = typedWords(2000);
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    size_t at = 0;
+    for (auto _ : state) {
+        const char c = text[at++ % text.size()];
+        keyAndFrame(writer, c == ' ' ? "space" : std::string(1, c).c_str());
+    }
+    state.counters["lines"] = static_cast<double>(gLines.size());
+}
+BENCHMARK(BM_TypeWordsMidOpenedDocument)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
 // Enter and then Backspace (split and join) in the middle of the document, the document's own
 // work alone with the undo step each key makes: the screen is not drawn.
 static void BM_DocEnterBackspace(benchmark::State& state) {

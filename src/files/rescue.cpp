@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "platform/files.h"
+#include "platform/mapped_file.h"
 #include "state/globals.h"
 
 // How many numbered names (".save.1" ...) are tried before giving up on a folder.
@@ -48,10 +49,17 @@ static void putSuffix(size_t stemSize, int number) {
 }
 
 static bool writeBytes(int fd, const char* data, size_t size) {
+    bool repaired = false;  // once per stall, so a fault that stays cannot loop
     while (size > 0) {
         const ssize_t n = write(fd, data, size);
         if (n < 0 && errno == EINTR) continue;
+        // A long line on pages of a mapped file cut short: what is left of it is still rescued.
+        if (n < 0 && errno == EFAULT && !repaired && repairMappedRange(data, size)) {
+            repaired = true;
+            continue;
+        }
         if (n <= 0) return false;
+        repaired = false;
         data += n;
         size -= static_cast<size_t>(n);
     }

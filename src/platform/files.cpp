@@ -131,13 +131,21 @@ static ssize_t writeOnce(int fd, const char* data, size_t size, off_t offset) {
 // not negative. 0 or an errno.
 static int writeAllBytes(int fd, std::string_view bytes, off_t offset = -1) {
     constexpr size_t kMaxChunk = size_t{1} << 30;
+    bool repaired = false;  // once per stall, so a fault that stays cannot loop
     while (!bytes.empty()) {
-        ssize_t n = writeOnce(fd, bytes.data(), std::min(bytes.size(), kMaxChunk), offset);
+        const size_t chunk = std::min(bytes.size(), kMaxChunk);
+        ssize_t n = writeOnce(fd, bytes.data(), chunk, offset);
         if (n < 0) {
             if (errno == EINTR) continue;
+            // Text on pages of a mapped file cut short: what is left of it is still written.
+            if (errno == EFAULT && !repaired && repairMappedRange(bytes.data(), chunk)) {
+                repaired = true;
+                continue;
+            }
             return errno;
         }
         if (n == 0) return EIO;
+        repaired = false;
         bytes.remove_prefix(static_cast<size_t>(n));
         if (offset >= 0) offset += n;
     }

@@ -204,3 +204,19 @@ bool repairMappedFault(const void* addr) {
     return mmap(reinterpret_cast<void*>(page), pageSize(), PROT_READ,
                 MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
 }
+
+bool repairMappedRange(const void* from, size_t size) {
+    const Mapping* m = mappingOf(from);
+    // Pages of our own never vanish.
+    if (m == nullptr || m->fd < 0) return false;
+    struct stat st {};
+    if (fstat(m->fd, &st) != 0) return false;
+    const size_t present = std::min(m->size, static_cast<size_t>(std::max<off_t>(st.st_size, 0)));
+    const auto first = reinterpret_cast<uintptr_t>(from) / pageSize() * pageSize();
+    const uintptr_t lo = std::max(first, reinterpret_cast<uintptr_t>(m->bytes + roundUp(present)));
+    const uintptr_t hi = std::min(reinterpret_cast<uintptr_t>(m->bytes + roundUp(m->size)),
+                                  reinterpret_cast<uintptr_t>(from) + size);
+    if (hi <= lo) return false;
+    return mmap(reinterpret_cast<void*>(lo), roundUp(hi - lo), PROT_READ,
+                MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) != MAP_FAILED;
+}

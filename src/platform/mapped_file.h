@@ -35,3 +35,9 @@ void copyMappedFilesIntoMemory();
 // For a SIGBUS at `addr`: when it lies in a mapped file, the page reads as zeros from now on and
 // true is returned (the faulting read may go on). Async-signal-safe.
 bool repairMappedFault(const void* addr);
+
+// For a system call that failed with EFAULT on `size` bytes at `from`: the kernel reports a
+// vanished page of a mapped file to its own reads that way, not by SIGBUS. The pages there past
+// the file's present end read as zeros from now on; true when there were any, so that the call
+// is worth one more try. Async-signal-safe.
+bool repairMappedRange(const void* from, size_t size);

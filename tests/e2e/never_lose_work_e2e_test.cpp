@@ -1,6 +1,7 @@
 // The program keeps the user's text and the user's terminal whatever happens around it: the
 // terminal hanging up, signals from outside, suspending, pastes that never end, files it may
 // not replace, devices, file-size limits and terminals of absurd size.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -173,6 +176,38 @@ TEST(NeverLoseWorkE2E, SuspendAndResumeTakeTheTerminalOverOncePerResume) {
     EXPECT_EQ(count(out, "\x1b[<u"), 4u);
     EXPECT_EQ(count(out, "\x1b[?1049h"), count(out, "\x1b[?1049l"));
     EXPECT_TRUE(terminalRestored(*s)) << s->dump();
+}
+
+// A big file is mapped under a lease, which a stopped program cannot give back when another
+// program wants to write the file: the text becomes the program's own before it stops, so the
+// other program writes at once, and the document still reads as it was opened, end included.
+TEST(NeverLoseWorkE2E, SuspendGivesABigFileBackAndKeepsItsText) {
+    std::string text;
+    int lines = 0;
+    for (; text.size() < (size_t{5} << 20); ++lines)
+        text += "line " + std::to_string(lines) + " of a big file\n";
+    auto s = openEditor("big.txt", text);
+    ASSERT_EQ(textRow(*s, 0), "line 0 of a big file") << s->dump();
+    const auto pushes = [&] { return count(s->output(), "\x1b[>1u"); };
+    const size_t pushed = pushes();
+    s->signal(SIGTSTP);
+    // Taking the terminal back comes after the copy.
+    ASSERT_TRUE(s->waitFor([&] { return pushes() == pushed + 1; })) << s->dump();
+
+    const fs::path path = s->workDir() / "big.txt";
+    // Under the program's lease this fails at once with EWOULDBLOCK.
+    const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(write(fd, "cut\n", 4), 4);
+    close(fd);
+
+    s->signal(SIGCONT);
+    s->send(ctrl('q') + "c");
+    const std::string last = "line " + std::to_string(lines - 1) + " of a big file";
+    EXPECT_TRUE(s->waitFor([&] { return s->screenContains(last); })) << s->dump();
+    s->send(ctrl('q') + "r");
+    EXPECT_TRUE(s->waitFor([&] { return textRow(*s, 0) == "line 0 of a big file"; })) << s->dump();
+    EXPECT_EQ(readFileBytes(path), "cut\n");
 }
 
 // A paste whose end marker never comes is delivered after a second without bytes, and the keys

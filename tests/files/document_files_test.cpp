@@ -23,6 +23,7 @@
 #include "document/undo.h"
 #include "export/export_file.h"
 #include "files/opening_menu.h"
+#include "files/rescue.h"
 #include "support/key_support.h"
 #include "input/save_commands.h"
 #include "platform/terminal.h"
@@ -1151,10 +1152,47 @@ TEST_F(DocumentFiles, MappedFileKeepsTheTextWhenTheFileIsRewritten) {
     ASSERT_TRUE(mapsFile(path));
     fs::create_hard_link(path, dir.file("second-name.txt"));
     replaceInLine(1, 0, 0, "y");
-    EXPECT_EQ(saveFile(true), WriteOutcome::Written);
+    // With every signal held off the lease's notice cannot do the copy either: the save must
+    // make the text its own before it opens the file, or it would wait on its own lease and then
+    // write under the lines that borrow the file's pages.
+    sigset_t all, old;
+    sigfillset(&all);
+    pthread_sigmask(SIG_BLOCK, &all, &old);
+    const WriteOutcome saved = saveFile(true);
+    pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    EXPECT_EQ(saved, WriteOutcome::Written);
     const size_t second = text.find('\n') + 1;
-    EXPECT_TRUE(ScratchDir::read(dir.file("second-name.txt")) ==
-                text.substr(0, second) + "y" + text.substr(second));
+    const std::string edited = text.substr(0, second) + "y" + text.substr(second);
+    EXPECT_TRUE(ScratchDir::read(dir.file("second-name.txt")) == edited);
+    EXPECT_TRUE(joinDoc() == edited);
+}
+
+// A big file cut short behind the editor's back once its lease went (the editor held stopped
+// past the lease-break time): the text past the cut reads as NUL bytes, and the rest can still
+// be saved and rescued whole, also a line long enough to be written straight from the file's
+// pages, where the kernel reports the missing pages as a failed write instead of a signal.
+TEST_F(DocumentFiles, BigFileCutShortUnderTheEditorCanStillBeSavedAndRescued) {
+    const std::string text = "head\n" + std::string(size_t{5} << 20, 'x') + "\n";
+    const std::string path = fs::canonical(dir.write("cut.txt", text)).string();
+    constexpr size_t kKept = 8192;
+    // The line ends were taken when the file was opened.
+    const std::string expected =
+        text.substr(0, kKept) + std::string(text.size() - kKept - 1, '\0') + "\n";
+    const ChildResult run = runInChild([&]() -> std::string {
+        loadFile(path);
+        if (!mapsFile(path)) return "not mapped";
+        if (dropLeaseSilently(path) != 1) return "no lease to drop";
+        if (truncate(path.c_str(), kKept) != 0) return "truncate failed";
+        std::string report;
+        if (saveFileAs(dir.file("saved.txt")) != WriteOutcome::Written) report += gMessage + "; ";
+        report += ScratchDir::read(dir.file("saved.txt")) == expected ? "saved" : "not saved";
+        const char* rescued = writeRescueFile();
+        report += rescued != nullptr && ScratchDir::read(rescued) == expected ? ", rescued"
+                                                                              : ", not rescued";
+        return report;
+    });
+    EXPECT_TRUE(run.exited) << "ended by signal " << run.signal;
+    EXPECT_EQ(run.report, "saved, rescued");
 }
 
 // Big files that need decoding are read as before: line ends and code pages are still kept.

@@ -1,6 +1,8 @@
 // Child processes for tests.
 #include "support/child_run.h"
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <grp.h>
 #include <pwd.h>
 #include <sched.h>
@@ -12,7 +14,9 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 ChildResult runInChild(const std::function<std::string()>& body) {
     ChildResult result;
@@ -104,4 +108,20 @@ bool allocationFailureKillsProcess() {
 #else
     return false;
 #endif
+}
+
+int dropLeaseSilently(const std::string& path) {
+    int dropped = 0;
+    DIR* fds = opendir("/proc/self/fd");
+    if (fds == nullptr) return 0;
+    while (const dirent* entry = readdir(fds)) {
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        char target[4096];
+        const ssize_t n = readlink(link.c_str(), target, sizeof target);
+        if (n <= 0 || std::string_view(target, static_cast<size_t>(n)) != path) continue;
+        const int fd = std::atoi(entry->d_name);
+        if (fcntl(fd, F_GETLEASE) == F_RDLCK && fcntl(fd, F_SETLEASE, F_UNLCK) == 0) ++dropped;
+    }
+    closedir(fds);
+    return dropped;
 }

@@ -37,3 +37,8 @@ long ownerOf(const std::string& path);
 // True when the sanitizer that the tests may be built with ends the process on a failed
 // allocation, so that running out of memory cannot be watched from inside.
 bool allocationFailureKillsProcess();
+
+// In a child: the lease this process holds on `path` taken away without its notice arriving,
+// as the kernel does once a program has sat stopped past the lease-break time. How many
+// descriptors let go of one.
+int dropLeaseSilently(const std::string& path);
