@@ -294,7 +294,10 @@ TEST(MenusE2E, ConfigurationScreenSavesSettingsTheNextStartReads) {
 TEST(MenusE2E, HelpOpensTheHelpDocumentWhereTheProgramKeepsIt) {
     auto s = std::make_unique<TerminalSession>(80, 24);
     const auto record = s->workDir() / "opened";
-    const std::string fake = "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() + "\"\n";
+    // Written whole and then renamed, so the test never reads a file the opener has only begun.
+    const std::string fake = "#!/bin/sh\nprintf '%s' \"$1\" > \"" + record.string() +
+                             ".part\" && mv \"" + record.string() + ".part\" \"" + record.string() +
+                             "\"\n";
     std::filesystem::create_directories(s->workDir() / "bin");
     for (const char* name : {"xdg-open", "open"}) {
         const auto tool = s->writeFile(std::string("bin/") + name, fake);
