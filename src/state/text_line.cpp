@@ -37,6 +37,7 @@ Line::Line(std::initializer_list<std::string_view> pieces) {
     auto* own = static_cast<Owned*>(p);
     own->len = static_cast<uint32_t>(len);
     own->cap = own->len;
+    own->front = 0;
     char* at = own->bytes();
     for (std::string_view piece : pieces) {
         if (!piece.empty()) std::memcpy(at, piece.data(), piece.size());
@@ -81,6 +82,9 @@ void Line::release() noexcept {
     bits_ = 0;
 }
 
+// A line this long keeps half its spare room before its bytes.
+static constexpr size_t kRoomAtBothEnds = 4096;
+
 void Line::replace(size_t pos, size_t count, std::string_view bytes) {
     const std::string_view now = view();
     const size_t len = now.size();
@@ -95,12 +99,36 @@ void Line::replace(size_t pos, size_t count, std::string_view bytes) {
         own.assign(bytes);
         bytes = own;
     }
-    const bool keepsRoom = cap > 0 && newLen <= cap && !(cap > 64 && newLen < cap / 4);
-    if (keepsRoom) {
-        char* p = owned()->bytes();
-        std::memmove(p + pos + bytes.size(), p + pos + count, len - pos - count);
-        if (!bytes.empty()) std::memcpy(p + pos, bytes.data(), bytes.size());
-        owned()->len = static_cast<uint32_t>(newLen);
+    if (cap > 0 && newLen <= cap && !(cap > 64 && newLen < cap / 4)) {
+        Owned* const o = owned();
+        const size_t tail = len - pos - count;
+        const size_t front = o->front;
+        const size_t back = cap - front - len;
+        // The bytes before the edit or the ones after it move, whichever are fewer and have room
+        // to move into.
+        const bool growing = bytes.size() > count;
+        const size_t more = growing ? bytes.size() - count : count - bytes.size();
+        const bool headFits = !growing || front >= more;
+        const bool tailFits = growing ? back >= more : true;
+        if (headFits && (!tailFits || pos < tail)) {
+            char* const from = o->bytes();
+            const size_t newFront = growing ? front - more : front + more;
+            char* const to = o->room() + newFront;
+            if (pos > 0) std::memmove(to, from, pos);
+            o->front = static_cast<uint32_t>(newFront);
+        } else if (tailFits) {
+            char* const p = o->bytes();
+            if (tail > 0) std::memmove(p + pos + bytes.size(), p + pos + count, tail);
+        } else {
+            // Room enough in all, but not at either end alone: the bytes start again at the
+            // front of the room, leaving all of it after them.
+            std::memmove(o->room(), o->bytes(), len);
+            o->front = 0;
+            char* const p = o->bytes();
+            if (tail > 0) std::memmove(p + pos + bytes.size(), p + pos + count, tail);
+        }
+        if (!bytes.empty()) std::memcpy(o->bytes() + pos, bytes.data(), bytes.size());
+        o->len = static_cast<uint32_t>(newLen);
         return;
     }
     if (newLen == 0) {
@@ -113,6 +141,7 @@ void Line::replace(size_t pos, size_t count, std::string_view bytes) {
     auto* fresh = static_cast<Owned*>(block);
     fresh->len = static_cast<uint32_t>(newLen);
     fresh->cap = static_cast<uint32_t>(newCap);
+    fresh->front = static_cast<uint32_t>(newLen >= kRoomAtBothEnds ? (newCap - newLen) / 2 : 0);
     char* p = fresh->bytes();
     if (pos > 0) std::memcpy(p, now.data(), pos);
     if (!bytes.empty()) std::memcpy(p + pos, bytes.data(), bytes.size());

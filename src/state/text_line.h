@@ -66,12 +66,17 @@ class Line {
 
    private:
     friend class TextBytes;
-    // An owned line's heap block: its length and room, then the bytes.
+    // An owned line's heap block: its length, its room and how much of the room lies before
+    // the bytes, then the room. A long line keeps room at both ends, so typing near its start
+    // moves the bytes before the edit, not the megabytes after it.
     struct Owned {
         uint32_t len;
         uint32_t cap;
-        const char* bytes() const { return reinterpret_cast<const char*>(this + 1); }
-        char* bytes() { return reinterpret_cast<char*>(this + 1); }
+        uint32_t front;
+        const char* room() const { return reinterpret_cast<const char*>(this + 1); }
+        char* room() { return reinterpret_cast<char*>(this + 1); }
+        const char* bytes() const { return room() + front; }
+        char* bytes() { return room() + front; }
     };
     // A borrowed line is 1 | id << 1 | length << 7 | offset << 32: the block's place in the table,
     // the line's length and its first byte's offset into the block.

@@ -144,12 +144,41 @@ TEST(Line, GrowsInPlaceAndGivesBackRoom) {
     line.replace(0, 0, "x");
     const char* grown = line.view().data();
     for (int i = 0; i < 1000; ++i) line.replace(0, 0, "y");
-    EXPECT_EQ(line.view().data(), grown) << "typing moved the line to new memory";
+    // The bytes move within the room they had, by at most what was typed before them.
+    const std::ptrdiff_t moved = grown - line.view().data();
+    EXPECT_TRUE(moved >= 0 && moved <= 1000) << "typing moved the line to new memory";
     line.replace(10, line.size() - 10, "");
     EXPECT_NE(line.view().data(), grown) << "the short line kept the long one's memory";
     EXPECT_EQ(line.view(), "yyyyyyyyyy");
     line.replace(5, 0, line.view().substr(0, 5));
     EXPECT_EQ(line.view(), std::string(15, 'y'));
+}
+
+// Edits of every size anywhere in short and long lines, against a plain string: whichever end of
+// its room a line's bytes move into, they read back as the string does.
+TEST(Line, EditsAnywhereMatchAString) {
+    std::mt19937 rng(11);
+    for (size_t start : {0, 10, 5000, 70000}) {
+        Line line(std::string(start, 's'));
+        std::string want(start, 's');
+        for (int i = 0; i < 3000; ++i) {
+            const size_t pos = rng() % (want.size() + 1);
+            const size_t count = rng() % 4 == 0 ? rng() % (want.size() - pos + 1) % 50 : 0;
+            std::string bytes(rng() % 3 == 0 ? 0 : 1 + rng() % 9, static_cast<char>('a' + i % 26));
+            if (rng() % 50 == 0) bytes.assign(rng() % 8000, 'B');
+            line.replace(pos, count, bytes);
+            want.replace(pos, count, bytes);
+            ASSERT_EQ(line.view(), want) << "start " << start << " step " << i;
+        }
+        // Bytes taken from the line itself, near each end of a long line.
+        if (want.size() > 20) {
+            line.replace(3, 0, line.view().substr(want.size() - 10, 10));
+            want.replace(3, 0, want.substr(want.size() - 10, 10));
+            line.replace(want.size() - 2, 1, line.view().substr(0, 7));
+            want.replace(want.size() - 2, 1, want.substr(0, 7));
+            EXPECT_EQ(line.view(), want);
+        }
+    }
 }
 
 // Lines that cannot borrow (longer than the borrowed form holds, or cut from more blocks than
