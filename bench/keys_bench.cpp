@@ -231,6 +231,30 @@ static void BM_KeyTypeLongLine(benchmark::State& state) {
 }
 BENCHMARK(BM_KeyTypeLongLine)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
+// The first key typed into that line in hard wrap, which cuts the whole line between the margins:
+// paid once per pasted line, so it is measured apart from the keys after it.
+static void BM_KeyFirstIntoLongLineHardWrap(benchmark::State& state) {
+    resetShell();
+    std::string line;
+    while (line.size() < 5'000'000) line += "word ";
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    TermWriter writer;
+    for (auto _ : state) {
+        state.PauseTiming();
+        setDoc(line);
+        gRow = 0;
+        gCol = static_cast<i64>(line.size() / 2);
+        gWordWrap = true;
+        syncUndoBaseline();
+        writerFrame(writer, View(gModel));
+        state.ResumeTiming();
+        keyAndFrame(writer, "x");
+    }
+}
+BENCHMARK(BM_KeyFirstIntoLongLineHardWrap)->Unit(benchmark::kMillisecond);
+
 // Typing Thai into a document of Thai paragraphs, in hard wrap (0) and soft wrap (1): the word
 // ends of a script written without spaces come from a word list, asked on every key. A character
 // typed, then taken out again by the next key, so the line keeps its length.

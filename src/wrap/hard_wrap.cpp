@@ -198,11 +198,13 @@ struct WrapCut {
 };
 }  // namespace
 
-static WrapCut findWrapBreak(std::string_view line, i64 rightMargin) {
+// startCol is the width of a margin that stands before `line` without being part of it: the
+// rest of a line being cut into many is measured where it will stand, without building it.
+static WrapCut findWrapBreak(std::string_view line, i64 rightMargin, i64 startCol = 0) {
     const i64 len = byteLen(line);
-    i64 col = 0;
+    i64 col = startCol;
     WrapCut cut;
-    bool exceeds = false, content = false, heldForDot = false;
+    bool exceeds = startCol > rightMargin, content = false, heldForDot = false;
     // Script breaks are looked up only once the walk meets a character that may have them, in a
     // stretch of the line well past anything the walk reaches before it stops.
     std::vector<char> breaks;
@@ -399,6 +401,64 @@ static void regatherCutWord(i64 row) {
     gCol += byteLen(moved);
 }
 
+// At a space the whole run of spaces around the break goes: a justified line has runs of them,
+// and one left at either end of the cut would give the next cut a line of nothing but spaces.
+// False when there is nothing to cut.
+static bool widenCut(std::string_view line, WrapCut& cut) {
+    if (cut.head < 0) return false;
+    const i64 len = byteLen(line);
+    if (cut.tail > cut.head) {
+        while (cut.head > 0 && line[static_cast<size_t>(cut.head - 1)] == ' ') --cut.head;
+        while (cut.tail < len && line[static_cast<size_t>(cut.tail)] == ' ') ++cut.tail;
+        // Spaces after the last word hang past the margin: cutting there would make an empty line.
+        if (cut.tail == len) return false;
+    }
+    return true;
+}
+
+// A line this long (a pasted or inserted one) is cut all at once rather than a head per key:
+// each cut rewrites the rest of the line, so cutting it a piece per key costs its whole length
+// on every key until it has been worked through.
+static constexpr i64 kLongLine = 4096;
+
+// Cuts line `row` as often as typing past the margin would, keeping each line's spacing, in one
+// change; the cursor ends where those cuts one after another would have left it. The rest of the
+// line is measured in place at every step, so the whole costs one pass over it.
+static void wrapLongLine(i64 row, std::string_view line, i64 col) {
+    const i64 margin = leftMargin();
+    const i64 rm = rightMargin();
+    const std::string pad(static_cast<size_t>(margin), ' ');
+    std::vector<std::string> lines;
+    i64 from = 0;  // where the text of the line being cut starts in `line`
+    i64 curRow = -1, curCol = 0;
+    for (;;) {
+        const std::string_view rest = line.substr(static_cast<size_t>(from));
+        const i64 lead = lines.empty() ? 0 : margin;
+        WrapCut cut = findWrapBreak(rest, rm, lead);
+        const i64 at = cut.head;
+        if (!widenCut(rest, cut)) break;
+        if (curRow < 0 && col - from <= at) {
+            curRow = static_cast<i64>(lines.size());
+            curCol = lead + std::clamp<i64>(col - from, 0, cut.head);
+        }
+        lines.push_back((lines.empty() ? std::string() : pad) +
+                        std::string(rest.substr(0, static_cast<size_t>(cut.head))));
+        from += cut.tail;
+    }
+    if (lines.empty()) return;
+    if (curRow < 0) {
+        curRow = static_cast<i64>(lines.size());
+        curCol = margin + std::max<i64>(col - from, 0);
+    }
+    lines.push_back(pad + std::string(line.substr(static_cast<size_t>(from))));
+    const auto count = static_cast<i64>(lines.size());
+    replaceDocLines(row, 1, std::move(lines));
+    hardReplaceAt(row, 1, count);
+    gRow = row + curRow;
+    gCol = curCol;
+    gModified = true;
+}
+
 void wrapInsertIfNeeded() {
     if (!gWordWrap || gLines.empty()) return;
     regatherCutWord(gRow);
@@ -406,21 +466,16 @@ void wrapInsertIfNeeded() {
     const std::string_view line = docLine(row);
     // Dot-command lines are never wrapped, nor are code and table rows.
     if ((!line.empty() && line[0] == '.') || keptAt(row)) return;
-    WrapCut cut = findWrapBreak(line, rightMargin());
-    if (cut.head < 0) return;
-    const i64 at = cut.head;
     const i64 len = byteLen(line);
-    // At a space the whole run of spaces around the break goes: a justified line has runs of
-    // them, and one left at either end of the cut would give the next cut a line of nothing but
-    // spaces.
-    if (cut.tail > cut.head) {
-        while (cut.head > 0 && line[static_cast<size_t>(cut.head - 1)] == ' ') --cut.head;
-        while (cut.tail < len && line[static_cast<size_t>(cut.tail)] == ' ') ++cut.tail;
-        // Spaces after the last word hang past the margin: cutting there would make an empty line.
-        if (cut.tail == len) return;
-    }
-
     const i64 col = std::clamp<i64>(gCol, 0, len);
+    if (len >= kLongLine) {
+        wrapLongLine(row, line, col);
+        return;
+    }
+    WrapCut cut = findWrapBreak(line, rightMargin());
+    const i64 at = cut.head;
+    if (!widenCut(line, cut)) return;
+
     const i64 margin = leftMargin();
     // The head goes in as a line of its own and the rest stays where it is, so that typing into
     // a very long line moves its tail within its own room instead of copying it on every wrap.

@@ -28,5 +28,6 @@ std::vector<std::string> wrapWords(std::string_view text, TextWidth maxW);
 // Lines ps..pe inclusive become newLines (any count). gHard is left to the caller.
 void replaceLines(i64 ps, i64 pe, std::vector<std::string> newLines);
 void reformatParagraph();
-// Called right after a typed character or space went in at the cursor.
+// Called right after a typed character or space went in at the cursor. An ordinary line loses
+// one head past the margin; a very long one (a paste, an inserted file) is cut through at once.
 void wrapInsertIfNeeded();

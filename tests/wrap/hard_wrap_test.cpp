@@ -423,6 +423,8 @@ TEST_F(HardWrapTyping, LeavesLinesItCannotOrMustNotCut) {
         {"a tab never breaks", "aaaa\tbbbbbx", T},
         {"only the indentation to cut at", "     aaaaaaaaaa", T},
         {"dot-command line", ".he a long header", T},
+        {"a dot-command line too long to cut a piece at a time",
+         ".he" + std::string(3000, 'a') + std::string(3000, ' ') + "b", T},
         {"the only break would start a dot command", "aaaaaaaa .5555", T},
         {"word wrap off", "aaaa bbbbbx", F},
         // Cutting there would make an empty line.
@@ -582,6 +584,69 @@ TEST_F(HardWrapTyping, TypingInsideAFullLineKeepsTheCursorOnIt) {
     Lines words = wordsOf({text});
     words.insert(words.begin() + 1, "big");
     EXPECT_EQ(wordsOf(gLines), words);
+}
+
+// A pasted line thousands of bytes long is cut through on the first key typed into it, so that
+// the keys after it edit short lines; the lines must read as the line would after one cut per key.
+TEST_F(HardWrapTyping, TypingIntoAVeryLongLineWrapsItWhole) {
+    std::string text;
+    for (int i = 0; text.size() < 6000; ++i)
+        text += "w" + std::to_string(i * 7919 % 1000) + (i % 5 == 0 ? "   " : " ");
+    text += "end";
+    const auto n = static_cast<i64>(text.size());
+    struct Case {
+        const char* what;
+        i64 col;
+        i64 leftMargin;
+    };
+    const Case cases[] = {
+        {"at the start", 0, 0},
+        {"inside a word in the middle",
+         n / 2 + (text[static_cast<size_t>(n / 2)] == ' ' ? 1 : 0), 0},
+        {"on a run of spaces", static_cast<i64>(text.find("   ", 3000)) + 1, 0},
+        {"at the end", n, 0},
+        {"behind a left margin", n / 3, 4},
+    };
+    const Lines before = {"first", text, "last"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        resetGlobals();
+        gRightMargin = 30;
+        gLeftMargin = c.leftMargin;
+        load(before, {T, T, T}, 1, c.col);
+        typeKeys("x");
+        std::string typed = text;
+        typed.insert(static_cast<size_t>(c.col), "x");
+
+        ASSERT_GT(gLines.size(), 100U);
+        EXPECT_EQ(gLines.front(), "first");
+        EXPECT_EQ(gLines.back(), "last");
+        const Lines wrapped(gLines.begin() + 1, gLines.end() - 1);
+        for (size_t k = 0; k < wrapped.size(); ++k) {
+            EXPECT_LE(dispWidth(wrapped[k]), 30) << "line " << k;
+            if (k > 0) {
+                EXPECT_EQ(wrapped[k].find_first_not_of(' '), static_cast<size_t>(c.leftMargin))
+                    << "line " << k;
+            }
+        }
+        EXPECT_EQ(wordsOf(wrapped), wordsOf({typed}));
+        Flags hard(gLines.size(), F);
+        hard.front() = hard[hard.size() - 2] = hard.back() = T;
+        EXPECT_EQ(gHard, hard);
+
+        // Right after the typed character: the words before the cursor are those before it.
+        ASSERT_GE(gRow, 1);
+        ASSERT_GE(gCol, 1);
+        const std::string_view cursorLine = docLine(gRow);
+        EXPECT_EQ(cursorLine[static_cast<size_t>(gCol - 1)], 'x');
+        Lines upToCursor(wrapped.begin(), wrapped.begin() + (gRow - 1));
+        upToCursor.emplace_back(cursorLine.substr(0, static_cast<size_t>(gCol)));
+        EXPECT_EQ(wordsOf(upToCursor), wordsOf({typed.substr(0, static_cast<size_t>(c.col) + 1)}));
+
+        reconcileUndo();
+        doUndo();
+        EXPECT_EQ(gLines, before);
+    }
 }
 
 // Margins above the largest a setter takes must not make wrapping build huge lines.
