@@ -57,20 +57,22 @@ static i64 columnsAt(std::string_view line, i64 x, bool cells) {
     return cp >= 0 && charDisplayWidth(cp) == 2 ? 2 : 1;
 }
 
-// Rows as the terminal shows them, for a line with characters beyond ASCII: each grapheme
-// cluster takes its cells and is never cut, and a row breaks after its last space or at its last
-// script break (where a script written without spaces may break), else where the width runs out.
-static void appendCellRowStarts(std::string_view line, i64 width, std::vector<ByteOffset>& out) {
+// The start of the row after the one starting at segStart, as the terminal shows a line with
+// characters beyond ASCII; -1 when that row is the line's last. Each grapheme cluster takes its
+// cells and is never cut, and a row breaks after its last space or at its last script break
+// (breakAt(x): a line may start at byte x, where a script written without spaces allows it),
+// else where the width runs out. A row starts afresh, so it depends on its start alone.
+template <class BreakAt>
+static ByteOffset nextCellRowStart(std::string_view line, ByteOffset segStart, i64 width,
+                                   BreakAt&& breakAt) {
     const i64 len = byteLen(line);
-    std::vector<char> breaks;
-    scriptBreaks(line, breaks);
     // Where the next row would start if this one broke at its last break so far.
-    i64 segStart = 0, count = 0, next = -1;
-    for (i64 x = 0; x < len;) {
+    i64 count = 0, next = -1;
+    for (i64 x = segStart; x < len;) {
         const auto lead = static_cast<unsigned char>(line[static_cast<size_t>(x)]);
         if (lead == ' ')
             next = x + 1;
-        else if (!breaks.empty() && breaks[static_cast<size_t>(x)])
+        else if (breakAt(x))
             next = x;
         const i64 end = static_cast<i64>(clusterEnd(line, static_cast<size_t>(x)));
         const i64 cw =
@@ -83,17 +85,21 @@ static void appendCellRowStarts(std::string_view line, i64 width, std::vector<By
         if (count + cw > width && segStart < x) {
             i64 brk = next > segStart ? std::min(next, x) : x;
             while (brk < len && line[static_cast<size_t>(brk)] == ' ') ++brk;
-            if (brk >= len) return;  // only spaces are left: they stay on this row
-            out.push_back(brk);
-            segStart = brk;
-            count = 0;
-            next = -1;
-            x = brk;
-            continue;
+            return brk >= len ? -1 : brk;  // only spaces left: they stay on this row
         }
         x = end;
         count += cw;
     }
+    return -1;
+}
+
+static void appendCellRowStarts(std::string_view line, i64 width, std::vector<ByteOffset>& out) {
+    std::vector<char> breaks;
+    scriptBreaks(line, breaks);
+    const auto breakAt = [&breaks](i64 x) {
+        return !breaks.empty() && breaks[static_cast<size_t>(x)] != 0;
+    };
+    for (ByteOffset s = 0; (s = nextCellRowStart(line, s, width, breakAt)) >= 0;) out.push_back(s);
 }
 
 // Appends the line's row starts after 0 to `out`.
@@ -414,25 +420,32 @@ void dropVisRows() {
 }
 
 // --- An edit inside one long line ---------------------------------------------------------------
-// A row of a line without bytes beyond ASCII depends on the bytes from its start up to a little
-// past its end alone: each row starts afresh (no column carried over, no break found earlier),
-// and a row reads no further than the first byte of the row after next. So an edit leaves the
-// rows two before it as they were, and once a row starts again where an old row started (moved
-// by the edit) in the bytes after it, every later row is the old one moved. Lines with other
-// bytes are measured in cells and broken by script rules over the whole line: they are wrapped
-// whole.
+// A row depends on the bytes from its start up to a little past its end alone: each row starts
+// afresh (no column carried over, no break found earlier), and a row reads no further than the
+// first byte of the row after next. So an edit leaves the rows two before it as they were, and
+// once a row starts again where an old row started (moved by the edit) in the bytes after it,
+// every later row is the old one moved.
+//
+// A line with characters beyond ASCII also breaks where a script written without spaces allows,
+// and those places are found by rules that read the characters around them and, for Thai and its
+// neighbours, by a word list over the whole run of letters between spaces. A space ends every such
+// run and resets the rules, so breaks after a space do not depend on the text before it: such a
+// line is wrapped again from the last space before the edit's rows, and its rows meet the old
+// ones only past the first space after the edit.
 
 // Lines shorter than this are wrapped whole: it costs less than finding where to start.
 static constexpr i64 kPatchFrom = 4096;
 
-// A long line known to hold only ASCII bytes, as the change count last saw it.
-struct AsciiLine {
+// What a long line held, as the change count last saw it: a line of ASCII bytes alone is wrapped
+// by the quicker walk, and knowing that spares reading the whole line on every key.
+struct KnownLine {
     bool known = false;
     i64 row = 0;
     uint64_t changes = 0;
     size_t size = 0;
+    bool ascii = false;
 };
-static AsciiLine asciiLine;
+static KnownLine knownLine;
 
 // The edit announced for the next change report (see noteVisRowsLineEdit).
 struct PendingEdit {
@@ -466,22 +479,69 @@ static ByteOffset nextAsciiRowStart(std::string_view line, ByteOffset segStart, 
     return brk >= len ? -1 : brk;
 }
 
+// The last space before byte `end`, or -1.
+static ByteOffset spaceBefore(std::string_view line, ByteOffset end) {
+    const void* p = end > 0 ? memrchr(line.data(), ' ', static_cast<size_t>(end)) : nullptr;
+    return p != nullptr ? static_cast<const char*>(p) - line.data() : -1;
+}
+
+// The first space at or after byte `from`, or the line's length.
+static ByteOffset spaceFrom(std::string_view line, ByteOffset from) {
+    const i64 len = byteLen(line);
+    if (from >= len) return len;
+    const void* p = memchr(line.data() + from, ' ', static_cast<size_t>(len - from));
+    return p != nullptr ? static_cast<const char*>(p) - line.data() : len;
+}
+
+// The script breaks of a stretch of a long line that starts after a space (or at the line's
+// start), found only as far as the rows wrapped again read: the stretch grows, to a space each
+// time so that its last letters break as they do in the whole line.
+class BreakWindow {
+   public:
+    BreakWindow(std::string_view line, ByteOffset begin) : line_(line), begin_(begin), end_(begin) {}
+    bool operator()(i64 x) {
+        if (x >= end_) grow(x);
+        return !flags_.empty() && flags_[static_cast<size_t>(x - begin_)] != 0;
+    }
+
+   private:
+    void grow(i64 x) {
+        const i64 want = std::max(x + 1, end_ + (end_ - begin_)) + 4096;
+        end_ = spaceFrom(line_, std::min(want, byteLen(line_)));
+        scriptBreaks(line_.substr(static_cast<size_t>(begin_), static_cast<size_t>(end_ - begin_)),
+                     flags_);
+    }
+    std::string_view line_;
+    ByteOffset begin_, end_;
+    std::vector<char> flags_;
+};
+
 // Wraps line `row` again from a little before the edit until its rows meet the old ones.
-static void rewrapFromEdit(i64 row, const PendingEdit& e) {
+static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
     const std::string_view line = lineAt(row);
     const i64 width = gVisRows.width();
     const auto [old, count] = gVisRows.extraStarts(row);
-    // Row starts after the first at or before the edit: the edit is in row k (0 the first).
-    const i64 k = std::upper_bound(old, old + count, e.pos) - old;
+    const ByteOffset editEnd = e.pos + e.inserted;
+    // The last row start the edit cannot have moved is two before the row of `limit`.
+    ByteOffset limit = e.pos;
+    // A new row start at or after this may meet an old one.
+    ByteOffset meetFrom = editEnd;
+    if (!ascii) {
+        limit = spaceBefore(line, e.pos);
+        meetFrom = spaceFrom(line, editEnd) + 1;
+    }
+    // Row starts after the first at or before `limit`: it is in row k (0 the first).
+    const i64 k = std::upper_bound(old, old + count, limit) - old;
     const i64 from = std::max<i64>(k - 2, 0);  // the first start after 0 wrapped again
     const ByteOffset shift = e.inserted - e.removed;
     std::vector<ByteOffset> fresh;
     i64 to = count;
     ByteOffset s = from == 0 ? 0 : old[from - 1];
+    BreakWindow breakAt(line, ascii ? 0 : spaceBefore(line, s) + 1);
     for (i64 m = from;;) {
-        s = nextAsciiRowStart(line, s, width);
+        s = ascii ? nextAsciiRowStart(line, s, width) : nextCellRowStart(line, s, width, breakAt);
         if (s < 0) break;
-        if (s >= e.pos + e.inserted) {
+        if (s >= meetFrom) {
             const ByteOffset was = s - shift;
             while (m < count && old[m] < was) ++m;
             if (m < count && old[m] == was) {
@@ -502,24 +562,24 @@ static bool takeLineEdit(i64 first, i64 endAfter, PendingEdit& e) {
            gLines.changeCount() == e.changesAfter;
 }
 
-// Wraps the edited line again from the edit when it is long and all ASCII; false when it is to
-// be wrapped whole.
+// Wraps the edited line again from the edit when it is long; false when it is to be wrapped whole.
 static bool patchEditedLine(const PendingEdit& e) {
     const std::string_view line = lineAt(e.row);
-    const AsciiLine was = asciiLine;
-    asciiLine.known = false;
+    const KnownLine was = knownLine;
+    knownLine.known = false;
     if (byteLen(line) < kPatchFrom || byteLen(line) <= gVisRows.width() ||
         gVisRows.lineCount() != lineCount())
         return false;
-    const bool wasAscii = was.known && was.row == e.row && was.changes == e.changesBefore &&
+    const bool wasKnown = was.known && was.row == e.row && was.changes == e.changesBefore &&
                           static_cast<i64>(was.size) + e.inserted - e.removed == byteLen(line);
+    // A line that had other bytes may have lost them; the walk in cells gives an ASCII line the
+    // same rows, so it is only read again when nothing is known of it.
     const bool ascii =
-        wasAscii
-            ? allAscii(line.substr(static_cast<size_t>(e.pos), static_cast<size_t>(e.inserted)))
-            : allAscii(line);
-    if (ascii) asciiLine = AsciiLine{true, e.row, gLines.changeCount(), line.size()};
-    if (!ascii || !wasAscii) return false;
-    rewrapFromEdit(e.row, e);
+        wasKnown ? was.ascii && allAscii(line.substr(static_cast<size_t>(e.pos),
+                                                     static_cast<size_t>(e.inserted)))
+                 : allAscii(line);
+    knownLine = KnownLine{true, e.row, gLines.changeCount(), line.size(), ascii};
+    rewrapFromEdit(e.row, e, ascii);
     return true;
 }
 

@@ -208,53 +208,91 @@ TEST_F(VisRows, KeptRowsFollowEveryChange) {
 }
 
 // Edits inside long lines wrap them again from the edit, not from the start: spaces that move
-// breaks back into the row before, runs of spaces, words wider than a row, a character beyond
-// ASCII coming and going (the line wrapped whole meanwhile), a line cut below the length where
-// edits are followed from where they happen, and the cursor's row after each.
+// breaks back into the row before, runs of spaces, words wider than a row, typing at the line's
+// start (every later row moves), a character beyond ASCII coming and going, a line cut below the
+// length where edits are followed from where they happen, and the cursor's row after each. In
+// Greek, Thai (breaks between words found by a word list, runs of it wider than a row), Han with
+// its own punctuation, and marks and emoji that join into one cluster, edits also land inside a
+// character's bytes.
 TEST_F(VisRows, RowsOfALongLineFollowEditsInsideIt) {
-    std::mt19937 rng(31);
-    auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
-    static const char* const kBits[] = {
-        " ", "a", "  ", "word ", "     ", "x y", "averyveryverylongwordthatisnotbrokenbyanyspace",
-        ""};
-    auto text = [&](i64 bytes) {
-        std::string s;
-        while (byteLen(s) < bytes) s += kBits[pick(6)];
-        return s;
+    struct Script {
+        const char* name;
+        std::vector<std::string> bits;  // the first six build the text, all are typed
     };
-    loadDocument({"short", text(6000), "between", text(5000)});
-    gRightMargin = 17;
-    buildVisRows(wrapWidth());
-    i64 row = 1;
-    for (int step = 0; step < 200; ++step) {
-        if (pick(8) == 0) row = 4 - row;
-        const i64 len = byteLen(docLine(row));
-        const ByteOffset pos = pick(len + 1);
-        switch (pick(16)) {
-            case 0:  // the end cut off, the line shorter than its last rows; sometimes short
-                replaceInLine(row, pos, len, "");
-                if (pick(2) == 0) replaceInLine(row, byteLen(docLine(row)), 0, text(3000));
-                break;
-            case 1:
-                replaceInLine(row, len, 0, text(pick(3000)));
-                break;
-            case 2:  // a character beyond ASCII for one check
-                replaceInLine(row, pos, 0, kE);
-                expectTableMatches(17, "step " + std::to_string(step) + " with " + kE);
-                replaceInLine(row, pos, byteLen(kE), "");
-                break;
-            default:
-                replaceInLine(row, pos, pick(4), kBits[pick(std::size(kBits))]);
-                break;
+    const Script scripts[] = {
+        {"ascii",
+         {" ", "a", "  ", "word ", "     ", "x y", "averyveryverylongwordthatisnotbrokenbyanyspace",
+          ""}},
+        {"greek",
+         {" ", "\u03bb\u03cc\u03b3\u03bf\u03c2 ", "\u03b1", "  ",
+          "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5",
+          "\u03c0\u03b1\u03c1\u03b1\u03ba\u03b1\u03bb\u03ce\u03c0\u03b1\u03c1\u03b1\u03ba"
+          "\u03b1\u03bb\u03ce",
+          "x", ""}},
+        {"thai",
+         {" ", "\u0e20\u0e32\u0e29\u0e32", "\u0e44\u0e17\u0e22",
+          "\u0e2a\u0e27\u0e22\u0e07\u0e32\u0e21 ",
+          "\u0e1b\u0e23\u0e30\u0e27\u0e31\u0e15\u0e34\u0e28\u0e32\u0e2a\u0e15\u0e23\u0e4c"
+          "\u0e22\u0e32\u0e27\u0e19\u0e32\u0e19",
+          "\u0e41\u0e25\u0e30", "a", ""}},
+        {"han",
+         {kHan, kHan + kHan + "\u3002", " ", "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8",
+          "word ", "\u300c" + kHan + "\u300d", "\uff0c", ""}},
+        {"clusters",
+         {" ", "e\u0301", "\U0001F44D\U0001F3FD ", "ab" + kE, "\u200d", kE + kE + kE + " ",
+          "\u0301", ""}},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        resetGlobals();
+        gWrapMode = "soft";
+        std::mt19937 rng(31);
+        auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
+        const auto& bits = script.bits;
+        auto text = [&](i64 bytes) {
+            std::string s;
+            while (byteLen(s) < bytes) s += bits[static_cast<size_t>(pick(6))];
+            return s;
+        };
+        loadDocument({"short", text(6000), "between", text(5000)});
+        gRightMargin = 17;
+        buildVisRows(wrapWidth());
+        i64 row = 1;
+        for (int step = 0; step < 200; ++step) {
+            if (pick(8) == 0) row = 4 - row;
+            const i64 len = byteLen(docLine(row));
+            const ByteOffset pos = pick(len + 1);
+            const std::string& bit = bits[static_cast<size_t>(pick(static_cast<i64>(bits.size())))];
+            switch (pick(16)) {
+                case 0:  // the end cut off, the line shorter than its last rows; sometimes short
+                    replaceInLine(row, pos, len, "");
+                    if (pick(2) == 0) replaceInLine(row, byteLen(docLine(row)), 0, text(3000));
+                    break;
+                case 1:
+                    replaceInLine(row, len, 0, text(pick(3000)));
+                    break;
+                case 2:  // a character beyond ASCII for one check
+                    replaceInLine(row, pos, 0, kE);
+                    expectTableMatches(17, "step " + std::to_string(step) + " with " + kE);
+                    replaceInLine(row, pos, byteLen(kE), "");
+                    break;
+                case 3:
+                case 4:
+                    replaceInLine(row, 0, pick(2), bit);
+                    break;
+                default:
+                    replaceInLine(row, pos, pick(4), bit);
+                    break;
+            }
+            if (pick(3) == 0) {
+                gRow = row;
+                gCol = std::min(pos, byteLen(docLine(row)));
+                const Segs segs = screenSegments(docLine(row), wrapWidth());
+                ASSERT_EQ(cursorVisRow(), firstVisRowOf(row) + segIndexOf(segs, gCol)) << step;
+            }
+            expectTableMatches(17, "step " + std::to_string(step));
+            if (HasFatalFailure()) return;
         }
-        if (pick(3) == 0) {
-            gRow = row;
-            gCol = std::min(pos, byteLen(docLine(row)));
-            const Segs segs = screenSegments(docLine(row), wrapWidth());
-            ASSERT_EQ(cursorVisRow(), firstVisRowOf(row) + segIndexOf(segs, gCol)) << step;
-        }
-        expectTableMatches(17, "step " + std::to_string(step));
-        if (HasFatalFailure()) return;
     }
 }
 
