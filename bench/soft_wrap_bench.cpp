@@ -154,6 +154,5 @@ static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
     for (auto _ : state) keyAndFrame(writer, kTyped[k++ % std::size(kTyped)]);
 }
 BENCHMARK(BM_SoftKeyTypeProseLine)
-    ->ArgsProduct({{0, 1}, {0, 1}, {0}})
-    ->ArgsProduct({{1}, {0, 1}, {1, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);

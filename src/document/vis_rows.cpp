@@ -200,6 +200,7 @@ i64 VisRowTable::rowCount() {
 }
 
 void VisRowTable::clear() {
+    shift_ = 0;
     std::vector<Run>().swap(chunks_);
     std::vector<i64>().swap(firstLine_);
     std::vector<i64>().swap(firstRow_);
@@ -289,25 +290,54 @@ i64 VisRowTable::firstRowOf(i64 line) {
     return firstRow_[c] + k + ch.extraBegin(k);
 }
 
+i64 VisRowTable::Starts::countUpTo(ByteOffset pos) const {
+    i64 lo = 0, hi = count;
+    while (lo < hi) {
+        const i64 mid = lo + (hi - lo) / 2;
+        if ((*this)[mid] <= pos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+VisRowTable::Starts VisRowTable::startsIn(size_t c, i64 k) const {
+    const Run& ch = chunks_[c];
+    const i64 eb = ch.extraBegin(k);
+    Starts st{ch.starts.data() + eb, ch.extraEnd(k) - eb, 0, 0};
+    st.shiftFrom = st.count;
+    if (shift_ != 0 && c == shiftChunk_ && k == shiftLine_) {
+        st.shiftFrom = shiftFrom_;
+        st.shift = shift_;
+    }
+    return st;
+}
+
+void VisRowTable::settleShift() {
+    if (shift_ == 0) return;
+    if (shiftChunk_ < chunks_.size() && shiftLine_ < chunks_[shiftChunk_].lines()) {
+        Run& ch = chunks_[shiftChunk_];
+        const i64 ee = ch.extraEnd(shiftLine_);
+        for (i64 i = ch.extraBegin(shiftLine_) + shiftFrom_; i < ee; ++i)
+            ch.starts[static_cast<size_t>(i)] += shift_;
+    }
+    shift_ = 0;
+}
+
 std::pair<ByteOffset, ByteOffset> VisRowTable::rowRange(i64 line, i64 j) {
     const size_t c = chunkOfLine(line);
     if (c >= chunks_.size()) return {0, -1};
-    const Run& ch = chunks_[c];
-    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
-    const i64 eb = ch.extraBegin(k), extra = ch.extraEnd(k) - eb;
-    j = std::clamp<i64>(j, 0, extra);
-    const ByteOffset start = j == 0 ? 0 : ch.starts[static_cast<size_t>(eb + j - 1)];
-    const ByteOffset end = j < extra ? ch.starts[static_cast<size_t>(eb + j)] : -1;
-    return {start, end};
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, chunks_[c].lines() - 1);
+    const Starts st = startsIn(c, k);
+    j = std::clamp<i64>(j, 0, st.count);
+    return {j == 0 ? 0 : st[j - 1], j < st.count ? st[j] : -1};
 }
 
-std::pair<const ByteOffset*, i64> VisRowTable::extraStarts(i64 line) {
+VisRowTable::Starts VisRowTable::extraStarts(i64 line) {
     const size_t c = chunkOfLine(line);
-    if (c >= chunks_.size()) return {nullptr, 0};
-    const Run& ch = chunks_[c];
-    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
-    const i64 eb = ch.extraBegin(k);
-    return {ch.starts.data() + eb, ch.extraEnd(k) - eb};
+    if (c >= chunks_.size()) return Starts{};
+    return startsIn(c, std::clamp<i64>(line - firstLine_[c], 0, chunks_[c].lines() - 1));
 }
 
 void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<ByteOffset>& fresh,
@@ -320,7 +350,18 @@ void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<
     from = std::clamp<i64>(from, 0, ee - eb);
     to = std::clamp<i64>(to, from, ee - eb);
     const auto at = [&ch](i64 i) { return ch.starts.begin() + i; };
-    for (auto it = at(eb + to); it != at(ee); ++it) *it += shift;
+    if (shift_ != 0 && (c != shiftChunk_ || k != shiftLine_)) settleShift();
+    // The kept move is made to begin at `to`: the starts before `to` that had it get it added,
+    // those from `to` that did not have it get it taken off. Typing moves on a row or so a key.
+    const ByteOffset kept = shift_;
+    if (kept != 0) {
+        for (i64 i = shiftFrom_; i < from; ++i) *at(eb + i) += kept;
+        for (i64 i = to; i < shiftFrom_; ++i) *at(eb + i) -= kept;
+    }
+    shiftChunk_ = c;
+    shiftLine_ = k;
+    shiftFrom_ = from + static_cast<i64>(fresh.size());
+    shift_ = kept + shift;
     const i64 grow = static_cast<i64>(fresh.size()) - (to - from);
     if (grow > 0) ch.starts.insert(at(eb + to), static_cast<size_t>(grow), 0);
     if (grow < 0) ch.starts.erase(at(eb + to + grow), at(eb + to));
@@ -332,6 +373,7 @@ void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<
 }
 
 void VisRowTable::replace(i64 first, i64 count, Run&& run) {
+    settleShift();
     first = std::clamp<i64>(first, 0, lines_);
     count = std::clamp<i64>(count, 0, lines_ - first);
     if (chunks_.empty()) {
@@ -506,7 +548,7 @@ class BreakWindow {
 
    private:
     void grow(i64 x) {
-        const i64 want = std::max(x + 1, end_ + (end_ - begin_)) + 4096;
+        const i64 want = std::max(x + 1, end_ + (end_ - begin_)) + 1024;
         end_ = spaceFrom(line_, std::min(want, byteLen(line_)));
         scriptBreaks(line_.substr(static_cast<size_t>(begin_), static_cast<size_t>(end_ - begin_)),
                      flags_);
@@ -520,7 +562,8 @@ class BreakWindow {
 static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
     const std::string_view line = lineAt(row);
     const i64 width = gVisRows.width();
-    const auto [old, count] = gVisRows.extraStarts(row);
+    const VisRowTable::Starts old = gVisRows.extraStarts(row);
+    const i64 count = old.count;
     const ByteOffset editEnd = e.pos + e.inserted;
     // The last row start the edit cannot have moved is two before the row of `limit`.
     ByteOffset limit = e.pos;
@@ -531,7 +574,7 @@ static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
         meetFrom = spaceFrom(line, editEnd) + 1;
     }
     // Row starts after the first at or before `limit`: it is in row k (0 the first).
-    const i64 k = std::upper_bound(old, old + count, limit) - old;
+    const i64 k = old.countUpTo(limit);
     const i64 from = std::max<i64>(k - 2, 0);  // the first start after 0 wrapped again
     const ByteOffset shift = e.inserted - e.removed;
     std::vector<ByteOffset> fresh;
@@ -656,6 +699,5 @@ i64 cursorVisRow() {
     ensureVisRows();
     // The row holding col is the count of row starts after the first at or before it; a long
     // line's starts are not copied to find it.
-    const auto [starts, count] = gVisRows.extraStarts(row);
-    return gVisRows.firstRowOf(row) + (std::upper_bound(starts, starts + count, col) - starts);
+    return gVisRows.firstRowOf(row) + gVisRows.extraStarts(row).countUpTo(col);
 }

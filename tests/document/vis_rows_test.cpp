@@ -210,7 +210,8 @@ TEST_F(VisRows, KeptRowsFollowEveryChange) {
 // Edits inside long lines wrap them again from the edit, not from the start: spaces that move
 // breaks back into the row before, runs of spaces, words wider than a row, typing at the line's
 // start (every later row moves), a character beyond ASCII coming and going, a line cut below the
-// length where edits are followed from where they happen, and the cursor's row after each. In
+// length where edits are followed from where they happen, lines coming and going between edits,
+// and the cursor's row after each. In
 // Greek, Thai (breaks between words found by a word list, runs of it wider than a row), Han with
 // its own punctuation, and marks and emoji that join into one cluster, edits also land inside a
 // character's bytes.
@@ -279,6 +280,11 @@ TEST_F(VisRows, RowsOfALongLineFollowEditsInsideIt) {
                 case 3:
                 case 4:
                     replaceInLine(row, 0, pick(2), bit);
+                    break;
+                case 5:  // other lines come and go while the last edit's move is kept
+                    lineInsertAt(2, "inserted");
+                    expectTableMatches(17, "step " + std::to_string(step) + " inserted");
+                    lineRemoveAt(2);
                     break;
                 default:
                     replaceInLine(row, pos, pick(4), bit);
