@@ -201,6 +201,7 @@ i64 VisRowTable::rowCount() {
 
 void VisRowTable::clear() {
     shift_ = 0;
+    tailLine_ = -1;
     std::vector<Run>().swap(chunks_);
     std::vector<i64>().swap(firstLine_);
     std::vector<i64>().swap(firstRow_);
@@ -376,6 +377,10 @@ void VisRowTable::replace(i64 first, i64 count, Run&& run) {
     settleShift();
     first = std::clamp<i64>(first, 0, lines_);
     count = std::clamp<i64>(count, 0, lines_ - first);
+    if (tailLine_ >= first + count)
+        tailLine_ += run.lines() - count;
+    else if (tailLine_ >= first)
+        tailLine_ = -1;  // wrapped whole again
     if (chunks_.empty()) {
         std::vector<Run> pieces = cutIntoChunks(run);
         chunks_ = std::move(pieces);
@@ -558,8 +563,61 @@ class BreakWindow {
     std::vector<char> flags_;
 };
 
-// Wraps line `row` again from a little before the edit until its rows meet the old ones.
+// Rows wrapped past an edit before the rest of the line is left for later (see finishTail):
+// more than a screen shows below the cursor.
+static i64 tailRowsAfterEdit() {
+    return std::max<i64>(256, 4 * gH);
+}
+
+// The next row start after s in line `line`, -1 after its last row.
+template <class BreakAt>
+static ByteOffset nextRowStart(std::string_view line, ByteOffset s, i64 width, bool ascii,
+                               BreakAt& breakAt) {
+    return ascii ? nextAsciiRowStart(line, s, width) : nextCellRowStart(line, s, width, breakAt);
+}
+
+static bool lineIsAscii(i64 row) {
+    const std::string_view line = lineAt(row);
+    if (knownLine.known && knownLine.row == row && knownLine.changes == gLines.changeCount() &&
+        knownLine.size == line.size())
+        return knownLine.ascii;
+    return allAscii(line);
+}
+
+// Wraps the rows of the table's unfinished line from where they were left until they meet the
+// chain of rows after it (or the line ends): the rows are exact again.
+static void finishTail() {
+    const i64 row = gVisRows.tailLine();
+    if (row < 0) return;
+    const i64 t = gVisRows.tailFrom();
+    gVisRows.setTail(-1, 0);
+    if (row >= lineCount()) return;
+    const std::string_view line = lineAt(row);
+    const bool ascii = lineIsAscii(row);
+    const i64 width = gVisRows.width();
+    const VisRowTable::Starts old = gVisRows.extraStarts(row);
+    const i64 count = old.count;
+    const i64 from = std::clamp<i64>(t, 0, count);
+    std::vector<ByteOffset> fresh;
+    i64 to = count;
+    ByteOffset s = from == 0 ? 0 : old[from - 1];
+    BreakWindow breakAt(line, ascii ? 0 : spaceBefore(line, s) + 1);
+    for (i64 m = from; (s = nextRowStart(line, s, width, ascii, breakAt)) >= 0;) {
+        while (m < count && old[m] < s) ++m;
+        if (m < count && old[m] == s) {
+            to = m;
+            break;
+        }
+        fresh.push_back(s);
+    }
+    gVisRows.editExtraStarts(row, from, to, fresh, 0);
+}
+
+// Wraps line `row` again from a little before the edit until its rows meet the old ones. A
+// change that moves every later row (typing at the start of a line of words that fill their
+// rows exactly) is wrapped only some way past the edit; the rest waits until it is read.
 static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
+    if (gVisRows.tailLine() != row) finishTail();
     const std::string_view line = lineAt(row);
     const i64 width = gVisRows.width();
     const VisRowTable::Starts old = gVisRows.extraStarts(row);
@@ -576,25 +634,46 @@ static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
     // Row starts after the first at or before `limit`: it is in row k (0 the first).
     const i64 k = old.countUpTo(limit);
     const i64 from = std::max<i64>(k - 2, 0);  // the first start after 0 wrapped again
+    const i64 tail = gVisRows.tailLine() == row ? gVisRows.tailFrom() : count + 1;
+    // Wrapping from a row start that may not be exact, the rows are not left unfinished again.
+    const bool exactStart = from <= tail;
+    const size_t cap = exactStart ? static_cast<size_t>(tailRowsAfterEdit()) : SIZE_MAX;
     const ByteOffset shift = e.inserted - e.removed;
     std::vector<ByteOffset> fresh;
     i64 to = count;
+    bool met = false, capped = false;
     ByteOffset s = from == 0 ? 0 : old[from - 1];
     BreakWindow breakAt(line, ascii ? 0 : spaceBefore(line, s) + 1);
-    for (i64 m = from;;) {
-        s = ascii ? nextAsciiRowStart(line, s, width) : nextCellRowStart(line, s, width, breakAt);
-        if (s < 0) break;
+    for (i64 m = from; (s = nextRowStart(line, s, width, ascii, breakAt)) >= 0;) {
+        const ByteOffset was = s - shift;
         if (s >= meetFrom) {
-            const ByteOffset was = s - shift;
             while (m < count && old[m] < was) ++m;
             if (m < count && old[m] == was) {
                 to = m;
+                met = true;
                 break;
             }
         }
         fresh.push_back(s);
+        if (fresh.size() >= cap && s >= meetFrom) {
+            // Only one place in the line may be unfinished: the old one is passed first.
+            while (m < count && old[m] <= was) ++m;
+            if (m >= tail || tail > count) {
+                to = m;
+                capped = true;
+                break;
+            }
+        }
     }
+    const i64 grow = static_cast<i64>(fresh.size()) - (to - from);
     gVisRows.editExtraStarts(row, from, to, fresh, shift);
+    if (!exactStart) return;  // the unfinished rows start where they did
+    if (capped)
+        gVisRows.setTail(row, from + static_cast<i64>(fresh.size()));
+    else if (met && to < tail && tail <= count)
+        gVisRows.setTail(row, tail + grow);
+    else if (gVisRows.tailLine() == row)
+        gVisRows.setTail(-1, 0);
 }
 
 // Takes the announced edit when it is the change being reported and nothing else changed since.
@@ -665,13 +744,28 @@ static void ensureVisRows() {
     buildVisRows(wrapWidth());
 }
 
+// The first visual row that may not be exact while a line is unfinished, else the row count.
+static i64 exactRowEnd() {
+    const i64 row = gVisRows.tailLine();
+    return row < 0 ? gVisRows.rowCount() : gVisRows.firstRowOf(row) + gVisRows.tailFrom();
+}
+
 i64 visRowCount() {
     ensureVisRows();
+    finishTail();
     return gVisRows.rowCount();
+}
+
+bool isVisRow(i64 v) {
+    ensureVisRows();
+    if (v < 0) return false;
+    if (gVisRows.tailLine() >= 0 && v < exactRowEnd()) return true;
+    return v < visRowCount();
 }
 
 VisRow visRowAt(i64 v) {
     ensureVisRows();
+    if (gVisRows.tailLine() >= 0 && v >= exactRowEnd()) finishTail();
     const auto [line, j] = gVisRows.lineOfRow(v);
     const auto [start, end] = gVisRows.rowRange(line, j);
     const ByteOffset len = line < lineCount() ? byteLen(lineAt(line)) : 0;
@@ -680,11 +774,13 @@ VisRow visRowAt(i64 v) {
 
 i64 firstVisRowOf(i64 line) {
     ensureVisRows();
+    if (line > gVisRows.tailLine()) finishTail();
     return gVisRows.firstRowOf(line);
 }
 
 std::vector<ByteOffset> lineRowStarts(i64 line) {
     ensureVisRows();
+    if (line == gVisRows.tailLine()) finishTail();
     const i64 rows = gVisRows.rowsOf(line);
     std::vector<ByteOffset> segs;
     segs.reserve(static_cast<size_t>(rows));
@@ -699,5 +795,11 @@ i64 cursorVisRow() {
     ensureVisRows();
     // The row holding col is the count of row starts after the first at or before it; a long
     // line's starts are not copied to find it.
-    return gVisRows.firstRowOf(row) + gVisRows.extraStarts(row).countUpTo(col);
+    const i64 j = gVisRows.extraStarts(row).countUpTo(col);
+    const i64 tail = gVisRows.tailLine();
+    if (tail >= 0 && (row > tail || (row == tail && j >= gVisRows.tailFrom()))) {
+        finishTail();
+        return cursorVisRow();
+    }
+    return gVisRows.firstRowOf(row) + j;
 }

@@ -61,6 +61,17 @@ class VisRowTable {
     void editExtraStarts(i64 line, i64 from, i64 to, const std::vector<ByteOffset>& fresh,
                          ByteOffset shift);
 
+    // A line whose rows were wrapped again only some way past an edit: its row starts from index
+    // tailFrom() on are each followed by the right next one, but the first of them may not be
+    // where the row before ends. The rows before it are exact. tailLine() is -1 when every row
+    // is exact. Changes to other lines keep it on its line; a new wrap of the line drops it.
+    i64 tailLine() const { return tailLine_; }
+    i64 tailFrom() const { return tailFrom_; }
+    void setTail(i64 line, i64 from) {
+        tailLine_ = line;
+        tailFrom_ = from;
+    }
+
    private:
     // Sums chunk starts until chunk c has its own, or to the end for c beyond the last.
     void sumTo(size_t c);
@@ -83,4 +94,6 @@ class VisRowTable {
     i64 shiftLine_ = 0;
     i64 shiftFrom_ = 0;
     ByteOffset shift_ = 0;
+    i64 tailLine_ = -1;
+    i64 tailFrom_ = 0;
 };

@@ -302,6 +302,78 @@ TEST_F(VisRows, RowsOfALongLineFollowEditsInsideIt) {
     }
 }
 
+// Words that fill their rows exactly: an edit moves every row after it, and the line is wrapped
+// only some way past the edit. The rows a screen reads around the edit are exact without the rest
+// being wrapped; reading further (the row count, a row far below, the next line) wraps the rest.
+// Edits come in runs without a read between them, on both sides of the unfinished place, and
+// other lines change meanwhile.
+TEST_F(VisRows, RowsThatAllMoveAreWrappedOnlyAsFarAsTheyAreRead) {
+    gRightMargin = 20;
+    loadDocument({"first", repeat("word ", 20000), "last"});
+    buildVisRows(wrapWidth());
+    std::mt19937 rng(5);
+    auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
+    i64 row = 1;
+    ByteOffset pos = 50000;
+    int leftUnfinished = 0;
+    for (int step = 0; step < 60; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        switch (pick(6)) {
+            case 0:
+            case 1:
+                replaceInLine(row, pos, 0, "x");
+                ++pos;
+                break;
+            case 2:
+                if (pos > 0) replaceInLine(row, --pos, 1, "");
+                break;
+            case 3:  // a run of edits far apart, nothing read between them
+                for (int k = 0; k < 3; ++k)
+                    replaceInLine(row, pick(byteLen(docLine(row))), pick(2), pick(2) ? "ab " : "");
+                break;
+            case 4:  // other lines change: the unfinished line moves down
+                if (pick(2) == 0) {
+                    lineInsertAt(0, "above");
+                    ++row;
+                } else {
+                    replaceInLine(row + 1, 0, 0, "y");
+                }
+                expectTableMatches(20, at + " other lines");
+                break;
+            default:
+                pos = pick(byteLen(docLine(row)));
+                break;
+        }
+        pos = std::min(pos, byteLen(docLine(row)));
+        const std::vector<VisRow> want = expectedRows(20);
+        i64 editRow = 0;
+        while (want[static_cast<size_t>(editRow)].line < row) ++editRow;
+        editRow += segIndexOf(screenSegments(docLine(row), 20), pos);
+        const i64 last = std::min<i64>(editRow + 60, static_cast<i64>(want.size()) - 1);
+        for (i64 v = std::max<i64>(editRow - 5, 0); v <= last; ++v) {
+            ASSERT_TRUE(isVisRow(v));
+            const VisRow got = visRowAt(v);
+            const VisRow& w = want[static_cast<size_t>(v)];
+            ASSERT_TRUE(got.line == w.line && got.start == w.start && got.end == w.end &&
+                        got.last == w.last)
+                << at << ": row " << v;
+        }
+        if (gVisRows.tailLine() >= 0) ++leftUnfinished;
+        if (pick(4) == 0) {
+            const i64 far = std::min<i64>(editRow + 300 + pick(3000), last + 3000);
+            const i64 v = std::min<i64>(far, static_cast<i64>(want.size()) - 1);
+            const VisRow got = visRowAt(v);
+            const VisRow& w = want[static_cast<size_t>(v)];
+            ASSERT_TRUE(got.line == w.line && got.start == w.start && got.end == w.end)
+                << at << ": far row " << v;
+        }
+        if (pick(4) == 0) expectTableMatches(20, at);
+        if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(leftUnfinished, 10);
+    expectTableMatches(20, "end");
+}
+
 TEST_F(VisRows, AChangeToMostOfTheDocumentIsWrappedOnceAtTheNextUse) {
     gRightMargin = 10;
     loadDocument(Lines(1000, "aaaa bbbb cccc"));
