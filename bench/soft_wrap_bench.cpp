@@ -2,6 +2,7 @@
 // lines shown in visual rows, and switching a long document into soft wrap and back.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench_support.h"
@@ -111,6 +112,7 @@ BENCHMARK(BM_SwitchToSoftAndBack)->Arg(100000)->Unit(benchmark::kMillisecond);
 // Typing words into one 5 MiB line of prose (words of many lengths, as a user's paragraph has),
 // in soft wrap (1) or with wrap off (0), at the line's start (0) or its middle (1), in ASCII (0),
 // Greek (1) or Thai (2). At the start every row after the cursor moves by one character per key.
+// Beside the time, the bytes each key's frame writes to the terminal.
 static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
     static const char* const kLatin[] = {"the",    "of",      "village", "market", "harbour",
                                          "quiet",  "a",       "careful", "bright", "consider",
@@ -151,7 +153,12 @@ static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
     writerFrame(writer, View(gModel));
     static const char* const kTyped[] = {"s", "o", "m", "e", " ", "t", "e", "x", "t", " "};
     size_t k = 0;
-    for (auto _ : state) keyAndFrame(writer, kTyped[k++ % std::size(kTyped)]);
+    double bytes = 0;
+    for (auto _ : state) {
+        keyAndFrame(writer, kTyped[k++ % std::size(kTyped)]);
+        bytes += static_cast<double>(writer.out.size());
+    }
+    state.counters["bytes_per_key"] = bytes / static_cast<double>(std::max<size_t>(k, 1));
 }
 BENCHMARK(BM_SoftKeyTypeProseLine)
     ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})

@@ -528,6 +528,83 @@ static void applyScroll(Frame& f, const ScrollPlan& plan) {
                 rowHash(last, clearFrom));
 }
 
+// ---- Characters typed or deleted inside a row ----
+// Typing or deleting inside a line of text moves the rest of its row along by a cell or a few,
+// and a word carried to the next row moves that row along too. The terminal moves those cells
+// itself (insert or delete characters) instead of being sent them again. Only one-cell glyphs
+// of exact width are moved: a wide glyph cut in two, or a glyph the terminal may draw wider,
+// would leave it to guess. Cells pushed off the row's end (its frame, say) may be anything.
+
+// The largest move tried: a word carried to the next row and the space after it.
+static constexpr int kMaxCellShift = 16;
+// Bytes the move costs beside the cells written: the cursor move and the sequence.
+static constexpr int kCellShiftCost = 8;
+
+static bool plainCell(const Cell& c) {
+    return c.width == 1 && c.exactWidth() && c.overflow() == 0;
+}
+
+static int cellsDiffering(const Cell* a, const Cell* b, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) count += !(a[i] == b[i]);
+    return count;
+}
+
+// Moves the cells of row y from its first change on, when that saves writing them.
+static void shiftRowCells(Frame& f, int y) {
+    const int w = f.next.width;
+    const Cell* next = f.next.row(y);
+    const Cell* old = f.w.last.row(y);
+    int x0 = 0;
+    while (x0 < w && next[x0] == old[x0]) ++x0;
+    if (x0 >= w) return;
+    // The old cells that may be moved: [x0, firstOdd) for an insert, [lastOdd + 1, w) for a
+    // delete.
+    int firstOdd = x0, lastOdd = w - 1;
+    while (firstOdd < w && plainCell(old[firstOdd])) ++firstOdd;
+    while (lastOdd >= x0 && plainCell(old[lastOdd])) --lastOdd;
+    const int rest = w - x0;
+    int bestShift = 0, bestCost = cellsDiffering(next + x0, old + x0, rest);
+    if (bestCost <= 2 * kCellShiftCost) return;
+    for (int d = 1; d <= kMaxCellShift && d < rest; ++d) {
+        // d cells inserted at x0: old cell x stands at x + d. The first cells written are new.
+        if (firstOdd >= w - d && next[x0 + d] == old[x0]) {
+            const int cost = d + cellsDiffering(next + x0 + d, old + x0, rest - d) + kCellShiftCost;
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestShift = d;
+            }
+        }
+        // d cells deleted at x0: old cell x + d stands at x, blanks come in at the end.
+        if (lastOdd < x0 + d && old[x0].width > 0 && next[x0] == old[x0 + d]) {
+            const int cost = cellsDiffering(next + x0, old + x0 + d, rest - d) + d + kCellShiftCost;
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestShift = -d;
+            }
+        }
+    }
+    if (bestShift == 0) return;
+    Bytes b;
+    cheapestMove(f, x0, y, b);
+    emit(f, b);
+    b.n = 0;
+    csi(b, std::abs(bestShift), bestShift > 0 ? '@' : 'P');  // insert, delete characters
+    emit(f, b);
+    f.curX = x0;
+    f.curY = y;
+    // The cells that come in are blanks in whatever colour the terminal gives them: drawn anew.
+    Cell* row = f.w.last.writeRow(y);
+    const int d = std::abs(bestShift);
+    if (bestShift > 0) {
+        std::memmove(row + x0 + d, row + x0, static_cast<size_t>(rest - d) * sizeof(Cell));
+        std::fill_n(row + x0, d, unknownCell());
+    } else {
+        std::memmove(row + x0, row + x0 + d, static_cast<size_t>(rest - d) * sizeof(Cell));
+        std::fill_n(row + w - d, d, unknownCell());
+    }
+}
+
 // ---- Building a frame ----
 
 // The glyphs of row y that differ from what the terminal shows, in reading order. A wide
@@ -680,6 +757,9 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
             differing += differs[r];
         }
     }
+
+    for (int y = 0; y < next.height && !full; ++y)
+        if (differs[static_cast<size_t>(y)]) shiftRowCells(f, y);
 
     std::vector<Pos> todo;
     bool uncertain = false;
