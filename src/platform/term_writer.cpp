@@ -550,14 +550,29 @@ static int cellsDiffering(const Cell* a, const Cell* b, int n) {
     return count;
 }
 
-// Moves the cells of row y from its first change on, when that saves writing them.
-static void shiftRowCells(Frame& f, int y) {
+// Whether n cells from a and from b are the same, as far as both rows go.
+static bool cellsAgree(const Cell* a, const Cell* b, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+// Moves the cells of row y from x0 on (the cells before it unchanged), when that saves writing
+// them.
+static void shiftRowCells(Frame& f, int y, int x0) {
     const int w = f.next.width;
     const Cell* next = f.next.row(y);
     const Cell* old = f.w.last.row(y);
-    int x0 = 0;
-    while (x0 < w && next[x0] == old[x0]) ++x0;
-    if (x0 >= w) return;
+    if (next[x0].width == 0 || old[x0].width == 0) return;
+    // A row where a cell or two changed goes on as it was after them; a row of new text (a page
+    // further on) is let go after a few cells: no move lines up a run of its cells with the old.
+    constexpr int kProbe = 4;
+    if (x0 + 2 + kProbe <= w && cellsAgree(next + x0 + 2, old + x0 + 2, kProbe)) return;
+    bool lined = false;
+    for (int d = 1; d <= kMaxCellShift && x0 + d + kProbe <= w && !lined; ++d)
+        lined = cellsAgree(next + x0 + d, old + x0, kProbe) ||
+                cellsAgree(next + x0, old + x0 + d, kProbe);
+    if (!lined) return;
     // The old cells that may be moved: [x0, firstOdd) for an insert, [lastOdd + 1, w) for a
     // delete.
     int firstOdd = x0, lastOdd = w - 1;
@@ -610,12 +625,17 @@ static void shiftRowCells(Frame& f, int y) {
 // The glyphs of row y that differ from what the terminal shows, in reading order. A wide
 // glyph's right half is never written on its own; after a glyph of uncertain width, and where
 // one stood before, the cells it might cover are written again.
-static void collectRow(Frame& f, int y, std::vector<Pos>& todo, bool& uncertain) {
+static void collectRow(Frame& f, int y, bool mayShift, std::vector<Pos>& todo, bool& uncertain) {
     const Cell* next = f.next.row(y);
     const Cell* old = f.w.last.row(y);
     const int w = f.next.width;
+    // The cells are plain bytes (see Cell): compared eight bytes at a time up to the first change.
+    int x0 = 0;
+    while (x0 < w && std::memcmp(next + x0, old + x0, sizeof(Cell)) == 0) ++x0;
+    if (mayShift && x0 < w) shiftRowCells(f, y, x0);  // writes `old`
     int forceUntil = -1;
-    for (int x = 0; x < w; ++x) {
+    // From the glyph before the first change: a wide one whose right half changed.
+    for (int x = std::max(x0 - 1, 0); x < w; ++x) {
         const Cell& n = next[x];
         if (n.width == 0) continue;
         const bool changed =
@@ -758,13 +778,10 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
         }
     }
 
-    for (int y = 0; y < next.height && !full; ++y)
-        if (differs[static_cast<size_t>(y)]) shiftRowCells(f, y);
-
     std::vector<Pos> todo;
     bool uncertain = false;
     for (int y = 0; y < next.height; ++y)
-        if (differs[static_cast<size_t>(y)]) collectRow(f, y, todo, uncertain);
+        if (differs[static_cast<size_t>(y)]) collectRow(f, y, !full, todo, uncertain);
     if (todo.size() <= kReorderMaxGlyphs && !uncertain)
         writeCheapestFirst(f, todo);
     else
