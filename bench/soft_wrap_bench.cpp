@@ -111,7 +111,7 @@ BENCHMARK(BM_SwitchToSoftAndBack)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // Typing words into one 5 MiB line of prose (words of many lengths, as a user's paragraph has),
 // in soft wrap (1) or with wrap off (0), at the line's start (0) or its middle (1), in ASCII (0),
-// Greek (1) or Thai (2). At the start every row after the cursor moves by one character per key.
+// Greek (1), Thai (2) or Chinese (3, no spaces at all: its rows are wrapped to the line's end). At the start every row after the cursor moves by one character per key.
 // Beside the time, the bytes each key's frame writes to the terminal.
 static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
     static const char* const kLatin[] = {"the",    "of",      "village", "market", "harbour",
@@ -125,10 +125,16 @@ static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
     const bool soft = state.range(0) != 0;
     const bool middle = state.range(1) != 0;
     const i64 script = state.range(2);
-    const char* const* words = script == 0 ? kLatin : script == 1 ? kGreek : kThai;
-    const size_t count = script == 0 ? std::size(kLatin)
+    static const char* const kHan[] = {"村子", "市场", "港口", "安静", "小心", "明亮", "的",
+                                       "信", "想象", "旅行", "，", "。"};
+    const char* const* words = script == 0   ? kLatin
+                                : script == 1 ? kGreek
+                                : script == 2 ? kThai
+                                              : kHan;
+    const size_t count = script == 0   ? std::size(kLatin)
                          : script == 1 ? std::size(kGreek)
-                                       : std::size(kThai);
+                         : script == 2 ? std::size(kThai)
+                                       : std::size(kHan);
     resetShell();
     std::string line;
     unsigned long long seed = 12345;
@@ -136,7 +142,7 @@ static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
         seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
         line += words[(seed >> 33) % count];
         // Thai is written without spaces between words, with one between phrases.
-        if (script != 2 || (seed >> 20) % 4 == 0) line += ' ';
+        if (script < 2 || (script == 2 && (seed >> 20) % 4 == 0)) line += ' ';
     }
     setDoc(line);
     gWrapMode = soft ? "soft" : "off";
@@ -161,5 +167,5 @@ static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
     state.counters["bytes_per_key"] = bytes / static_cast<double>(std::max<size_t>(k, 1));
 }
 BENCHMARK(BM_SoftKeyTypeProseLine)
-    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2, 3}})
     ->Unit(benchmark::kMicrosecond);
