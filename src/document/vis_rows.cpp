@@ -476,9 +476,10 @@ void dropVisRows() {
 // A line with characters beyond ASCII also breaks where a script written without spaces allows,
 // and those places are found by rules that read the characters around them and, for Thai and its
 // neighbours, by a word list over the whole run of letters between spaces. A space ends every such
-// run and resets the rules, so breaks after a space do not depend on the text before it: such a
-// line is wrapped again from the last space before the edit's rows, and its rows meet the old
-// ones only past the first space after the edit.
+// run and resets the rules, and so does a Han ideograph (no rule reads back across one, and no
+// word list runs over one), so breaks after either do not depend on the text before it: such a
+// line is wrapped again from the last of them before the edit's rows, and its rows meet the old
+// ones only past the first of them after the edit.
 
 // Lines shorter than this are wrapped whole: it costs less than finding where to start.
 static constexpr i64 kPatchFrom = 4096;
@@ -526,23 +527,42 @@ static ByteOffset nextAsciiRowStart(std::string_view line, ByteOffset segStart, 
     return brk >= len ? -1 : brk;
 }
 
-// The last space before byte `end`, or -1.
-static ByteOffset spaceBefore(std::string_view line, ByteOffset end) {
-    const void* p = end > 0 ? memrchr(line.data(), ' ', static_cast<size_t>(end)) : nullptr;
-    return p != nullptr ? static_cast<const char*>(p) - line.data() : -1;
+// Whether a Han ideograph (U+4E00..U+9FFF, three bytes) starts at byte p.
+static bool ideographAt(std::string_view line, i64 p) {
+    const auto b = [&line](i64 i) { return static_cast<unsigned char>(line[static_cast<size_t>(i)]); };
+    if (p + 3 > byteLen(line) || b(p) < 0xE4 || b(p) > 0xE9 || (b(p) == 0xE4 && b(p + 1) < 0xB8))
+        return false;
+    return (b(p + 1) & 0xC0) == 0x80 && (b(p + 2) & 0xC0) == 0x80;
 }
 
-// The first space at or after byte `from`, or the line's length.
-static ByteOffset spaceFrom(std::string_view line, ByteOffset from) {
+// The last place before byte `end` that no edit from `end` on can reach back across: a space, or
+// an ideograph ending by `end`; -1 for none.
+static ByteOffset resetBefore(std::string_view line, ByteOffset end) {
+    for (i64 q = std::min(end, byteLen(line)) - 1; q >= 0; --q)
+        if (line[static_cast<size_t>(q)] == ' ' || (q + 3 <= end && ideographAt(line, q))) return q;
+    return -1;
+}
+
+// The first such place at or after byte `from`, or the line's length.
+static ByteOffset resetFrom(std::string_view line, ByteOffset from) {
     const i64 len = byteLen(line);
-    if (from >= len) return len;
-    const void* p = memchr(line.data() + from, ' ', static_cast<size_t>(len - from));
-    return p != nullptr ? static_cast<const char*>(p) - line.data() : len;
+    for (i64 q = std::max<i64>(from, 0); q < len; ++q)
+        if (line[static_cast<size_t>(q)] == ' ' || ideographAt(line, q)) return q;
+    return len;
 }
 
-// The script breaks of a stretch of a long line that starts after a space (or at the line's
-// start), found only as far as the rows wrapped again read: the stretch grows, to a space each
-// time so that its last letters break as they do in the whole line.
+// Where script breaks may be found afresh for rows from byte s on: after the last space before
+// s, or at the last ideograph at or before it.
+static ByteOffset breaksFreshFrom(std::string_view line, ByteOffset s) {
+    for (i64 b = std::min(s, byteLen(line)); b > 0; --b)
+        if (line[static_cast<size_t>(b - 1)] == ' ' || ideographAt(line, b)) return b;
+    return 0;
+}
+
+// The script breaks of a stretch of a long line that starts where they are found afresh (see
+// breaksFreshFrom), found only as far as the rows wrapped again read: the stretch grows, to a
+// space or past an ideograph each time so that its last letters break as they do in the whole
+// line.
 class BreakWindow {
    public:
     BreakWindow(std::string_view line, ByteOffset begin) : line_(line), begin_(begin), end_(begin) {}
@@ -554,7 +574,8 @@ class BreakWindow {
    private:
     void grow(i64 x) {
         const i64 want = std::max(x + 1, end_ + (end_ - begin_)) + 1024;
-        end_ = spaceFrom(line_, std::min(want, byteLen(line_)));
+        const i64 q = resetFrom(line_, std::min(want, byteLen(line_)));
+        end_ = q < byteLen(line_) && line_[static_cast<size_t>(q)] != ' ' ? q + 3 : q;
         scriptBreaks(line_.substr(static_cast<size_t>(begin_), static_cast<size_t>(end_ - begin_)),
                      flags_);
     }
@@ -601,7 +622,7 @@ static void finishTail() {
     std::vector<ByteOffset> fresh;
     i64 to = count;
     ByteOffset s = from == 0 ? 0 : old[from - 1];
-    BreakWindow breakAt(line, ascii ? 0 : spaceBefore(line, s) + 1);
+    BreakWindow breakAt(line, ascii ? 0 : breaksFreshFrom(line, s));
     for (i64 m = from; (s = nextRowStart(line, s, width, ascii, breakAt)) >= 0;) {
         while (m < count && old[m] < s) ++m;
         if (m < count && old[m] == s) {
@@ -628,8 +649,8 @@ static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
     // A new row start at or after this may meet an old one.
     ByteOffset meetFrom = editEnd;
     if (!ascii) {
-        limit = spaceBefore(line, e.pos);
-        meetFrom = spaceFrom(line, editEnd) + 1;
+        limit = resetBefore(line, e.pos);
+        meetFrom = resetFrom(line, editEnd) + 1;
     }
     // Row starts after the first at or before `limit`: it is in row k (0 the first).
     const i64 k = old.countUpTo(limit);
@@ -643,7 +664,7 @@ static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
     i64 to = count;
     bool met = false, capped = false;
     ByteOffset s = from == 0 ? 0 : old[from - 1];
-    BreakWindow breakAt(line, ascii ? 0 : spaceBefore(line, s) + 1);
+    BreakWindow breakAt(line, ascii ? 0 : breaksFreshFrom(line, s));
     for (i64 m = from; (s = nextRowStart(line, s, width, ascii, breakAt)) >= 0;) {
         const ByteOffset was = s - shift;
         if (s >= meetFrom) {
