@@ -2,6 +2,7 @@
 // lines shown in visual rows, and switching a long document into soft wrap and back.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 #include "bench_support.h"
@@ -108,3 +109,64 @@ static void BM_SwitchToSoftAndBack(benchmark::State& s) {
     }
 }
 BENCHMARK(BM_SwitchToSoftAndBack)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// Typing words into one 5 MiB line of prose (words of many lengths, as a user's paragraph has),
+// in soft wrap (1) or with wrap off (0), at the line's start (0) or its middle (1), in ASCII (0),
+// Greek (1), Thai (2) or Chinese (3, no spaces at all: its rows are wrapped to the line's end). At the start every row after the cursor moves by one character per key.
+// Beside the time, the bytes each key's frame writes to the terminal.
+static void BM_SoftKeyTypeProseLine(benchmark::State& state) {
+    static const char* const kLatin[] = {"the",    "of",      "village", "market", "harbour",
+                                         "quiet",  "a",       "careful", "bright", "consider",
+                                         "wander", "promise", "in",      "letter", "imagine"};
+    static const char* const kGreek[] = {"το",     "της",    "χωριό",   "αγορά",  "λιμάνι",
+                                         "ήσυχος", "και",    "προσεκτικός", "φωτεινό", "σκέψη",
+                                         "γράμμα", "υπόσχεση", "σε",     "ταξίδι", "θάλασσα"};
+    static const char* const kThai[] = {"ภาษา", "ไทย", "เป็น", "ที่", "สวยงาม", "และ", "มี",
+                                        "ประวัติศาสตร์", "ยาวนาน", "หมู่บ้าน", "ตลาด", "ท่าเรือ"};
+    const bool soft = state.range(0) != 0;
+    const bool middle = state.range(1) != 0;
+    const i64 script = state.range(2);
+    static const char* const kHan[] = {"村子", "市场", "港口", "安静", "小心", "明亮", "的",
+                                       "信", "想象", "旅行", "，", "。"};
+    const char* const* words = script == 0   ? kLatin
+                                : script == 1 ? kGreek
+                                : script == 2 ? kThai
+                                              : kHan;
+    const size_t count = script == 0   ? std::size(kLatin)
+                         : script == 1 ? std::size(kGreek)
+                         : script == 2 ? std::size(kThai)
+                                       : std::size(kHan);
+    resetShell();
+    std::string line;
+    unsigned long long seed = 12345;
+    while (line.size() < 5'000'000) {
+        seed = seed * 6364136223846793005ULL + 1442695040888963407ULL;
+        line += words[(seed >> 33) % count];
+        // Thai is written without spaces between words, with one between phrases.
+        if (script < 2 || (script == 2 && (seed >> 20) % 4 == 0)) line += ' ';
+    }
+    setDoc(line);
+    gWrapMode = soft ? "soft" : "off";
+    gWordWrap = false;
+    gRow = 0;
+    gCol = middle ? static_cast<i64>(line.size() / 2) : 0;
+    while (middle && (static_cast<unsigned char>(line[static_cast<size_t>(gCol)]) & 0xC0) == 0x80)
+        ++gCol;
+    gModel.Width = 120;
+    gModel.Height = 40;
+    formSize(gModel);
+    syncUndoBaseline();
+    TermWriter writer;
+    writerFrame(writer, View(gModel));
+    static const char* const kTyped[] = {"s", "o", "m", "e", " ", "t", "e", "x", "t", " "};
+    size_t k = 0;
+    double bytes = 0;
+    for (auto _ : state) {
+        keyAndFrame(writer, kTyped[k++ % std::size(kTyped)]);
+        bytes += static_cast<double>(writer.out.size());
+    }
+    state.counters["bytes_per_key"] = bytes / static_cast<double>(std::max<size_t>(k, 1));
+}
+BENCHMARK(BM_SoftKeyTypeProseLine)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2, 3}})
+    ->Unit(benchmark::kMicrosecond);

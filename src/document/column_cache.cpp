@@ -1,7 +1,8 @@
 // Kept places in long lines. A place is a byte offset with the character column and the toggle
-// bits counted up to it. It is only ever put just after an ASCII byte (or at 0): an ASCII byte is
-// always a character of its own, and the decoder stops at one, so the count up to such a place
-// depends on the bytes before it alone. An edit at or after a place therefore leaves it right,
+// bits counted up to it. It is only ever put just after an ASCII byte or a whole valid UTF-8
+// sequence (or at 0): either is always a character of its own, which the decoder takes without
+// reading the byte after it, so the count up to such a place depends on the bytes before it
+// alone. (A line of Chinese has no ASCII byte for megabytes.) An edit at or after a place therefore leaves it right,
 // and one before it moves it back to such a point before the edit. A place also names the
 // document's change count it was made at, so any change this module did not see makes it stale.
 #include "document/column_cache.h"
@@ -72,8 +73,8 @@ unsigned toggleBit(unsigned char b) {
 }
 
 // Counts the characters that start in [from, to) of `line` (from being a character start) and
-// the toggles among them. `safe` gets the last place after an ASCII byte on the way, with the
-// count up to it; it is left alone when there is none.
+// the toggles among them. `safe` gets the last place up to `to` after an ASCII byte or a valid
+// sequence on the way, with the count up to it; it is left alone when there is none.
 Count countRange(std::string_view line, ByteOffset from, ByteOffset to, ByteOffset* safeByte,
                  Count* safeAt) {
     const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
@@ -91,7 +92,12 @@ Count countRange(std::string_view line, ByteOffset from, ByteOffset to, ByteOffs
                 *safeAt = c;
             }
         } else {
-            p += utf8CharLen(bytes + p, size - static_cast<size_t>(p));
+            const int n = utf8CharLen(bytes + p, size - static_cast<size_t>(p));
+            p += n;
+            if (n > 1 && p <= to && safeByte != nullptr) {
+                *safeByte = p;
+                *safeAt = c;
+            }
         }
     }
     return c;
@@ -101,10 +107,23 @@ Count plus(const Count& a, const Count& b) {
     return {a.chars + b.chars, a.toggles ^ b.toggles};
 }
 
-// The last place at or before pos that follows an ASCII byte, or 0.
+// Whether a valid UTF-8 sequence of two to four bytes ends just before byte p.
+bool validSequenceEndsAt(std::string_view line, i64 p) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(line.data());
+    for (i64 k = 2; k <= 4 && p - k >= 0; ++k) {
+        const unsigned char lead = bytes[p - k];
+        if ((lead & 0xC0) == 0x80) continue;
+        return utf8CharLen(bytes + p - k, line.size() - static_cast<size_t>(p - k)) == k;
+    }
+    return false;
+}
+
+// The last place at or before pos that follows an ASCII byte or a valid sequence, or 0.
 ByteOffset safePlaceAtOrBefore(std::string_view line, ByteOffset pos) {
     i64 p = pos;
-    while (p > 0 && static_cast<unsigned char>(line[static_cast<size_t>(p - 1)]) >= 0x80) --p;
+    while (p > 0 && static_cast<unsigned char>(line[static_cast<size_t>(p - 1)]) >= 0x80 &&
+           !validSequenceEndsAt(line, p))
+        --p;
     return p;
 }
 

@@ -57,20 +57,22 @@ static i64 columnsAt(std::string_view line, i64 x, bool cells) {
     return cp >= 0 && charDisplayWidth(cp) == 2 ? 2 : 1;
 }
 
-// Rows as the terminal shows them, for a line with characters beyond ASCII: each grapheme
-// cluster takes its cells and is never cut, and a row breaks after its last space or at its last
-// script break (where a script written without spaces may break), else where the width runs out.
-static void appendCellRowStarts(std::string_view line, i64 width, std::vector<ByteOffset>& out) {
+// The start of the row after the one starting at segStart, as the terminal shows a line with
+// characters beyond ASCII; -1 when that row is the line's last. Each grapheme cluster takes its
+// cells and is never cut, and a row breaks after its last space or at its last script break
+// (breakAt(x): a line may start at byte x, where a script written without spaces allows it),
+// else where the width runs out. A row starts afresh, so it depends on its start alone.
+template <class BreakAt>
+static ByteOffset nextCellRowStart(std::string_view line, ByteOffset segStart, i64 width,
+                                   BreakAt&& breakAt) {
     const i64 len = byteLen(line);
-    std::vector<char> breaks;
-    scriptBreaks(line, breaks);
     // Where the next row would start if this one broke at its last break so far.
-    i64 segStart = 0, count = 0, next = -1;
-    for (i64 x = 0; x < len;) {
+    i64 count = 0, next = -1;
+    for (i64 x = segStart; x < len;) {
         const auto lead = static_cast<unsigned char>(line[static_cast<size_t>(x)]);
         if (lead == ' ')
             next = x + 1;
-        else if (!breaks.empty() && breaks[static_cast<size_t>(x)])
+        else if (breakAt(x))
             next = x;
         const i64 end = static_cast<i64>(clusterEnd(line, static_cast<size_t>(x)));
         const i64 cw =
@@ -83,17 +85,21 @@ static void appendCellRowStarts(std::string_view line, i64 width, std::vector<By
         if (count + cw > width && segStart < x) {
             i64 brk = next > segStart ? std::min(next, x) : x;
             while (brk < len && line[static_cast<size_t>(brk)] == ' ') ++brk;
-            if (brk >= len) return;  // only spaces are left: they stay on this row
-            out.push_back(brk);
-            segStart = brk;
-            count = 0;
-            next = -1;
-            x = brk;
-            continue;
+            return brk >= len ? -1 : brk;  // only spaces left: they stay on this row
         }
         x = end;
         count += cw;
     }
+    return -1;
+}
+
+static void appendCellRowStarts(std::string_view line, i64 width, std::vector<ByteOffset>& out) {
+    std::vector<char> breaks;
+    scriptBreaks(line, breaks);
+    const auto breakAt = [&breaks](i64 x) {
+        return !breaks.empty() && breaks[static_cast<size_t>(x)] != 0;
+    };
+    for (ByteOffset s = 0; (s = nextCellRowStart(line, s, width, breakAt)) >= 0;) out.push_back(s);
 }
 
 // Appends the line's row starts after 0 to `out`.
@@ -194,6 +200,8 @@ i64 VisRowTable::rowCount() {
 }
 
 void VisRowTable::clear() {
+    shift_ = 0;
+    tailLine_ = -1;
     std::vector<Run>().swap(chunks_);
     std::vector<i64>().swap(firstLine_);
     std::vector<i64>().swap(firstRow_);
@@ -283,25 +291,54 @@ i64 VisRowTable::firstRowOf(i64 line) {
     return firstRow_[c] + k + ch.extraBegin(k);
 }
 
+i64 VisRowTable::Starts::countUpTo(ByteOffset pos) const {
+    i64 lo = 0, hi = count;
+    while (lo < hi) {
+        const i64 mid = lo + (hi - lo) / 2;
+        if ((*this)[mid] <= pos)
+            lo = mid + 1;
+        else
+            hi = mid;
+    }
+    return lo;
+}
+
+VisRowTable::Starts VisRowTable::startsIn(size_t c, i64 k) const {
+    const Run& ch = chunks_[c];
+    const i64 eb = ch.extraBegin(k);
+    Starts st{ch.starts.data() + eb, ch.extraEnd(k) - eb, 0, 0};
+    st.shiftFrom = st.count;
+    if (shift_ != 0 && c == shiftChunk_ && k == shiftLine_) {
+        st.shiftFrom = shiftFrom_;
+        st.shift = shift_;
+    }
+    return st;
+}
+
+void VisRowTable::settleShift() {
+    if (shift_ == 0) return;
+    if (shiftChunk_ < chunks_.size() && shiftLine_ < chunks_[shiftChunk_].lines()) {
+        Run& ch = chunks_[shiftChunk_];
+        const i64 ee = ch.extraEnd(shiftLine_);
+        for (i64 i = ch.extraBegin(shiftLine_) + shiftFrom_; i < ee; ++i)
+            ch.starts[static_cast<size_t>(i)] += shift_;
+    }
+    shift_ = 0;
+}
+
 std::pair<ByteOffset, ByteOffset> VisRowTable::rowRange(i64 line, i64 j) {
     const size_t c = chunkOfLine(line);
     if (c >= chunks_.size()) return {0, -1};
-    const Run& ch = chunks_[c];
-    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
-    const i64 eb = ch.extraBegin(k), extra = ch.extraEnd(k) - eb;
-    j = std::clamp<i64>(j, 0, extra);
-    const ByteOffset start = j == 0 ? 0 : ch.starts[static_cast<size_t>(eb + j - 1)];
-    const ByteOffset end = j < extra ? ch.starts[static_cast<size_t>(eb + j)] : -1;
-    return {start, end};
+    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, chunks_[c].lines() - 1);
+    const Starts st = startsIn(c, k);
+    j = std::clamp<i64>(j, 0, st.count);
+    return {j == 0 ? 0 : st[j - 1], j < st.count ? st[j] : -1};
 }
 
-std::pair<const ByteOffset*, i64> VisRowTable::extraStarts(i64 line) {
+VisRowTable::Starts VisRowTable::extraStarts(i64 line) {
     const size_t c = chunkOfLine(line);
-    if (c >= chunks_.size()) return {nullptr, 0};
-    const Run& ch = chunks_[c];
-    const i64 k = std::clamp<i64>(line - firstLine_[c], 0, ch.lines() - 1);
-    const i64 eb = ch.extraBegin(k);
-    return {ch.starts.data() + eb, ch.extraEnd(k) - eb};
+    if (c >= chunks_.size()) return Starts{};
+    return startsIn(c, std::clamp<i64>(line - firstLine_[c], 0, chunks_[c].lines() - 1));
 }
 
 void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<ByteOffset>& fresh,
@@ -314,7 +351,18 @@ void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<
     from = std::clamp<i64>(from, 0, ee - eb);
     to = std::clamp<i64>(to, from, ee - eb);
     const auto at = [&ch](i64 i) { return ch.starts.begin() + i; };
-    for (auto it = at(eb + to); it != at(ee); ++it) *it += shift;
+    if (shift_ != 0 && (c != shiftChunk_ || k != shiftLine_)) settleShift();
+    // The kept move is made to begin at `to`: the starts before `to` that had it get it added,
+    // those from `to` that did not have it get it taken off. Typing moves on a row or so a key.
+    const ByteOffset kept = shift_;
+    if (kept != 0) {
+        for (i64 i = shiftFrom_; i < from; ++i) *at(eb + i) += kept;
+        for (i64 i = to; i < shiftFrom_; ++i) *at(eb + i) -= kept;
+    }
+    shiftChunk_ = c;
+    shiftLine_ = k;
+    shiftFrom_ = from + static_cast<i64>(fresh.size());
+    shift_ = kept + shift;
     const i64 grow = static_cast<i64>(fresh.size()) - (to - from);
     if (grow > 0) ch.starts.insert(at(eb + to), static_cast<size_t>(grow), 0);
     if (grow < 0) ch.starts.erase(at(eb + to + grow), at(eb + to));
@@ -326,8 +374,13 @@ void VisRowTable::editExtraStarts(i64 line, i64 from, i64 to, const std::vector<
 }
 
 void VisRowTable::replace(i64 first, i64 count, Run&& run) {
+    settleShift();
     first = std::clamp<i64>(first, 0, lines_);
     count = std::clamp<i64>(count, 0, lines_ - first);
+    if (tailLine_ >= first + count)
+        tailLine_ += run.lines() - count;
+    else if (tailLine_ >= first)
+        tailLine_ = -1;  // wrapped whole again
     if (chunks_.empty()) {
         std::vector<Run> pieces = cutIntoChunks(run);
         chunks_ = std::move(pieces);
@@ -414,25 +467,33 @@ void dropVisRows() {
 }
 
 // --- An edit inside one long line ---------------------------------------------------------------
-// A row of a line without bytes beyond ASCII depends on the bytes from its start up to a little
-// past its end alone: each row starts afresh (no column carried over, no break found earlier),
-// and a row reads no further than the first byte of the row after next. So an edit leaves the
-// rows two before it as they were, and once a row starts again where an old row started (moved
-// by the edit) in the bytes after it, every later row is the old one moved. Lines with other
-// bytes are measured in cells and broken by script rules over the whole line: they are wrapped
-// whole.
+// A row depends on the bytes from its start up to a little past its end alone: each row starts
+// afresh (no column carried over, no break found earlier), and a row reads no further than the
+// first byte of the row after next. So an edit leaves the rows two before it as they were, and
+// once a row starts again where an old row started (moved by the edit) in the bytes after it,
+// every later row is the old one moved.
+//
+// A line with characters beyond ASCII also breaks where a script written without spaces allows,
+// and those places are found by rules that read the characters around them and, for Thai and its
+// neighbours, by a word list over the whole run of letters between spaces. A space ends every such
+// run and resets the rules, and so does a Han ideograph (no rule reads back across one, and no
+// word list runs over one), so breaks after either do not depend on the text before it: such a
+// line is wrapped again from the last of them before the edit's rows, and its rows meet the old
+// ones only past the first of them after the edit.
 
 // Lines shorter than this are wrapped whole: it costs less than finding where to start.
 static constexpr i64 kPatchFrom = 4096;
 
-// A long line known to hold only ASCII bytes, as the change count last saw it.
-struct AsciiLine {
+// What a long line held, as the change count last saw it: a line of ASCII bytes alone is wrapped
+// by the quicker walk, and knowing that spares reading the whole line on every key.
+struct KnownLine {
     bool known = false;
     i64 row = 0;
     uint64_t changes = 0;
     size_t size = 0;
+    bool ascii = false;
 };
-static AsciiLine asciiLine;
+static KnownLine knownLine;
 
 // The edit announced for the next change report (see noteVisRowsLineEdit).
 struct PendingEdit {
@@ -466,32 +527,174 @@ static ByteOffset nextAsciiRowStart(std::string_view line, ByteOffset segStart, 
     return brk >= len ? -1 : brk;
 }
 
-// Wraps line `row` again from a little before the edit until its rows meet the old ones.
-static void rewrapFromEdit(i64 row, const PendingEdit& e) {
+// Whether a Han ideograph (U+4E00..U+9FFF, three bytes) starts at byte p.
+static bool ideographAt(std::string_view line, i64 p) {
+    const auto b = [&line](i64 i) { return static_cast<unsigned char>(line[static_cast<size_t>(i)]); };
+    if (p + 3 > byteLen(line) || b(p) < 0xE4 || b(p) > 0xE9 || (b(p) == 0xE4 && b(p + 1) < 0xB8))
+        return false;
+    return (b(p + 1) & 0xC0) == 0x80 && (b(p + 2) & 0xC0) == 0x80;
+}
+
+// The last place before byte `end` that no edit from `end` on can reach back across: a space, or
+// an ideograph ending by `end`; -1 for none.
+static ByteOffset resetBefore(std::string_view line, ByteOffset end) {
+    for (i64 q = std::min(end, byteLen(line)) - 1; q >= 0; --q)
+        if (line[static_cast<size_t>(q)] == ' ' || (q + 3 <= end && ideographAt(line, q))) return q;
+    return -1;
+}
+
+// The first such place at or after byte `from`, or the line's length.
+static ByteOffset resetFrom(std::string_view line, ByteOffset from) {
+    const i64 len = byteLen(line);
+    for (i64 q = std::max<i64>(from, 0); q < len; ++q)
+        if (line[static_cast<size_t>(q)] == ' ' || ideographAt(line, q)) return q;
+    return len;
+}
+
+// Where script breaks may be found afresh for rows from byte s on: after the last space before
+// s, or at the last ideograph at or before it.
+static ByteOffset breaksFreshFrom(std::string_view line, ByteOffset s) {
+    for (i64 b = std::min(s, byteLen(line)); b > 0; --b)
+        if (line[static_cast<size_t>(b - 1)] == ' ' || ideographAt(line, b)) return b;
+    return 0;
+}
+
+// The script breaks of a stretch of a long line that starts where they are found afresh (see
+// breaksFreshFrom), found only as far as the rows wrapped again read: the stretch grows, to a
+// space or past an ideograph each time so that its last letters break as they do in the whole
+// line.
+class BreakWindow {
+   public:
+    BreakWindow(std::string_view line, ByteOffset begin) : line_(line), begin_(begin), end_(begin) {}
+    bool operator()(i64 x) {
+        if (x >= end_) grow(x);
+        return !flags_.empty() && flags_[static_cast<size_t>(x - begin_)] != 0;
+    }
+
+   private:
+    void grow(i64 x) {
+        const i64 want = std::max(x + 1, end_ + (end_ - begin_)) + 1024;
+        const i64 q = resetFrom(line_, std::min(want, byteLen(line_)));
+        end_ = q < byteLen(line_) && line_[static_cast<size_t>(q)] != ' ' ? q + 3 : q;
+        scriptBreaks(line_.substr(static_cast<size_t>(begin_), static_cast<size_t>(end_ - begin_)),
+                     flags_);
+    }
+    std::string_view line_;
+    ByteOffset begin_, end_;
+    std::vector<char> flags_;
+};
+
+// Rows wrapped past an edit before the rest of the line is left for later (see finishTail):
+// more than a screen shows below the cursor.
+static i64 tailRowsAfterEdit() {
+    return std::max<i64>(256, 4 * gH);
+}
+
+// The next row start after s in line `line`, -1 after its last row.
+template <class BreakAt>
+static ByteOffset nextRowStart(std::string_view line, ByteOffset s, i64 width, bool ascii,
+                               BreakAt& breakAt) {
+    return ascii ? nextAsciiRowStart(line, s, width) : nextCellRowStart(line, s, width, breakAt);
+}
+
+static bool lineIsAscii(i64 row) {
     const std::string_view line = lineAt(row);
+    if (knownLine.known && knownLine.row == row && knownLine.changes == gLines.changeCount() &&
+        knownLine.size == line.size())
+        return knownLine.ascii;
+    return allAscii(line);
+}
+
+// Wraps the rows of the table's unfinished line from where they were left until they meet the
+// chain of rows after it (or the line ends): the rows are exact again.
+static void finishTail() {
+    const i64 row = gVisRows.tailLine();
+    if (row < 0) return;
+    const i64 t = gVisRows.tailFrom();
+    gVisRows.setTail(-1, 0);
+    if (row >= lineCount()) return;
+    const std::string_view line = lineAt(row);
+    const bool ascii = lineIsAscii(row);
     const i64 width = gVisRows.width();
-    const auto [old, count] = gVisRows.extraStarts(row);
-    // Row starts after the first at or before the edit: the edit is in row k (0 the first).
-    const i64 k = std::upper_bound(old, old + count, e.pos) - old;
-    const i64 from = std::max<i64>(k - 2, 0);  // the first start after 0 wrapped again
-    const ByteOffset shift = e.inserted - e.removed;
+    const VisRowTable::Starts old = gVisRows.extraStarts(row);
+    const i64 count = old.count;
+    const i64 from = std::clamp<i64>(t, 0, count);
     std::vector<ByteOffset> fresh;
     i64 to = count;
     ByteOffset s = from == 0 ? 0 : old[from - 1];
-    for (i64 m = from;;) {
-        s = nextAsciiRowStart(line, s, width);
-        if (s < 0) break;
-        if (s >= e.pos + e.inserted) {
-            const ByteOffset was = s - shift;
+    BreakWindow breakAt(line, ascii ? 0 : breaksFreshFrom(line, s));
+    for (i64 m = from; (s = nextRowStart(line, s, width, ascii, breakAt)) >= 0;) {
+        while (m < count && old[m] < s) ++m;
+        if (m < count && old[m] == s) {
+            to = m;
+            break;
+        }
+        fresh.push_back(s);
+    }
+    gVisRows.editExtraStarts(row, from, to, fresh, 0);
+}
+
+// Wraps line `row` again from a little before the edit until its rows meet the old ones. A
+// change that moves every later row (typing at the start of a line of words that fill their
+// rows exactly) is wrapped only some way past the edit; the rest waits until it is read.
+static void rewrapFromEdit(i64 row, const PendingEdit& e, bool ascii) {
+    if (gVisRows.tailLine() != row) finishTail();
+    const std::string_view line = lineAt(row);
+    const i64 width = gVisRows.width();
+    const VisRowTable::Starts old = gVisRows.extraStarts(row);
+    const i64 count = old.count;
+    const ByteOffset editEnd = e.pos + e.inserted;
+    // The last row start the edit cannot have moved is two before the row of `limit`.
+    ByteOffset limit = e.pos;
+    // A new row start at or after this may meet an old one.
+    ByteOffset meetFrom = editEnd;
+    if (!ascii) {
+        limit = resetBefore(line, e.pos);
+        meetFrom = resetFrom(line, editEnd) + 1;
+    }
+    // Row starts after the first at or before `limit`: it is in row k (0 the first).
+    const i64 k = old.countUpTo(limit);
+    const i64 from = std::max<i64>(k - 2, 0);  // the first start after 0 wrapped again
+    const i64 tail = gVisRows.tailLine() == row ? gVisRows.tailFrom() : count + 1;
+    // Wrapping from a row start that may not be exact, the rows are not left unfinished again.
+    const bool exactStart = from <= tail;
+    const size_t cap = exactStart ? static_cast<size_t>(tailRowsAfterEdit()) : SIZE_MAX;
+    const ByteOffset shift = e.inserted - e.removed;
+    std::vector<ByteOffset> fresh;
+    i64 to = count;
+    bool met = false, capped = false;
+    ByteOffset s = from == 0 ? 0 : old[from - 1];
+    BreakWindow breakAt(line, ascii ? 0 : breaksFreshFrom(line, s));
+    for (i64 m = from; (s = nextRowStart(line, s, width, ascii, breakAt)) >= 0;) {
+        const ByteOffset was = s - shift;
+        if (s >= meetFrom) {
             while (m < count && old[m] < was) ++m;
             if (m < count && old[m] == was) {
                 to = m;
+                met = true;
                 break;
             }
         }
         fresh.push_back(s);
+        if (fresh.size() >= cap && s >= meetFrom) {
+            // Only one place in the line may be unfinished: the old one is passed first.
+            while (m < count && old[m] <= was) ++m;
+            if (m >= tail || tail > count) {
+                to = m;
+                capped = true;
+                break;
+            }
+        }
     }
+    const i64 grow = static_cast<i64>(fresh.size()) - (to - from);
     gVisRows.editExtraStarts(row, from, to, fresh, shift);
+    if (!exactStart) return;  // the unfinished rows start where they did
+    if (capped)
+        gVisRows.setTail(row, from + static_cast<i64>(fresh.size()));
+    else if (met && to < tail && tail <= count)
+        gVisRows.setTail(row, tail + grow);
+    else if (gVisRows.tailLine() == row)
+        gVisRows.setTail(-1, 0);
 }
 
 // Takes the announced edit when it is the change being reported and nothing else changed since.
@@ -502,24 +705,24 @@ static bool takeLineEdit(i64 first, i64 endAfter, PendingEdit& e) {
            gLines.changeCount() == e.changesAfter;
 }
 
-// Wraps the edited line again from the edit when it is long and all ASCII; false when it is to
-// be wrapped whole.
+// Wraps the edited line again from the edit when it is long; false when it is to be wrapped whole.
 static bool patchEditedLine(const PendingEdit& e) {
     const std::string_view line = lineAt(e.row);
-    const AsciiLine was = asciiLine;
-    asciiLine.known = false;
+    const KnownLine was = knownLine;
+    knownLine.known = false;
     if (byteLen(line) < kPatchFrom || byteLen(line) <= gVisRows.width() ||
         gVisRows.lineCount() != lineCount())
         return false;
-    const bool wasAscii = was.known && was.row == e.row && was.changes == e.changesBefore &&
+    const bool wasKnown = was.known && was.row == e.row && was.changes == e.changesBefore &&
                           static_cast<i64>(was.size) + e.inserted - e.removed == byteLen(line);
+    // A line that had other bytes may have lost them; the walk in cells gives an ASCII line the
+    // same rows, so it is only read again when nothing is known of it.
     const bool ascii =
-        wasAscii
-            ? allAscii(line.substr(static_cast<size_t>(e.pos), static_cast<size_t>(e.inserted)))
-            : allAscii(line);
-    if (ascii) asciiLine = AsciiLine{true, e.row, gLines.changeCount(), line.size()};
-    if (!ascii || !wasAscii) return false;
-    rewrapFromEdit(e.row, e);
+        wasKnown ? was.ascii && allAscii(line.substr(static_cast<size_t>(e.pos),
+                                                     static_cast<size_t>(e.inserted)))
+                 : allAscii(line);
+    knownLine = KnownLine{true, e.row, gLines.changeCount(), line.size(), ascii};
+    rewrapFromEdit(e.row, e, ascii);
     return true;
 }
 
@@ -562,13 +765,28 @@ static void ensureVisRows() {
     buildVisRows(wrapWidth());
 }
 
+// The first visual row that may not be exact while a line is unfinished, else the row count.
+static i64 exactRowEnd() {
+    const i64 row = gVisRows.tailLine();
+    return row < 0 ? gVisRows.rowCount() : gVisRows.firstRowOf(row) + gVisRows.tailFrom();
+}
+
 i64 visRowCount() {
     ensureVisRows();
+    finishTail();
     return gVisRows.rowCount();
+}
+
+bool isVisRow(i64 v) {
+    ensureVisRows();
+    if (v < 0) return false;
+    if (gVisRows.tailLine() >= 0 && v < exactRowEnd()) return true;
+    return v < visRowCount();
 }
 
 VisRow visRowAt(i64 v) {
     ensureVisRows();
+    if (gVisRows.tailLine() >= 0 && v >= exactRowEnd()) finishTail();
     const auto [line, j] = gVisRows.lineOfRow(v);
     const auto [start, end] = gVisRows.rowRange(line, j);
     const ByteOffset len = line < lineCount() ? byteLen(lineAt(line)) : 0;
@@ -577,11 +795,13 @@ VisRow visRowAt(i64 v) {
 
 i64 firstVisRowOf(i64 line) {
     ensureVisRows();
+    if (line > gVisRows.tailLine()) finishTail();
     return gVisRows.firstRowOf(line);
 }
 
 std::vector<ByteOffset> lineRowStarts(i64 line) {
     ensureVisRows();
+    if (line == gVisRows.tailLine()) finishTail();
     const i64 rows = gVisRows.rowsOf(line);
     std::vector<ByteOffset> segs;
     segs.reserve(static_cast<size_t>(rows));
@@ -596,6 +816,11 @@ i64 cursorVisRow() {
     ensureVisRows();
     // The row holding col is the count of row starts after the first at or before it; a long
     // line's starts are not copied to find it.
-    const auto [starts, count] = gVisRows.extraStarts(row);
-    return gVisRows.firstRowOf(row) + (std::upper_bound(starts, starts + count, col) - starts);
+    const i64 j = gVisRows.extraStarts(row).countUpTo(col);
+    const i64 tail = gVisRows.tailLine();
+    if (tail >= 0 && (row > tail || (row == tail && j >= gVisRows.tailFrom()))) {
+        finishTail();
+        return cursorVisRow();
+    }
+    return gVisRows.firstRowOf(row) + j;
 }

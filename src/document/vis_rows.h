@@ -47,8 +47,11 @@ struct VisRow {
 // from the one they were wrapped at or the table was dropped; otherwise the change reports have
 // kept it up to date already and nothing is done. The screen calls it on every soft-wrap frame.
 void buildVisRows(i64 ww);
-// The table's rows at wrapWidth(), brought up to date first.
+// The table's rows at wrapWidth(), brought up to date first (every row exact).
 i64 visRowCount();
+// Whether visual row v exists; unlike visRowCount it does not finish a line left unfinished
+// below the rows the screen shows.
+bool isVisRow(i64 v);
 // Visual row v, held inside the table.
 VisRow visRowAt(i64 v);
 // The first visual row of document line `line`, held inside the document.

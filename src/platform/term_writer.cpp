@@ -528,17 +528,114 @@ static void applyScroll(Frame& f, const ScrollPlan& plan) {
                 rowHash(last, clearFrom));
 }
 
+// ---- Characters typed or deleted inside a row ----
+// Typing or deleting inside a line of text moves the rest of its row along by a cell or a few,
+// and a word carried to the next row moves that row along too. The terminal moves those cells
+// itself (insert or delete characters) instead of being sent them again. Only one-cell glyphs
+// of exact width are moved: a wide glyph cut in two, or a glyph the terminal may draw wider,
+// would leave it to guess. Cells pushed off the row's end (its frame, say) may be anything.
+
+// The largest move tried: a word carried to the next row and the space after it.
+static constexpr int kMaxCellShift = 16;
+// Bytes the move costs beside the cells written: the cursor move and the sequence.
+static constexpr int kCellShiftCost = 8;
+
+static bool plainCell(const Cell& c) {
+    return c.width == 1 && c.exactWidth() && c.overflow() == 0;
+}
+
+static int cellsDiffering(const Cell* a, const Cell* b, int n) {
+    int count = 0;
+    for (int i = 0; i < n; ++i) count += !(a[i] == b[i]);
+    return count;
+}
+
+// Whether n cells from a and from b are the same, as far as both rows go.
+static bool cellsAgree(const Cell* a, const Cell* b, int n) {
+    for (int i = 0; i < n; ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+// Moves the cells of row y from x0 on (the cells before it unchanged), when that saves writing
+// them.
+static void shiftRowCells(Frame& f, int y, int x0) {
+    const int w = f.next.width;
+    const Cell* next = f.next.row(y);
+    const Cell* old = f.w.last.row(y);
+    if (next[x0].width == 0 || old[x0].width == 0) return;
+    // A row where a cell or two changed goes on as it was after them; a row of new text (a page
+    // further on) is let go after a few cells: no move lines up a run of its cells with the old.
+    constexpr int kProbe = 4;
+    if (x0 + 2 + kProbe <= w && cellsAgree(next + x0 + 2, old + x0 + 2, kProbe)) return;
+    bool lined = false;
+    for (int d = 1; d <= kMaxCellShift && x0 + d + kProbe <= w && !lined; ++d)
+        lined = cellsAgree(next + x0 + d, old + x0, kProbe) ||
+                cellsAgree(next + x0, old + x0 + d, kProbe);
+    if (!lined) return;
+    // The old cells that may be moved: [x0, firstOdd) for an insert, [lastOdd + 1, w) for a
+    // delete.
+    int firstOdd = x0, lastOdd = w - 1;
+    while (firstOdd < w && plainCell(old[firstOdd])) ++firstOdd;
+    while (lastOdd >= x0 && plainCell(old[lastOdd])) --lastOdd;
+    const int rest = w - x0;
+    int bestShift = 0, bestCost = cellsDiffering(next + x0, old + x0, rest);
+    if (bestCost <= 2 * kCellShiftCost) return;
+    for (int d = 1; d <= kMaxCellShift && d < rest; ++d) {
+        // d cells inserted at x0: old cell x stands at x + d. The first cells written are new.
+        if (firstOdd >= w - d && next[x0 + d] == old[x0]) {
+            const int cost = d + cellsDiffering(next + x0 + d, old + x0, rest - d) + kCellShiftCost;
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestShift = d;
+            }
+        }
+        // d cells deleted at x0: old cell x + d stands at x, blanks come in at the end.
+        if (lastOdd < x0 + d && old[x0].width > 0 && next[x0] == old[x0 + d]) {
+            const int cost = cellsDiffering(next + x0, old + x0 + d, rest - d) + d + kCellShiftCost;
+            if (cost < bestCost) {
+                bestCost = cost;
+                bestShift = -d;
+            }
+        }
+    }
+    if (bestShift == 0) return;
+    Bytes b;
+    cheapestMove(f, x0, y, b);
+    emit(f, b);
+    b.n = 0;
+    csi(b, std::abs(bestShift), bestShift > 0 ? '@' : 'P');  // insert, delete characters
+    emit(f, b);
+    f.curX = x0;
+    f.curY = y;
+    // The cells that come in are blanks in whatever colour the terminal gives them: drawn anew.
+    Cell* row = f.w.last.writeRow(y);
+    const int d = std::abs(bestShift);
+    if (bestShift > 0) {
+        std::memmove(row + x0 + d, row + x0, static_cast<size_t>(rest - d) * sizeof(Cell));
+        std::fill_n(row + x0, d, unknownCell());
+    } else {
+        std::memmove(row + x0, row + x0 + d, static_cast<size_t>(rest - d) * sizeof(Cell));
+        std::fill_n(row + w - d, d, unknownCell());
+    }
+}
+
 // ---- Building a frame ----
 
 // The glyphs of row y that differ from what the terminal shows, in reading order. A wide
 // glyph's right half is never written on its own; after a glyph of uncertain width, and where
 // one stood before, the cells it might cover are written again.
-static void collectRow(Frame& f, int y, std::vector<Pos>& todo, bool& uncertain) {
+static void collectRow(Frame& f, int y, bool mayShift, std::vector<Pos>& todo, bool& uncertain) {
     const Cell* next = f.next.row(y);
     const Cell* old = f.w.last.row(y);
     const int w = f.next.width;
+    // The cells are plain bytes (see Cell): compared eight bytes at a time up to the first change.
+    int x0 = 0;
+    while (x0 < w && std::memcmp(next + x0, old + x0, sizeof(Cell)) == 0) ++x0;
+    if (mayShift && x0 < w) shiftRowCells(f, y, x0);  // writes `old`
     int forceUntil = -1;
-    for (int x = 0; x < w; ++x) {
+    // From the glyph before the first change: a wide one whose right half changed.
+    for (int x = std::max(x0 - 1, 0); x < w; ++x) {
         const Cell& n = next[x];
         if (n.width == 0) continue;
         const bool changed =
@@ -684,7 +781,7 @@ const std::string& writerFrame(TermWriter& writer, const Canvas& next) {
     std::vector<Pos> todo;
     bool uncertain = false;
     for (int y = 0; y < next.height; ++y)
-        if (differs[static_cast<size_t>(y)]) collectRow(f, y, todo, uncertain);
+        if (differs[static_cast<size_t>(y)]) collectRow(f, y, !full, todo, uncertain);
     if (todo.size() <= kReorderMaxGlyphs && !uncertain)
         writeCheapestFirst(f, todo);
     else

@@ -427,7 +427,7 @@ static bool bgSource(i64 mr, i64 fromCell, bool soft, RowSource& src) {
         return true;
     }
     const i64 vr = mr - kFirstTextRow + gTopVis;
-    if (vr < 0 || vr >= visRowCount()) return false;
+    if (!isVisRow(vr)) return false;
     const VisRow v = visRowAt(vr);
     src = segmentSource(v.line, v.start, v.end, fromCell);
     return true;

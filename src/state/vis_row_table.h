@@ -42,18 +42,45 @@ class VisRowTable {
     // The line that holds row v and the index of v among that line's rows.
     std::pair<i64, i64> lineOfRow(i64 v);
 
-    // Line `line`'s row starts after its first, as an array held inside the table, and their count.
-    std::pair<const ByteOffset*, i64> extraStarts(i64 line);
+    // A line's row starts after its first, read inside the table: those from index shiftFrom on
+    // are held without the last edit's move, which is added as they are read.
+    struct Starts {
+        const ByteOffset* at = nullptr;
+        i64 count = 0;
+        i64 shiftFrom = 0;
+        ByteOffset shift = 0;
+        ByteOffset operator[](i64 i) const { return at[i] + (i >= shiftFrom ? shift : 0); }
+        // How many of them are at or before byte `pos`.
+        i64 countUpTo(ByteOffset pos) const;
+    };
+    Starts extraStarts(i64 line);
     // An edit inside line `line` wrapped again only where its rows changed: its row starts after
-    // the first [from, to) become `fresh`, and the ones after them move by `shift` bytes.
+    // the first [from, to) become `fresh`, and the ones after them move by `shift` bytes. The move
+    // is kept beside them rather than added to each, so typing at the start of a line of many
+    // rows costs what changed; it is added to them when another line is edited or lines change.
     void editExtraStarts(i64 line, i64 from, i64 to, const std::vector<ByteOffset>& fresh,
                          ByteOffset shift);
+
+    // A line whose rows were wrapped again only some way past an edit: its row starts from index
+    // tailFrom() on are each followed by the right next one, but the first of them may not be
+    // where the row before ends. The rows before it are exact. tailLine() is -1 when every row
+    // is exact. Changes to other lines keep it on its line; a new wrap of the line drops it.
+    i64 tailLine() const { return tailLine_; }
+    i64 tailFrom() const { return tailFrom_; }
+    void setTail(i64 line, i64 from) {
+        tailLine_ = line;
+        tailFrom_ = from;
+    }
 
    private:
     // Sums chunk starts until chunk c has its own, or to the end for c beyond the last.
     void sumTo(size_t c);
     // The chunk holding `line`; for the line after the last, the last chunk.
     size_t chunkOfLine(i64 line);
+    // Adds the kept move to the row starts it belongs to.
+    void settleShift();
+    // Line k of chunk c's row starts after its first.
+    Starts startsIn(size_t c, i64 k) const;
 
     std::vector<Run> chunks_;
     std::vector<i64> firstLine_, firstRow_;  // per chunk, right for chunks [0, summed_)
@@ -61,4 +88,12 @@ class VisRowTable {
     i64 lines_ = 0;
     i64 width_ = 0;
     bool built_ = false;
+    // The move not yet added: row starts [shiftFrom_, the line's last) of line shiftLine_ of
+    // chunk shiftChunk_ (indices among that line's starts) are shift_ bytes further on.
+    size_t shiftChunk_ = 0;
+    i64 shiftLine_ = 0;
+    i64 shiftFrom_ = 0;
+    ByteOffset shift_ = 0;
+    i64 tailLine_ = -1;
+    i64 tailFrom_ = 0;
 };

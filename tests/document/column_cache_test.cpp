@@ -188,4 +188,19 @@ TEST_F(ColumnCache, TheScreenMatchesAFreshCountAfterEveryCommand) {
     }
 }
 
+// A line of Chinese keeps places after its characters, but never after a byte that a byte typed
+// next to it can join: a lone lead byte and the continuation typed after it become one character.
+TEST_F(ColumnCache, APlaceIsNeverKeptAfterAByteTheNextOneMayJoin) {
+    std::string line;
+    while (line.size() < 9000) line += "\xE6\x97\xA5";
+    line.insert(6000, "\xC3");
+    loadDocument({line});
+    EXPECT_EQ(charColumnAt(0, 9000), 3001);  // places stand among the characters
+    EXPECT_EQ(charColumnAt(0, 6001), 2001);
+    replaceInLine(0, 6001, 0, "\xA9");
+    const CharColumn kept = charColumnAt(0, 6010);
+    dropColumnCache();
+    EXPECT_EQ(kept, charColumnAt(0, 6010));
+}
+
 }  // namespace

@@ -208,54 +208,173 @@ TEST_F(VisRows, KeptRowsFollowEveryChange) {
 }
 
 // Edits inside long lines wrap them again from the edit, not from the start: spaces that move
-// breaks back into the row before, runs of spaces, words wider than a row, a character beyond
-// ASCII coming and going (the line wrapped whole meanwhile), a line cut below the length where
-// edits are followed from where they happen, and the cursor's row after each.
+// breaks back into the row before, runs of spaces, words wider than a row, typing at the line's
+// start (every later row moves), a character beyond ASCII coming and going, a line cut below the
+// length where edits are followed from where they happen, lines coming and going between edits,
+// and the cursor's row after each. In
+// Greek, Thai (breaks between words found by a word list, runs of it wider than a row), Han with
+// its own punctuation, and marks and emoji that join into one cluster, edits also land inside a
+// character's bytes.
 TEST_F(VisRows, RowsOfALongLineFollowEditsInsideIt) {
-    std::mt19937 rng(31);
-    auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
-    static const char* const kBits[] = {
-        " ", "a", "  ", "word ", "     ", "x y", "averyveryverylongwordthatisnotbrokenbyanyspace",
-        ""};
-    auto text = [&](i64 bytes) {
-        std::string s;
-        while (byteLen(s) < bytes) s += kBits[pick(6)];
-        return s;
+    struct Script {
+        const char* name;
+        std::vector<std::string> bits;  // the first six build the text, all are typed
     };
-    loadDocument({"short", text(6000), "between", text(5000)});
-    gRightMargin = 17;
+    const Script scripts[] = {
+        {"ascii",
+         {" ", "a", "  ", "word ", "     ", "x y", "averyveryverylongwordthatisnotbrokenbyanyspace",
+          ""}},
+        {"greek",
+         {" ", "\u03bb\u03cc\u03b3\u03bf\u03c2 ", "\u03b1", "  ",
+          "\u03ba\u03b1\u03bb\u03b7\u03bc\u03ad\u03c1\u03b1 \u03ba\u03cc\u03c3\u03bc\u03b5",
+          "\u03c0\u03b1\u03c1\u03b1\u03ba\u03b1\u03bb\u03ce\u03c0\u03b1\u03c1\u03b1\u03ba"
+          "\u03b1\u03bb\u03ce",
+          "x", ""}},
+        {"thai",
+         {" ", "\u0e20\u0e32\u0e29\u0e32", "\u0e44\u0e17\u0e22",
+          "\u0e2a\u0e27\u0e22\u0e07\u0e32\u0e21 ",
+          "\u0e1b\u0e23\u0e30\u0e27\u0e31\u0e15\u0e34\u0e28\u0e32\u0e2a\u0e15\u0e23\u0e4c"
+          "\u0e22\u0e32\u0e27\u0e19\u0e32\u0e19",
+          "\u0e41\u0e25\u0e30", "a", ""}},
+        {"han",
+         {kHan, kHan + kHan + "\u3002", " ", "\u65e5\u672c\u8a9e\u306e\u30c6\u30ad\u30b9\u30c8",
+          "word ", "\u300c" + kHan + "\u300d", "\uff0c", ""}},
+        {"han without spaces",
+         {kHan, "\u6751\u5b50", "\u3002", "\u306e\u30c6\u30ad\u30b9\u30c8",
+          "\u300c\u5e02\u573a\u300d", "\uff0c12", "\u3041", ""}},
+        {"clusters",
+         {" ", "e\u0301", "\U0001F44D\U0001F3FD ", "ab" + kE, "\u200d", kE + kE + kE + " ",
+          "\u0301", ""}},
+    };
+    for (const Script& script : scripts) {
+        SCOPED_TRACE(script.name);
+        resetGlobals();
+        gWrapMode = "soft";
+        std::mt19937 rng(31);
+        auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
+        const auto& bits = script.bits;
+        auto text = [&](i64 bytes) {
+            std::string s;
+            while (byteLen(s) < bytes) s += bits[static_cast<size_t>(pick(6))];
+            return s;
+        };
+        loadDocument({"short", text(6000), "between", text(5000)});
+        gRightMargin = 17;
+        buildVisRows(wrapWidth());
+        i64 row = 1;
+        for (int step = 0; step < 200; ++step) {
+            if (pick(8) == 0) row = 4 - row;
+            const i64 len = byteLen(docLine(row));
+            const ByteOffset pos = pick(len + 1);
+            const std::string& bit = bits[static_cast<size_t>(pick(static_cast<i64>(bits.size())))];
+            switch (pick(16)) {
+                case 0:  // the end cut off, the line shorter than its last rows; sometimes short
+                    replaceInLine(row, pos, len, "");
+                    if (pick(2) == 0) replaceInLine(row, byteLen(docLine(row)), 0, text(3000));
+                    break;
+                case 1:
+                    replaceInLine(row, len, 0, text(pick(3000)));
+                    break;
+                case 2:  // a character beyond ASCII for one check
+                    replaceInLine(row, pos, 0, kE);
+                    expectTableMatches(17, "step " + std::to_string(step) + " with " + kE);
+                    replaceInLine(row, pos, byteLen(kE), "");
+                    break;
+                case 3:
+                case 4:
+                    replaceInLine(row, 0, pick(2), bit);
+                    break;
+                case 5:  // other lines come and go while the last edit's move is kept
+                    lineInsertAt(2, "inserted");
+                    expectTableMatches(17, "step " + std::to_string(step) + " inserted");
+                    lineRemoveAt(2);
+                    break;
+                default:
+                    replaceInLine(row, pos, pick(4), bit);
+                    break;
+            }
+            if (pick(3) == 0) {
+                gRow = row;
+                gCol = std::min(pos, byteLen(docLine(row)));
+                const Segs segs = screenSegments(docLine(row), wrapWidth());
+                ASSERT_EQ(cursorVisRow(), firstVisRowOf(row) + segIndexOf(segs, gCol)) << step;
+            }
+            expectTableMatches(17, "step " + std::to_string(step));
+            if (HasFatalFailure()) return;
+        }
+    }
+}
+
+// Words that fill their rows exactly: an edit moves every row after it, and the line is wrapped
+// only some way past the edit. The rows a screen reads around the edit are exact without the rest
+// being wrapped; reading further (the row count, a row far below, the next line) wraps the rest.
+// Edits come in runs without a read between them, on both sides of the unfinished place, and
+// other lines change meanwhile.
+TEST_F(VisRows, RowsThatAllMoveAreWrappedOnlyAsFarAsTheyAreRead) {
+    gRightMargin = 20;
+    loadDocument({"first", repeat("word ", 20000), "last"});
     buildVisRows(wrapWidth());
+    std::mt19937 rng(5);
+    auto pick = [&rng](i64 n) { return static_cast<i64>(rng() % static_cast<uint32_t>(n)); };
     i64 row = 1;
-    for (int step = 0; step < 200; ++step) {
-        if (pick(8) == 0) row = 4 - row;
-        const i64 len = byteLen(docLine(row));
-        const ByteOffset pos = pick(len + 1);
-        switch (pick(16)) {
-            case 0:  // the end cut off, the line shorter than its last rows; sometimes short
-                replaceInLine(row, pos, len, "");
-                if (pick(2) == 0) replaceInLine(row, byteLen(docLine(row)), 0, text(3000));
-                break;
+    ByteOffset pos = 50000;
+    int leftUnfinished = 0;
+    for (int step = 0; step < 60; ++step) {
+        const std::string at = "step " + std::to_string(step);
+        switch (pick(6)) {
+            case 0:
             case 1:
-                replaceInLine(row, len, 0, text(pick(3000)));
+                replaceInLine(row, pos, 0, "x");
+                ++pos;
                 break;
-            case 2:  // a character beyond ASCII for one check
-                replaceInLine(row, pos, 0, kE);
-                expectTableMatches(17, "step " + std::to_string(step) + " with " + kE);
-                replaceInLine(row, pos, byteLen(kE), "");
+            case 2:
+                if (pos > 0) replaceInLine(row, --pos, 1, "");
+                break;
+            case 3:  // a run of edits far apart, nothing read between them
+                for (int k = 0; k < 3; ++k)
+                    replaceInLine(row, pick(byteLen(docLine(row))), pick(2), pick(2) ? "ab " : "");
+                break;
+            case 4:  // other lines change: the unfinished line moves down
+                if (pick(2) == 0) {
+                    lineInsertAt(0, "above");
+                    ++row;
+                } else {
+                    replaceInLine(row + 1, 0, 0, "y");
+                }
+                expectTableMatches(20, at + " other lines");
                 break;
             default:
-                replaceInLine(row, pos, pick(4), kBits[pick(std::size(kBits))]);
+                pos = pick(byteLen(docLine(row)));
                 break;
         }
-        if (pick(3) == 0) {
-            gRow = row;
-            gCol = std::min(pos, byteLen(docLine(row)));
-            const Segs segs = screenSegments(docLine(row), wrapWidth());
-            ASSERT_EQ(cursorVisRow(), firstVisRowOf(row) + segIndexOf(segs, gCol)) << step;
+        pos = std::min(pos, byteLen(docLine(row)));
+        const std::vector<VisRow> want = expectedRows(20);
+        i64 editRow = 0;
+        while (want[static_cast<size_t>(editRow)].line < row) ++editRow;
+        editRow += segIndexOf(screenSegments(docLine(row), 20), pos);
+        const i64 last = std::min<i64>(editRow + 60, static_cast<i64>(want.size()) - 1);
+        for (i64 v = std::max<i64>(editRow - 5, 0); v <= last; ++v) {
+            ASSERT_TRUE(isVisRow(v));
+            const VisRow got = visRowAt(v);
+            const VisRow& w = want[static_cast<size_t>(v)];
+            ASSERT_TRUE(got.line == w.line && got.start == w.start && got.end == w.end &&
+                        got.last == w.last)
+                << at << ": row " << v;
         }
-        expectTableMatches(17, "step " + std::to_string(step));
+        if (gVisRows.tailLine() >= 0) ++leftUnfinished;
+        if (pick(4) == 0) {
+            const i64 far = std::min<i64>(editRow + 300 + pick(3000), last + 3000);
+            const i64 v = std::min<i64>(far, static_cast<i64>(want.size()) - 1);
+            const VisRow got = visRowAt(v);
+            const VisRow& w = want[static_cast<size_t>(v)];
+            ASSERT_TRUE(got.line == w.line && got.start == w.start && got.end == w.end)
+                << at << ": far row " << v;
+        }
+        if (pick(4) == 0) expectTableMatches(20, at);
         if (HasFatalFailure()) return;
     }
+    EXPECT_GT(leftUnfinished, 10);
+    expectTableMatches(20, "end");
 }
 
 TEST_F(VisRows, AChangeToMostOfTheDocumentIsWrappedOnceAtTheNextUse) {

@@ -136,5 +136,24 @@ TEST(SoftWrapE2E, OWAsksThenShowsTheParagraphInRowsThatFollowTheWindow) {
     ASSERT_TRUE(s->waitFor([&] { return isCursorCell(s->cell(endX, cellY(1))); })) << s->dump();
 }
 
+// Typing at the start of a long line in soft wrap moves the text of every row after the
+// cursor: what the terminal shows after a run of keys (a letter beyond ASCII among them, a
+// Backspace) is what a fresh start on the typed text shows.
+TEST(SoftWrapE2E, TypingAtTheStartOfALongLineShowsWhatAFreshStartShows) {
+    static const char* const kWords[] = {"a", "harbour", "of", "the", "careful", "in", "village"};
+    std::string line;
+    for (size_t i = 0; line.size() < 12000; ++i) line += std::string(kWords[i * 5 % 7]) + " ";
+    auto s = openEditor("long.WSu", line + "\nend\n");
+    ASSERT_TRUE(waitForStatus(*s, "Line 1  Col 1 ")) << s->dump();
+    for (const char* key : {"w", "o", "r", "d", " ", "\xCE\xBB", "x", "\x7f", "y", " "})
+        s->send(key);
+    ASSERT_TRUE(waitForStatus(*s, "Line 1  Col 9 ")) << s->dump();
+    const std::vector<std::string> shown = textRows(*s);
+
+    auto fresh = openEditor("typed.WSu", "word \xCE\xBBy " + line + "\nend\n");
+    ASSERT_TRUE(waitForStatus(*fresh, "Line 1  Col 1 ")) << fresh->dump();
+    EXPECT_EQ(shown, textRows(*fresh)) << s->dump() << fresh->dump();
+}
+
 }  // namespace
 }  // namespace e2e

@@ -230,6 +230,29 @@ void applyCsi(FakeTerminal& t, char prefix, const std::vector<int>& p, char fina
                 t.at(cx, t.y).style.bg = t.pen.bg;
             }
             break;
+        case '@':
+        case 'P': {
+            // Insert or delete characters: the rest of the row moves right or left, the cursor
+            // stays, blanks in the pen's background come in. A wide character cut in two by it
+            // loses both halves.
+            const int n = std::min(arg(0), t.width - t.x);
+            ShownCell blank;
+            blank.style.bg = t.pen.bg;
+            if (t.at(t.x, t.y).continuation) t.at(t.x - 1, t.y) = blank;
+            if (final == 'P' && t.x + n < t.width && t.at(t.x + n, t.y).continuation)
+                t.at(t.x + n, t.y) = blank;
+            const auto first = t.cells.begin() + t.y * t.width + t.x;
+            const auto end = t.cells.begin() + (t.y + 1) * t.width;
+            if (final == '@') {
+                if (t.at(t.width - n, t.y).continuation) t.at(t.width - n - 1, t.y) = blank;
+                std::move_backward(first, end - n, end);
+                std::fill(first, first + n, blank);
+            } else {
+                std::move(first + n, end, first);
+                std::fill(end - n, end, blank);
+            }
+            break;
+        }
         case 'J':
             if (p.size() != 1 || p[0] != 2) t.errors.push_back("unexpected erase");
             for (ShownCell& c : t.cells) {
@@ -543,6 +566,100 @@ void expectPlacesEveryCell(const FakeTerminal& t, const Canvas& c, bool checkSty
                 ASSERT_EQ(s.text, std::string(cell.text())) << "at " << x << "," << y;
             }
         }
+}
+
+// Text typed or deleted inside a row: the rest of the row moves on the terminal instead of being
+// written again, and a word carried over to the next row moves that one. Where the moved part
+// holds a wide character the row is written as before. Then random rows of text, glyphs of
+// disputed width among them, typed into and deleted from on every kind of terminal.
+TEST(TermWriter, TextTypedInsideARowMovesTheRestOfIt) {
+    const int w = 120, h = 6;
+    const std::string prose =
+        "the village market by the harbour was quiet in the early light and a careful "
+        "traveller could hear the water move against the old stones of the wall";
+    auto screen = [&](const std::vector<std::string>& rows) {
+        Canvas c(w, h);
+        put(c, 0, 0, std::string(static_cast<size_t>(w), '='), kStatus);
+        for (size_t y = 0; y < rows.size(); ++y) {
+            std::string text = "|" + rows[y];
+            text.resize(static_cast<size_t>(w - 1), ' ');
+            put(c, 0, static_cast<int>(y) + 1, text + "|", kText);
+        }
+        return c;
+    };
+    const std::string row1 = prose.substr(0, 110), row2 = prose.substr(60, 100);
+    const struct {
+        const char* what;
+        std::vector<std::string> before, after;
+        size_t maxBytes;
+    } cases[] = {
+        {"a letter typed", {row1, row2}, {row1.substr(0, 9) + "x" + row1.substr(9), row2}, 48},
+        {"a letter deleted", {row1, row2}, {row1.substr(0, 9) + row1.substr(10), row2}, 48},
+        {"typed at the row's start", {row1, row2}, {"a" + row1, row2}, 48},
+        {"a word carried to the next row",
+         {row1.substr(0, 100), row2},
+         {"x" + row1.substr(0, 94), row1.substr(95, 5) + " " + row2},
+         120},
+        {"a wide character in the moved part",
+         {row1 + "日", row2},
+         {"x" + row1 + "日", row2},
+         static_cast<size_t>(w + 40)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Session s;
+        s.frame(screen(c.before));
+        const Canvas next = screen(c.after);
+        s.frame(next);
+        expectShows(s.term, next);
+        EXPECT_LT(s.bytes.size(), c.maxBytes);
+    }
+
+    const std::vector<std::string> glyphs = {"a", "b", " ", "e", "\xC3\xA9", "\xE4\xB8\xAD",
+                                             "\xE2\x9D\xA4\xEF\xB8\x8F", "e\xCC\x81"};
+    const std::vector<Style> styles = {kText, kText, kText, kCursor};
+    for (const auto& [widths, surprise] :
+         {std::pair{Widths::Clusters, 0}, std::pair{Widths::CodePoints, 0},
+          std::pair{Widths::Clusters, 1}, std::pair{Widths::Clusters, -1}}) {
+        std::mt19937 rng(77u + static_cast<unsigned>(surprise + 3));
+        auto pick = [&](size_t n) { return static_cast<size_t>(rng() % n); };
+        auto text = [&](size_t cells, bool plain) {
+            std::string t;
+            for (size_t k = 0; k < cells; ++k)
+                t += plain || pick(12) != 0 ? glyphs[pick(4)] : glyphs[pick(glyphs.size())];
+            return t;
+        };
+        Session s(true, widths, surprise);
+        Canvas c(60, 4);
+        for (int y = 0; y < 4; ++y) put(c, 0, y, text(60, y % 2 == 0), kText);
+        s.frame(c);
+        for (int frame = 0; frame < 150; ++frame) {
+            SCOPED_TRACE("frame " + std::to_string(frame) + " surprise " + std::to_string(surprise));
+            const int y = static_cast<int>(pick(4)), x = static_cast<int>(pick(50));
+            const int d = 1 + static_cast<int>(pick(8));
+            Canvas moved = c;
+            if (pick(2) == 0) {
+                std::copy_n(c.row(y) + x, 60 - x - d, &moved.at(x + d, y));
+                put(moved, x, y, text(static_cast<size_t>(d), true), styles[pick(styles.size())]);
+            } else {
+                std::copy_n(c.row(y) + x + d, 60 - x - d, &moved.at(x, y));
+                put(moved, 60 - d, y, text(static_cast<size_t>(d), true), kText);
+            }
+            // A wide glyph cut at either end of the copied part is not left half drawn.
+            for (int cx = 0; cx < 60; ++cx) {
+                const Cell& cell = moved.at(cx, y);
+                const bool halfLeft = cell.width == 2 && (cx + 1 == 60 || moved.at(cx + 1, y).width != 0);
+                const bool halfRight = cell.width == 0 && (cx == 0 || moved.at(cx - 1, y).width != 2);
+                if (halfLeft || halfRight) put(moved, cx, y, " ", kText);
+            }
+            c = moved;
+            s.frame(c);
+            ASSERT_EQ(s.term.errors, std::vector<std::string>{});
+            expectPlacesEveryCell(s.term, c, true);
+            ASSERT_TRUE(visibleCells(s.term) ==
+                        visibleCells(shownAlone(c, true, widths, surprise)));
+        }
+    }
 }
 
 // Any sequence of canvases, replayed through the terminal, shows what the last canvas alone shows,
