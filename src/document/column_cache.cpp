@@ -2,9 +2,10 @@
 // bits counted up to it. It is only ever put just after an ASCII byte or a whole valid UTF-8
 // sequence (or at 0): either is always a character of its own, which the decoder takes without
 // reading the byte after it, so the count up to such a place depends on the bytes before it
-// alone. (A line of Chinese has no ASCII byte for megabytes.) An edit at or after a place therefore leaves it right,
-// and one before it moves it back to such a point before the edit. A place also names the
-// document's change count it was made at, so any change this module did not see makes it stale.
+// alone. (A line of Chinese has no ASCII byte for megabytes.) An edit at or after a place
+// therefore leaves it right, and one before it moves it back to such a point before the edit. A
+// place also names the document's change count it was made at, so any change this module did not
+// see makes it stale.
 #include "document/column_cache.h"
 
 #include <algorithm>

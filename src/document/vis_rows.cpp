@@ -529,7 +529,9 @@ static ByteOffset nextAsciiRowStart(std::string_view line, ByteOffset segStart, 
 
 // Whether a Han ideograph (U+4E00..U+9FFF, three bytes) starts at byte p.
 static bool ideographAt(std::string_view line, i64 p) {
-    const auto b = [&line](i64 i) { return static_cast<unsigned char>(line[static_cast<size_t>(i)]); };
+    const auto b = [&line](i64 i) {
+        return static_cast<unsigned char>(line[static_cast<size_t>(i)]);
+    };
     if (p + 3 > byteLen(line) || b(p) < 0xE4 || b(p) > 0xE9 || (b(p) == 0xE4 && b(p + 1) < 0xB8))
         return false;
     return (b(p + 1) & 0xC0) == 0x80 && (b(p + 2) & 0xC0) == 0x80;
@@ -565,7 +567,8 @@ static ByteOffset breaksFreshFrom(std::string_view line, ByteOffset s) {
 // line.
 class BreakWindow {
    public:
-    BreakWindow(std::string_view line, ByteOffset begin) : line_(line), begin_(begin), end_(begin) {}
+    BreakWindow(std::string_view line, ByteOffset begin)
+        : line_(line), begin_(begin), end_(begin) {}
     bool operator()(i64 x) {
         if (x >= end_) grow(x);
         return !flags_.empty() && flags_[static_cast<size_t>(x - begin_)] != 0;

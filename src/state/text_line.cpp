@@ -111,19 +111,16 @@ void Line::replace(size_t pos, size_t count, std::string_view bytes) {
         const bool headFits = !growing || front >= more;
         const bool tailFits = growing ? back >= more : true;
         if (headFits && (!tailFits || pos < tail)) {
-            char* const from = o->bytes();
             const size_t newFront = growing ? front - more : front + more;
-            char* const to = o->room() + newFront;
-            if (pos > 0) std::memmove(to, from, pos);
+            if (pos > 0) std::memmove(o->room() + newFront, o->bytes(), pos);
             o->front = static_cast<uint32_t>(newFront);
-        } else if (tailFits) {
-            char* const p = o->bytes();
-            if (tail > 0) std::memmove(p + pos + bytes.size(), p + pos + count, tail);
         } else {
-            // Room enough in all, but not at either end alone: the bytes start again at the
-            // front of the room, leaving all of it after them.
-            std::memmove(o->room(), o->bytes(), len);
-            o->front = 0;
+            if (!tailFits) {
+                // Room enough in all, but not at either end alone: the bytes start again at the
+                // front of the room, leaving all of it after them.
+                std::memmove(o->room(), o->bytes(), len);
+                o->front = 0;
+            }
             char* const p = o->bytes();
             if (tail > 0) std::memmove(p + pos + bytes.size(), p + pos + count, tail);
         }
